@@ -1,0 +1,21 @@
+#pragma once
+// The plug-in's log filter: one sink and three level gates in front of it.
+// Callers compose their text with fmt before asking a gate.
+
+#include <atomic>
+#include <cstdint>
+#include <string_view>
+
+// Read by every thread that logs; written by the settings load. Atomic, so a
+// reader on another thread sees the old or the new level, never a torn one.
+extern std::atomic<std::int32_t> PluginLogLevel;
+
+// Writes the text unchanged at info level to the default logger.
+void Notification(std::string_view message);
+
+void LogError(std::string_view message);  // passes at level 2 or less
+void LogInfo(std::string_view message);   // passes at level 1 or less
+void LogDebug(std::string_view message);  // passes at level 0 or less
+
+// Stores the level and writes "SetLogLevel: {} => {}" ungated.
+void SetPluginLogLevel(std::int32_t level);

@@ -1,0 +1,108 @@
+#include "host/Operations.h"
+
+#include "host/AddressLibrary.h"
+
+namespace host {
+namespace {
+OperationTable table;
+}
+
+const OperationTable& Operations() { return table; }
+
+void BindOperations(const OperationTable& bound) { table = bound; }
+
+void ResolveOperations() {
+#define QUORVANE_RESOLVE_ENTRY(name, id, type) table.name = reinterpret_cast<type>(REL::AddressOf(ID::name));
+    QUORVANE_HOST_OPERATIONS(QUORVANE_RESOLVE_ENTRY)
+#undef QUORVANE_RESOLVE_ENTRY
+}
+
+void ExecuteConsoleCommand(const char* line) { table.ExecuteConsoleCommand(nullptr, line); }
+
+ScopedGameString::ScopedGameString(const char* text) { table.MakeGameString(&handle_, text, 0); }
+
+ScopedGameString::~ScopedGameString() { table.ReleaseGameString(&handle_); }
+
+RE::TESForm* LookupFormByEditorID(const RE::GameString* editorID) { return table.LookupFormByEditorID(editorID); }
+
+RE::TESForm* LookupFormByID(std::uint32_t formID) { return table.LookupFormByID(formID); }
+
+RE::UI* GetUI() { return table.GetUISingleton ? *table.GetUISingleton : nullptr; }
+
+bool IsMenuOpen(const RE::GameString* menuName) { return table.IsMenuOpen(GetUI(), menuName); }
+
+void RegisterMenuOpenCloseSink(RE::BSTEventSink<RE::MenuOpenCloseEvent>* sink) {
+    auto* ui = reinterpret_cast<std::uint8_t*>(GetUI());
+    table.RegisterMenuOpenCloseSink(ui + RE::kUIMenuOpenCloseSourceOffset, sink);
+}
+
+bool HasKeyword(RE::TESObjectREFR* reference, RE::BGSKeyword* keyword) { return table.HasKeyword(reference, keyword); }
+
+void LockRead(RE::BSReadWriteLock* lock) { table.LockRead(lock); }
+
+void UnlockRead(RE::BSReadWriteLock* lock) { table.UnlockRead(lock); }
+
+RE::PlayerCharacter* GetPlayerCharacter() {
+    return table.GetPlayerCharacter ? *table.GetPlayerCharacter : nullptr;
+}
+
+bool IsEquipped(RE::TESObjectREFR* reference, RE::TESForm* item) { return table.IsEquipped(reference, item); }
+
+namespace {
+std::string_view Text(const char* text) { return text ? std::string_view(text) : std::string_view(); }
+}  // namespace
+
+std::string_view GetEditorID(const RE::TESForm* form) { return form ? Text(form->vtable->GetEditorID(form)) : ""; }
+
+std::string_view GetDisplayName(const RE::TESForm* form) {
+    return form ? Text(form->vtable->GetDisplayName(form)) : "";
+}
+
+RE::TESForm* GetRace(const RE::TESForm* form) { return form ? form->vtable->GetRace(form) : nullptr; }
+
+bool IsDead(const RE::TESForm* form, bool notDying) { return form && form->vtable->IsDead(form, notDying); }
+
+bool IsBoundObjectForm(const RE::TESForm* form) { return form && form->vtable->IsBoundObjectForm(form); }
+
+bool IsPlayable(const RE::TESForm* armor) { return armor && armor->vtable->IsPlayable(armor); }
+
+void SetPlayable(RE::TESForm* armor, bool playable) {
+    if (armor) {
+        armor->vtable->SetPlayable(armor, playable);
+    }
+}
+
+std::uint32_t GetFormID(const RE::TESForm* form) { return form ? form->formID : 0; }
+
+std::uint8_t GetFormType(const RE::TESForm* form) { return form ? form->formType : 0; }
+
+RE::BGSKeywordForm* GetKeywordForm(const RE::TESForm* form) { return form ? form->keywordForm : nullptr; }
+
+RE::NiPoint3 GetPosition(const RE::TESObjectREFR* reference) {
+    return reference ? reference->position : RE::NiPoint3{0, 0, 0};
+}
+
+RE::TESObjectCELL* GetParentCell(const RE::TESObjectREFR* reference) {
+    return reference ? reference->parentCell : nullptr;
+}
+
+RE::BGSInventoryList* GetInventory(const RE::TESObjectREFR* reference) {
+    return reference ? reference->inventory : nullptr;
+}
+
+std::int32_t GetPlayerRank(std::uint32_t formID) {
+    const RE::PlayerCharacter* player = GetPlayerCharacter();
+    if (!player || !player->rankList || !*player->rankList) {
+        return 0;
+    }
+    const RE::FormRankList* list = *player->rankList;
+    for (std::uint32_t i = 0; i < list->count && list->entries; ++i) {
+        const RE::FormRankEntry& entry = list->entries[i];
+        if (entry.form && entry.form->formID == formID) {
+            return entry.rank;
+        }
+    }
+    return 0;
+}
+
+}  // namespace host

@@ -1,0 +1,4 @@
+#include "pickpocket/PickpocketRoute.h"
+
+void State_Pickpocket() {}
+void HouseKeepPickpocket() {}

@@ -1,0 +1,4 @@
+#include "tracking/LootRoute.h"
+
+void SearchBodies() {}
+void MonitoringBodiesForLoot() {}

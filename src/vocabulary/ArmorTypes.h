@@ -1,0 +1,18 @@
+#pragma once
+// Armor type names, the game keywords they come from, and the pickpocket dummies.
+
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include "host/GameTypes.h"
+
+// "Cloth", "Hat", "Spacesuit", "Helmet", "Backpack".
+const std::vector<std::string>& ArmorTypeNames();
+
+// One of the names above, or "ERROR" for an armor without a type keyword.
+std::string GetArmorType(const RE::TESObjectARMO* armor);
+
+// "Dummy_{type}_for_PickPocket" to type, and back.
+const std::unordered_map<std::string, std::string>& PickpocketDummyTypes();
+const std::unordered_map<std::string, std::string>& PickpocketDummyNames();
