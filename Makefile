@@ -1,0 +1,51 @@
+# Front door. `make run` and `make test` each work alone on a fresh machine.
+JOBS ?= $(shell nproc 2>/dev/null || echo 2)
+NATIVE := build/native-debug
+RELEASE := build/native-release
+WINDOWS := build/windows
+SIM := $(NATIVE)/sim/quorvane-sim
+
+.PHONY: all setup native release windows package run test e2e bench fuzz soak clean
+
+all: native windows
+
+setup:
+	@./scripts/setup.sh
+
+native: setup
+	@cmake --preset native-debug >/dev/null
+	@cmake --build $(NATIVE) -j $(JOBS)
+
+release: setup
+	@cmake --preset native-release >/dev/null
+	@cmake --build $(RELEASE) -j $(JOBS)
+
+windows: setup
+	@cmake --preset windows >/dev/null
+	@cmake --build $(WINDOWS) -j $(JOBS)
+
+package: windows
+	@./scripts/package.sh $(WINDOWS)/src/Quorvane.dll package/Quorvane.ini dist/Quorvane.zip
+
+# Builds the mod archive, then plays the default scenario in the simulated game.
+run: native package
+	@$(SIM) scenarios/default.toml
+
+# Both builds, then every suite: unit tests, scenarios, and the DLL under Wine.
+test: native windows
+	@ctest --test-dir $(NATIVE) -j $(JOBS) --output-on-failure
+
+e2e: native windows
+	@./scripts/e2e.sh
+
+bench: release
+	@./scripts/bench.sh $(RELEASE)
+
+fuzz: setup
+	@./scripts/fuzz.sh
+
+soak: native
+	@./scripts/soak.sh $(NATIVE)
+
+clean:
+	rm -rf build dist
