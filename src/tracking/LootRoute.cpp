@@ -1,4 +1,207 @@
 #include "tracking/LootRoute.h"
 
-void SearchBodies() {}
-void MonitoringBodiesForLoot() {}
+#include <string>
+
+#include <fmt/format.h>
+
+#include "Utility/ConsoleCommands.h"
+#include "Utility/Log.h"
+#include "Utility/Lookups.h"
+#include "Utility/Pause.h"
+#include "config/Settings.h"
+#include "equipment/CorpseLooks.h"
+#include "equipment/DummySuits.h"
+#include "equipment/Looting.h"
+#include "host/Operations.h"
+#include "tracking/KeyRoute.h"
+#include "tracking/NearbyScan.h"
+#include "tracking/StageModel.h"
+#include "vocabulary/Keywords.h"
+
+namespace {
+
+std::string Describe(RE::TESObjectREFR* body) {
+    return fmt::format("{}({})", host::GetEditorID(body), ToHexFormID(host::GetFormID(body)));
+}
+
+bool InPlayerCell(RE::TESObjectREFR* member) {
+    return PlayerRef != nullptr && host::GetParentCell(member) == host::GetParentCell(PlayerRef);
+}
+
+void ProcessForStageLootWaiting(RE::TESObjectREFR* body) {
+    if (!Looted(body)) {
+        return;
+    }
+    EquipDummysuit(body);
+    SetStage(body, kLooted, "ProcessForStageLootWaiting");
+}
+
+void ProcessForStageLooted(RE::TESObjectREFR* body) {
+    Looted(body);
+    CallAddKeywordForCorpses(host::GetFormID(body));
+    SetStage(body, kCorpseCandidate, "ProcessForStageLooted");
+}
+
+void RememberShowSpaceSuit(RE::TESObjectREFR* body) {
+    if (!ShowSpaceSuitCache.contains(body)) {
+        ShowSpaceSuitCache[body] = ShouldShowSpaceSuit(body);
+    }
+}
+
+void ProcessOneStep(RE::TESObjectREFR* member) {
+    switch (GetStageFromDetails(member)) {
+    case kDead:
+        ProcessForStageDead(member);
+        break;
+    case kLootCandidate:
+        ProcessForStageLootCandidate(member);
+        break;
+    case kLootWaiting:
+        ProcessForStageLootWaiting(member);
+        break;
+    case kLooted:
+        ProcessForStageLooted(member);
+        break;
+    case kCorpseCandidate:
+        ProcessForStageCorpseCandidate(member);
+        break;
+    case kCorpsed:
+        ProcessForStageCorpsed(member);
+        break;
+    default:
+        break;
+    }
+}
+
+}  // namespace
+
+void SearchBodies() {
+    const Utility::ReferenceMap nearby = GetTargetBodies();
+    for (const auto& [reference, unused] : nearby) {
+        if (IsInvalidMember(reference, "SearchBodies")) {
+            continue;
+        }
+        LogDebug(fmt::format("member: formID:{}", ToHexFormID(host::GetFormID(reference))));
+        LogDebug(fmt::format("member:{}", Describe(reference)));
+        if (IsValidNPC(reference) && !MemberMap.contains(reference) && host::IsDead(reference, true)) {
+            SelectStatusForLoot(reference);
+        }
+    }
+
+    LogDebug("SearchBodies: before: readyForHouseKeep");
+    bool retired = false;
+    for (RE::TESObjectREFR* member : GetTargetBodiesAll()) {
+        if (nearby.contains(member) || InPlayerCell(member)) {
+            continue;
+        }
+        LogDebug(fmt::format("SearchBodies: member:{} is NOT in same cell", Describe(member)));
+        SetStage(member, kReadyForHouseKeep, "SearchBodies");
+        retired = true;
+    }
+    LogDebug("SearchBodies: after: readyForHouseKeep");
+
+    if (retired) {
+        LogDebug("RemoveUnnecessaryMember: start:");
+        RemoveUnnecessaryMember();
+        LogDebug("RemoveUnnecessaryMember: finish:");
+    }
+}
+
+void SelectStatusForLoot(RE::TESObjectREFR* body) {
+    if (body == nullptr || !host::IsDead(body, true)) {
+        return;
+    }
+    LogDebug(fmt::format("member: {}: IsDead", Describe(body)));
+
+    Stage stage = GetStageFromKeyword(body);
+    if (stage == kNone) {
+        stage = GetStageFromArmor(body);
+    }
+    if (stage == kNone) {
+        // The outfit is remembered before the spares change what the body holds.
+        CacheArmorClothCombination(body);
+        ReadyForLoot(body);
+        WaitMilliseconds(GetTimePerFrame());
+        stage = kDead;
+    }
+    LogDebug(fmt::format("member: {}: stage:{}", Describe(body), static_cast<std::int32_t>(stage)));
+    SetStage(body, stage, "SelectStatusForLoot");
+}
+
+void MonitoringBodiesForLoot() {
+    bool retired = false;
+    for (RE::TESObjectREFR* member : GetTargetBodiesAll()) {
+        if (!InPlayerCell(member)) {
+            LogDebug(fmt::format("MonitoringBodiesForLoot: member:{} is NOT in same cell", Describe(member)));
+            SetStage(member, kReadyForHouseKeep, "MonitoringBodiesForLoot");
+            retired = true;
+            continue;
+        }
+        ProcessOneStep(member);
+    }
+    if (retired) {
+        RemoveUnnecessaryMember();
+    }
+}
+
+void ProcessForStageDead(RE::TESObjectREFR* body) {
+    if (!ArmorClothCombinationCache.contains(body)) {
+        LogError(fmt::format("MonitoringBodiesForLoot: Unknown Error. {} is not memorizedArmor", Describe(body)));
+        CacheArmorClothCombination(body);
+    }
+    CallAddKeywordForLoot(host::GetFormID(body));
+    SetStage(body, kLootCandidate, "ProcessForStageDead");
+}
+
+void ProcessForStageLootCandidate(RE::TESObjectREFR* body) {
+    if (!HasMappedKeyword(body, "QVCandidateCheckReady")) {
+        return;
+    }
+    Stage next = kNone;
+    const char* label = nullptr;
+    if (HasMappedKeyword(body, "QVConditionOK")) {
+        RememberShowSpaceSuit(body);
+        next = kLootWaiting;
+        label = "ProcessForStageLootCandidate1";
+    } else if (HasMappedKeyword(body, "QVConditionNG")) {
+        LogError(fmt::format("ProcessForStageLootCandidate: Unknown Error. {} has QVConditionNG in Loot Route",
+                             Describe(body)));
+        next = kExcluded;
+        label = "ProcessForStageLootCandidate2";
+    } else {
+        return;
+    }
+    RemoveCandidateKeywords(body);
+    SetStage(body, next, label);
+}
+
+void ProcessForStageCorpseCandidate(RE::TESObjectREFR* body) {
+    Looted(body);
+    if (!HasMappedKeyword(body, "QVCorpseCheckReady")) {
+        return;
+    }
+    RememberShowSpaceSuit(body);
+
+    const std::int32_t highOrLow = GetCorpseHighOrLow(body);
+    char labelDigit = '1';
+    if (BoolSettings("CorpseVisualEffect")["ChangingAppearanceOfCorpse"] && highOrLow != 0) {
+        LogInfo(fmt::format("ChangingCorpseWithKeyword: Start:{}", host::GetEditorID(body)));
+        if (IsCorpseCheckReady(body)) {
+            ChangingCorpse(body, highOrLow);
+            LogInfo(fmt::format("ChangingCorpseWithKeyword: Finish:{}", host::GetEditorID(body)));
+        }
+        labelDigit = '2';
+    }
+    RemoveCorpseKeywords(body);
+    SetStage(body, kCorpsed, fmt::format("ProcessForStageCorpseCandidate{}", labelDigit));
+}
+
+void ProcessForStageCorpsed(RE::TESObjectREFR* body) {
+    Looted(body);
+    if (HasStrippableArmor(body)) {
+        // Forget the outfit so a later strip of what is left measures it afresh.
+        ArmorClothCombinationCache.erase(body);
+        return;
+    }
+    SetStage(body, kCompleted, "ProcessForStageCorpsed");
+}

@@ -1,0 +1,80 @@
+#include "Utility/MenuQueries.h"
+
+#include <array>
+#include <string>
+
+#include "host/Operations.h"
+
+namespace {
+constexpr std::array<std::string_view, 6> kSystemMenus{"PauseMenu",   "Console",  "FaderMenu",
+                                                       "LoadingMenu", "MainMenu", "GalaxyStarMapMenu"};
+constexpr std::array<std::string_view, 7> kCraftingMenus{
+    "ResearchMenu",      "ArmorCraftingMenu",      "FaderMenu",          "FoodCraftingMenu",
+    "DrugsCraftingMenu", "IndustrialCraftingMenu", "WeaponsCraftingMenu"};
+constexpr std::array<std::string_view, 3> kTerminalMenus{"MissionBoard", "DataMenu", "GenesisTerminalMenu"};
+constexpr std::array<std::string_view, 3> kTradeMenus{"ContainerMenu", "BarterMenu", "SpaceshipEditorMenu"};
+
+bool IsSingleMenuOpen(std::string_view name) {
+    if (name.empty()) {
+        const RE::GameString empty{nullptr};
+        return host::IsMenuOpen(&empty);
+    }
+    const std::string text(name);
+    const host::ScopedGameString menuName(text.c_str());
+    return host::IsMenuOpen(menuName.get());
+}
+
+template <std::size_t N>
+bool IsAnyMenuOpen(const std::array<std::string_view, N>& menus) {
+    for (std::string_view name : menus) {
+        if (IsSingleMenuOpen(name)) {
+            return true;
+        }
+    }
+    return false;
+}
+}  // namespace
+
+bool CanProcessFrame(bool skipMenuChecks) {
+    if (!host::GetPlayerCharacter()) {
+        return false;
+    }
+    if (!IsSingleMenuOpen("HUDMenu")) {
+        return false;
+    }
+    if (IsSingleMenuOpen("EndGameCreditsMenu") || IsSingleMenuOpen("MainMenu")) {
+        return false;
+    }
+    if (skipMenuChecks) {
+        return true;
+    }
+    // Talking keeps the gate open even under a menu that would block it elsewhere.
+    if (IsSingleMenuOpen("DialogueMenu")) {
+        return true;
+    }
+    if (IsSingleMenuOpen("Console")) {
+        return false;
+    }
+    return !IsBlockingMenuOpen();
+}
+
+bool IsMenuOpenByName(std::string_view name) {
+    if (name == "DialogueMenu") {
+        const bool dialogueOpen = IsSingleMenuOpen(name);
+        const bool blocked = IsBlockingMenuOpen();
+        return dialogueOpen && !blocked;
+    }
+    return IsSingleMenuOpen(name);
+}
+
+bool IsSystemMenuOpen() { return IsAnyMenuOpen(kSystemMenus); }
+
+bool IsCraftingMenuOpen() { return IsAnyMenuOpen(kCraftingMenus); }
+
+bool IsTerminalMenuOpen() { return IsAnyMenuOpen(kTerminalMenus); }
+
+bool IsTradeMenuOpen() { return IsAnyMenuOpen(kTradeMenus); }
+
+bool IsBlockingMenuOpen() {
+    return IsSystemMenuOpen() || IsCraftingMenuOpen() || IsTerminalMenuOpen() || IsTradeMenuOpen();
+}

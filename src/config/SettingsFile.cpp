@@ -1,0 +1,212 @@
+#include "config/SettingsFile.h"
+
+#include <cctype>
+#include <cerrno>
+#include <cstdlib>
+#include <filesystem>
+#include <limits>
+#include <optional>
+#include <vector>
+
+#include <fmt/format.h>
+
+#include "Utility/ConsoleCommands.h"
+#include "Utility/Log.h"
+#include "Utility/MenuQueries.h"
+#include "config/Settings.h"
+
+toml::table SettingsDocument;
+bool SettingsLoadFailed = false;
+
+namespace {
+constexpr const wchar_t* kSettingsPath = L"Data/SFSE/Plugins/Quorvane.ini";
+
+constexpr const char* kMessageParseError =
+    "There is an error in editing Quorvane.ini. _ Loading of Quorvane.ini has been stopped and the contents of "
+    "this file will not be reflected. _ Please correct Quorvane.ini according to the error message. _ If you are "
+    "unsure, please re-download the file for this mod or otherwise restore it to its original state.";
+constexpr const char* kMessageOtherError =
+    "There is an error in editing Quorvane.ini._ Loading of Quorvane.ini has been stopped and the contents of "
+    "this file will not be reflected. _ If you are unsure, please re-download the file for this mod or otherwise "
+    "restore it to its original state.";
+
+std::filesystem::path SettingsPath() { return std::filesystem::path(kSettingsPath); }
+
+// A folder we may not look into counts as no file: the load goes on with what it has.
+bool SettingsFileExists(const std::filesystem::path& path) {
+    std::error_code error;
+    const bool exists = std::filesystem::exists(path, error);
+    return exists && !error;
+}
+
+void ShowLoadError(const char* message) {
+    if (CanProcessFrame(true)) {
+        CallPrintMessage(message);
+    }
+}
+
+// Empty when the file has no string at [category].name.
+std::string ValueText(const std::string& category, const std::string& name) {
+    const toml::table* table = SettingsDocument[category].as_table();
+    if (!table) {
+        return {};
+    }
+    const toml::value<std::string>* value = (*table)[name].as_string();
+    return value ? value->get() : std::string();
+}
+
+// Base-10 with the standard conversion's leniency: leading space, a sign, then
+// digits up to the first other character.
+std::optional<std::int32_t> ParseInt(const std::string& text) {
+    const char* begin = text.c_str();
+    char* end = nullptr;
+    errno = 0;
+    const long long value = std::strtoll(begin, &end, 10);
+    if (end == begin || errno == ERANGE) {
+        return std::nullopt;
+    }
+    if (value < std::numeric_limits<std::int32_t>::min() || value > std::numeric_limits<std::int32_t>::max()) {
+        return std::nullopt;
+    }
+    return static_cast<std::int32_t>(value);
+}
+
+// The form ID reaches a console line between quotes, so only plain hex digits pass.
+bool IsFormIDText(const std::string& text) {
+    if (text.empty() || text.size() > 8) {
+        return false;
+    }
+    for (const char c : text) {
+        if (!std::isxdigit(static_cast<unsigned char>(c))) {
+            return false;
+        }
+    }
+    return true;
+}
+
+template <class Value>
+void LogStored(const std::string& category, const std::string& name, const std::string& text, const Value& stored) {
+    LogDebug(fmt::format("Quorvane: Category:{}, SettingName:{}, ConfigFileValue:{}, Settings:{}", category, name,
+                         text, stored));
+}
+
+std::vector<std::string> NamesOf(const auto& table) {
+    std::vector<std::string> names;
+    names.reserve(table.size());
+    for (const auto& entry : table) {
+        names.push_back(entry.first);
+    }
+    return names;
+}
+}  // namespace
+
+void ReadSettingsFile() {
+    const std::filesystem::path path = SettingsPath();
+    const std::string narrowPath = path.string();
+    if (!SettingsFileExists(path)) {
+        LogError(fmt::format("path:{} not found", narrowPath));
+        return;
+    }
+    LogInfo(fmt::format("Quorvane: path={}", narrowPath));
+    try {
+        SettingsDocument = toml::parse_file(narrowPath);
+        SettingsLoadFailed = false;
+    } catch (const toml::parse_error& error) {
+        SettingsLoadFailed = true;
+        LogInfo(fmt::format("Quorvane: Exception: {}\n{}", error.description(), kMessageParseError));
+        ShowLoadError(kMessageParseError);
+    } catch (...) {
+        SettingsLoadFailed = true;
+        LogInfo(fmt::format("Quorvane: Exception: Unknown Error.\n{}", kMessageOtherError));
+        ShowLoadError(kMessageOtherError);
+    }
+}
+
+void ReadBoolSetting(std::string category, std::string name) {
+    BoolTable& table = BoolSettings(category);
+    if (SettingsLoadFailed) {
+        return;
+    }
+    const std::string text = ValueText(category, name);
+    if (text.empty()) {
+        return;
+    }
+    table[name] = text == "True" || text == "true";
+    LogStored(category, name, text, table[name]);
+}
+
+void ReadStringSetting(std::string category, std::string name) {
+    StringTable& table = StringSettings(category);
+    if (SettingsLoadFailed) {
+        return;
+    }
+    const std::string text = ValueText(category, name);
+    if (text.empty()) {
+        return;
+    }
+    if (name == "EffectShaderFormIDForStripping" && !IsFormIDText(text)) {
+        LogError(fmt::format("value:{} is not a form ID in Category:{}, SettingName:{}", text, category, name));
+        return;
+    }
+    table[name] = text;
+    LogStored(category, name, text, table[name]);
+}
+
+void ReadIntSetting(std::string category, std::string name) {
+    IntTable& table = IntSettings(category);
+    if (SettingsLoadFailed) {
+        return;
+    }
+    const std::string text = ValueText(category, name);
+    if (text.empty()) {
+        return;
+    }
+    const std::optional<std::int32_t> value = ParseInt(text);
+    if (!value) {
+        LogError(fmt::format("can't parse value:{} to int in Category:{}, SettingName:{}", text, category, name));
+        return;
+    }
+    // The platform sleep takes an unsigned count: below 1 the worker would sleep for ever.
+    if (name == "TimePerFrame" && *value < 1) {
+        LogError(fmt::format("value:{} is out of range in Category:{}, SettingName:{}", text, category, name));
+        return;
+    }
+    table[name] = *value;
+    LogStored(category, name, text, table[name]);
+}
+
+void ApplyTraditionalLootingOnly() {
+    LogInfo("Quorvane: TraditionalLootingOnlyOn. Disable other functions.");
+    BoolTable& generalMajor = BoolSettings("GeneralMajor");
+    for (const char* name : {"StrippingKeyOn", "EffectShaderForStrippingOn", "UseStrippingKeyToCorpse",
+                             "EnableDroppingItems", "CanStealDroppedItem"}) {
+        generalMajor[name] = false;
+    }
+    BoolSettings("GeneralMinor")["AlternativeClothOn"] = false;
+    BoolTable& debug = BoolSettings("Debug");
+    debug["DebugExecuteToAllActorsInSameCell"] = false;
+    debug["DebugExecuteToCrossRefActorForced"] = false;
+    BoolTable& corpseVisualEffect = BoolSettings("CorpseVisualEffect");
+    corpseVisualEffect["ChangingAppearanceOfCorpse"] = false;
+    corpseVisualEffect["EffectShaderForChangingCorpseOn"] = false;
+    IntSettings("GeneralMinor")["TimePerFrame"] = 50;
+}
+
+void LoadSettings() {
+    ReadSettingsFile();
+    for (const std::string& category : SettingsCategories()) {
+        for (const std::string& name : NamesOf(BoolSettings(category))) {
+            ReadBoolSetting(category, name);
+        }
+        for (const std::string& name : NamesOf(StringSettings(category))) {
+            ReadStringSetting(category, name);
+        }
+        for (const std::string& name : NamesOf(IntSettings(category))) {
+            ReadIntSetting(category, name);
+        }
+    }
+    if (GetTraditionalLootingOn()) {
+        ApplyTraditionalLootingOnly();
+    }
+    SetPluginLogLevel(IntSettings("Debug")["LogLevel"]);
+}

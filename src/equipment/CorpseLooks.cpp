@@ -1,0 +1,69 @@
+#include "equipment/CorpseLooks.h"
+
+#include <string>
+
+#include <fmt/format.h>
+
+#include "Utility/ConsoleCommands.h"
+#include "Utility/Log.h"
+#include "Utility/Lookups.h"
+#include "config/Settings.h"
+#include "equipment/DummySuits.h"
+#include "host/Operations.h"
+#include "vocabulary/Keywords.h"
+
+bool IsCorpseCheckReady(RE::TESObjectREFR* character) {
+    if (character == nullptr || !host::IsDead(character, true)) {
+        return false;
+    }
+    return HasMappedKeyword(character, "QVCorpseCheckReady");
+}
+
+std::int32_t GetCorpseHighOrLow(RE::TESObjectREFR* character) {
+    if (!IsCorpseCheckReady(character) || HasMappedKeyword(character, "QVConditionSealed")) {
+        return 0;
+    }
+    if (HasMappedKeyword(character, "QVTemparetureLow")) {
+        return -1;
+    }
+    if (HasMappedKeyword(character, "QVTemparetureHigh")) {
+        return 1;
+    }
+    return 0;
+}
+
+RE::TESObjectARMO* EquipCorpsesuit(RE::TESObjectREFR* character) {
+    if (character == nullptr) {
+        return nullptr;
+    }
+    const bool altCloth = GetAlternativeClothOn();
+    const std::int32_t highOrLow = GetCorpseHighOrLow(character);
+    LogInfo(fmt::format("EquipCorpsesuit: start: {}, altCloth:{}, HighOrLow:{}", host::GetEditorID(character),
+                        altCloth, highOrLow));
+    if (highOrLow == 0) {
+        return nullptr;
+    }
+    std::string editorID = "Dummy_Corpse";
+    editorID += highOrLow == -1 ? "Frozen" : "Dusty";
+    editorID += altCloth ? "Alt_" : "_";
+    editorID += ShowSpaceSuitCache[character] ? "Spacesuit" : "Clothes";
+    return LookupArmor(editorID);
+}
+
+void ChangingCorpse(RE::TESObjectREFR* character, std::int32_t highOrLow) {
+    const std::int32_t corpseTimer = IntSettings("CorpseVisualEffect")["CorpseTimer"];
+    RE::TESObjectARMO* suit = EquipCorpsesuit(character);
+    if (suit == nullptr) {
+        return;
+    }
+    CallChangingCorpse(host::GetFormID(character), host::GetFormID(suit), highOrLow, corpseTimer);
+}
+
+void RemoveCorpseKeywords(RE::TESObjectREFR* character) {
+    if (character == nullptr) {
+        return;
+    }
+    CallRemoveCorpseKeywords(host::GetFormID(character));
+    // The next corpse check of this character decides the suit kind afresh.
+    ShowSpaceSuitCache.erase(character);
+}

@@ -1,0 +1,33 @@
+#pragma once
+// Binds the game's console to a recorder of every line that reaches it, and puts
+// the previous operation back afterwards.
+
+#include <string>
+#include <vector>
+
+#include "host/Operations.h"
+
+class ConsoleCapture {
+public:
+    ConsoleCapture() : previous_(host::Operations()) {
+        Recorded().clear();
+        host::OperationTable table = previous_;
+        table.ExecuteConsoleCommand = &Execute;
+        host::BindOperations(table);
+    }
+    ~ConsoleCapture() { host::BindOperations(previous_); }
+    ConsoleCapture(const ConsoleCapture&) = delete;
+    ConsoleCapture& operator=(const ConsoleCapture&) = delete;
+
+    const std::vector<std::string>& Lines() const { return Recorded(); }
+    void Clear() { Recorded().clear(); }
+
+private:
+    static std::vector<std::string>& Recorded() {
+        static std::vector<std::string> lines;
+        return lines;
+    }
+    static void Execute(void* unused, const char* line) { Recorded().emplace_back(line ? line : "<null>"); }
+
+    host::OperationTable previous_;
+};
