@@ -17,6 +17,8 @@ using FormID = std::uint32_t;
 
 inline constexpr FormID kPlayerFormID = 0x14;
 inline constexpr FormID kHumanRaceFormID = 0x347D;
+// The form whose rank in the player's (form, rank) list is the theft level.
+inline constexpr FormID kTheftRankFormID = 0x2C555B;
 
 // Form type byte. Only the values the plug-in compares are named.
 namespace FormType {
@@ -44,7 +46,9 @@ struct FormVTable {
     TESForm* (*GetRace)(const TESForm* self);                // characters; null otherwise
     bool (*IsDead)(const TESForm* self, bool notDying);      // characters
     bool (*IsBoundObjectForm)(const TESForm* self);          // inventory objects
-    bool (*IsPlayable)(const TESForm* self);                 // armor: may sit in the player's inventory
+    // Armor: whether it may sit in the player's inventory. The pickpocket route
+    // asks it of a stolen armor and sets it before moving the armor to the player.
+    bool (*IsPlayable)(const TESForm* self);
     void (*SetPlayable)(TESForm* self, bool playable);       // armor
 };
 

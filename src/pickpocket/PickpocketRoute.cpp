@@ -1,4 +1,233 @@
 #include "pickpocket/PickpocketRoute.h"
 
-void State_Pickpocket() {}
-void HouseKeepPickpocket() {}
+#include <algorithm>
+#include <string_view>
+#include <vector>
+
+#include <fmt/format.h>
+
+#include "Utility/Collectors.h"
+#include "Utility/ConsoleCommands.h"
+#include "Utility/Log.h"
+#include "Utility/Lookups.h"
+#include "config/Settings.h"
+#include "host/Operations.h"
+#include "tracking/KeyRoute.h"
+#include "tracking/NearbyScan.h"
+#include "tracking/StageModel.h"
+#include "vocabulary/ArmorTypes.h"
+#include "vocabulary/Keywords.h"
+
+namespace {
+
+constexpr std::string_view kDummyFormat = "Dummy_{}_for_PickPocket";
+constexpr std::string_view kForPickpocket = "QVForPickpocket";
+constexpr std::string_view kDontStripThis = "QVDontStripThis";
+constexpr std::string_view kPickpocketStart = "QVPickpocketStart";
+constexpr std::string_view kPickpocketDone = "QVPickpocketDone";
+// The player's count of a stolen dummy is taken back whole; no character holds more.
+constexpr std::int32_t kTakeAll = 99;
+
+// Read without inserting: a store that lost the key answers off.
+bool TheftFlag(const std::string& name) {
+    const BoolTable& flags = BoolSettings("Theft");
+    const auto found = flags.find(name);
+    return found != flags.end() && found->second;
+}
+
+std::string DummyNameFor(const std::string& type) { return fmt::format(fmt::runtime(kDummyFormat), type); }
+
+std::string TypeKeyword(const std::string& type) { return fmt::format("QVPickpocket{}", type); }
+
+// The dummy table's editor ID of a type; the formatted name when the table lacks it.
+std::string TableDummyName(const std::string& type) {
+    const auto& names = PickpocketDummyNames();
+    const auto found = names.find(type);
+    return found != names.end() ? found->second : DummyNameFor(type);
+}
+
+bool CarriesPickpocketWeapon(RE::TESObjectREFR* character) {
+    const Utility::WeaponCountMap weapons = Utility::CollectInventoryWeapons(character);
+    return std::any_of(weapons.begin(), weapons.end(),
+                       [](const auto& entry) { return ArmorHasKeywordString(entry.first, kForPickpocket); });
+}
+
+void AddToListForPickpocketTarget(RE::TESObjectREFR* character) {
+    if (IsInvalidMember(character, "AddToListForPickpocketTarget")) {
+        return;
+    }
+    PickpocketTargetList[character] = true;
+}
+
+// The armor of a stolen dummy's type goes to the player; the dummy comes back from the player.
+void MoveStolenArmor(RE::TESObjectREFR* character, const std::string& type, const std::string& keyword,
+                     RE::TESObjectARMO* armor) {
+    const std::uint32_t characterID = host::GetFormID(character);
+    const std::uint32_t armorID = host::GetFormID(armor);
+    // A non-playable armor would vanish from the player's inventory or be refused by it.
+    if (!host::IsPlayable(armor)) {
+        host::SetPlayable(armor, true);
+    }
+    LogInfo(fmt::format("debug: part:{}, sKeyword:{}, flg:{}", type, keyword, false));
+    UnequipItemCommand(characterID, armorID);
+    CallStealItemFromOtherInventory(characterID, armorID);
+    QVRemoveKeywordFromSFSE(character, keyword);
+
+    const std::string dummyName = TableDummyName(type);
+    RE::TESObjectWEAP* dummy = LookupWeapon(dummyName);
+    LogInfo(fmt::format("part:{}, name:{}", type, dummyName));
+    if (!dummy) {
+        LogInfo("weapon is null");
+        return;
+    }
+    const std::uint32_t dummyID = host::GetFormID(dummy);
+    const std::int32_t held = GetPlayerItemCount(dummyID, "WEAPON");
+    LogInfo(fmt::format("flagItem:{}, num:{}", host::GetEditorID(dummy), held));
+    if (held > 0) {
+        RemoveItemCommand(RE::kPlayerFormID, dummyID, kTakeAll);
+    }
+}
+
+}  // namespace
+
+void State_Pickpocket() {
+    if (!TheftFlag("PerfectTouch")) {
+        if (IsKeyPressed("State_Pickpocket")) {
+            [[maybe_unused]] const bool condition = TheftFlag("ConditionPickingPocket");
+        }
+        return;
+    }
+    for (const auto& [character, unused] : GetTargetBodies()) {
+        if (!IsValidNPC(character)) {
+            continue;
+        }
+        if (PickpocketTargetList.count(character) > 0) {
+            ResolvePickpocketTheft(character);
+            continue;
+        }
+        if (!HasKeywordByEditorID(character, kPickpocketStart) && !CarriesPickpocketWeapon(character)) {
+            AddPickpocketItems(character);
+        }
+        AddToListForPickpocketTarget(character);
+    }
+}
+
+void AddPickpocketItems(RE::TESObjectREFR* character) {
+    if (!character) {
+        return;
+    }
+    const std::int32_t level = GetPlayerTheftLevel();
+    const bool traditional = GetTraditionalLootingOn();
+    LogInfo(fmt::format("debug: GetTraditionalLootingOn():{}", traditional));
+    LogInfo(fmt::format("debug: GetTraditionalLootingOn():{}", traditional));
+    LogInfo(fmt::format("AddPickpocketItems: {}", host::GetEditorID(character)));
+
+    // First-seen order keeps the commands in the order the character's armor is walked.
+    std::vector<std::string> types;
+    for (RE::TESObjectARMO* armor : Utility::CollectEquipArmorsWithoutCount(character)) {
+        std::string type = GetArmorType(armor);
+        LogInfo(fmt::format("GetArmorType: {} is {}", host::GetEditorID(armor), type));
+        if (std::find(types.begin(), types.end(), type) == types.end()) {
+            types.push_back(std::move(type));
+        }
+    }
+
+    const std::uint32_t characterID = host::GetFormID(character);
+    for (const std::string& type : types) {
+        const std::string dummyName = DummyNameFor(type);
+        RE::TESObjectWEAP* dummy = LookupWeapon(dummyName);
+        if (!dummy) {
+            continue;
+        }
+        const std::int32_t required = GetPickpocketLevel(type);
+        LogInfo(fmt::format("AllowTypeByTheftLevel: type:{}, level:{}, PPLevel:{}", type, level, required));
+        if (level < required) {
+            continue;
+        }
+        LogInfo(fmt::format("GetArmorType: {} is {}", dummyName, host::GetEditorID(dummy)));
+        AddItemCommand(characterID, host::GetFormID(dummy));
+        CallQVAddKeywordFromSFSE(characterID, TypeKeyword(type));
+    }
+    CallQVAddKeywordFromSFSE(characterID, kPickpocketStart);
+}
+
+void ResolvePickpocketTheft(RE::TESObjectREFR* character) {
+    if (!character || HasKeywordByEditorID(character, kPickpocketDone)) {
+        return;
+    }
+    const auto stealable = CollectStealableArmorsByType(character);
+    const auto carried = CollectPickpocketItems(character);
+    bool pending = false;
+
+    for (const std::string& type : ArmorTypeNames()) {
+        const std::string keyword = TypeKeyword(type);
+        if (!HasKeywordByEditorID(character, keyword)) {
+            continue;
+        }
+        if (carried.count(type) > 0) {
+            pending = true;
+            continue;
+        }
+        const auto armor = stealable.find(type);
+        if (armor != stealable.end()) {
+            MoveStolenArmor(character, type, keyword, armor->second);
+            continue;
+        }
+        LogError(fmt::format("flagItem({}) exists, but, armor doesn't exist. skip and delete keyword({})",
+                             TableDummyName(type), keyword));
+        QVRemoveKeywordFromSFSE(character, keyword);
+    }
+
+    if (!pending) {
+        QVAddKeywordFromSFSE(character, kPickpocketDone);
+    }
+}
+
+void HouseKeepPickpocket() {
+    std::vector<RE::TESObjectREFR*> members;
+    members.reserve(PickpocketTargetList.size());
+    for (const auto& [member, unused] : PickpocketTargetList) {
+        members.push_back(member);
+    }
+    for (RE::TESObjectREFR* member : members) {
+        const std::uint32_t memberID = host::GetFormID(member);
+        LogDebug(fmt::format("HouseKeepPickpocket: member:{}({})", host::GetEditorID(member), ToHexFormID(memberID)));
+        for (const auto& [type, dummy] : CollectPickpocketItems(member)) {
+            RemoveItemCommand(memberID, host::GetFormID(dummy), kTakeAll);
+        }
+        CallRemovePickpocketKeywords(memberID);
+    }
+    LogDebug("ClearListForPickpocketTarget");
+    PickpocketTargetList.clear();
+}
+
+std::unordered_map<std::string, RE::TESObjectARMO*> CollectStealableArmorsByType(RE::TESObjectREFR* character) {
+    std::unordered_map<std::string, RE::TESObjectARMO*> result;
+    for (const auto& [armor, count] : Utility::CollectEquipArmors(character)) {
+        if (ArmorHasKeywordString(armor, kDontStripThis)) {
+            continue;
+        }
+        result[GetArmorType(armor)] = armor;
+    }
+    return result;
+}
+
+std::unordered_map<std::string, RE::TESObjectWEAP*> CollectPickpocketItems(RE::TESObjectREFR* character) {
+    std::unordered_map<std::string, RE::TESObjectWEAP*> result;
+    if (!character || HasKeywordByEditorID(character, kPickpocketDone)) {
+        return result;
+    }
+    const auto& types = PickpocketDummyTypes();
+    for (const auto& [weapon, count] : Utility::CollectInventoryWeapons(character)) {
+        if (!ArmorHasKeywordString(weapon, kForPickpocket)) {
+            continue;
+        }
+        const auto type = types.find(std::string(host::GetEditorID(weapon)));
+        if (type != types.end()) {
+            result[type->second] = weapon;
+        }
+    }
+    return result;
+}
+
+std::int32_t GetPlayerTheftLevel() { return host::GetPlayerRank(RE::kTheftRankFormID); }

@@ -7,8 +7,12 @@
 // the DLL; symbols of the host executable natively), called straight from
 // here, so a stand-in game can redirect them to its clock and keyboard.
 
+#include <cstddef>
 #include <cstdint>
 #include <filesystem>
+#include <optional>
+#include <string>
+#include <string_view>
 
 namespace platform {
 
@@ -24,5 +28,54 @@ void StartThread(void (*entry)());
 
 // The user's Documents folder; empty when it cannot be obtained.
 std::filesystem::path DocumentsFolder();
+
+// --- Modules ---------------------------------------------------------------
+
+// The process's executable path from the ANSI query (at most 261 characters);
+// nullopt when the query fails.
+std::optional<std::string> ExecutablePath();
+
+// The handle (load address) of the loaded module with that path, 0 when none.
+// Natively the host executable's handle is the address of its ELF header.
+std::uintptr_t ModuleHandle(const char* path);
+
+// The executable's "\StringFileInfo\040904B0\ProductVersion"; nullopt when it
+// has none.
+std::optional<std::string> ProductVersion(const char* executablePath);
+
+// Whether a module whose name contains this text is loaded in the process.
+bool IsModuleLoaded(std::string_view name);
+
+// The plug-in library's own file name, without folders.
+std::string OwnLibraryFileName();
+
+// --- Shared memory -----------------------------------------------------------
+
+// A named, page-file backed, read/write mapping and its view. Both stay for the
+// life of the process unless released.
+struct SharedMapping {
+    void* handle = nullptr;
+    void* view = nullptr;
+};
+
+// Opens an existing mapping and views `size` bytes of it; nullopt (with
+// nothing held) when either step fails.
+std::optional<SharedMapping> OpenSharedMapping(const std::wstring& name, std::size_t size);
+
+// Opens the mapping or, when it does not exist, creates it with `size` bytes,
+// then views it; nullopt (with nothing held) when either step fails.
+std::optional<SharedMapping> CreateSharedMapping(const std::wstring& name, std::size_t size);
+
+void ReleaseSharedMapping(SharedMapping& mapping, std::size_t size);
+
+// UTF-8/ASCII to wide and back; nullopt when the text cannot be converted.
+std::optional<std::wstring> Widen(std::string_view text);
+std::optional<std::string> Narrow(const std::wstring& text);
+
+// --- Fatal report ------------------------------------------------------------
+
+// Shows the text in a message box with that caption (natively: writes both to
+// standard error) and ends the process with exit code 1.
+[[noreturn]] void ShowFatalAndExit(const std::string& caption, const std::string& text);
 
 }  // namespace platform

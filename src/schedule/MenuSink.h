@@ -1,5 +1,5 @@
 #pragma once
-// The sink the game's UI calls for every menu that opens or closes.
+// The sink the game's UI calls, on its own thread, for every menu that opens or closes.
 
 #include "host/GameTypes.h"
 
@@ -10,10 +10,19 @@ namespace Events {
 class EventHandlerForMenu : public RE::BSTEventSink<RE::MenuOpenCloseEvent> {
 public:
     static EventHandlerForMenu* GetSingleton();
+    // Always answers kContinue, so the game's other sinks still get the event.
     RE::EventResult ProcessEvent(const RE::MenuOpenCloseEvent* event, void* source);
 
 private:
     EventHandlerForMenu();
 };
+
+// Hands the singleton to the game's menu open/close event source. Called once,
+// on the loader's message of type 0, when the game's UI exists.
+void RegisterMenuSink();
+
+// Written only by the sink, on the UI thread; never cleared.
+extern bool MainMenuOpened;  // the main menu has opened once
+extern bool MainMenuClosed;  // it has closed after that (a game was started or loaded)
 
 }  // namespace Events

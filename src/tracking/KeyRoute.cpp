@@ -1,7 +1,211 @@
 #include "tracking/KeyRoute.h"
 
+#include <fmt/format.h>
+
+#include <vector>
+
+#include "Utility/Collectors.h"
+#include "Utility/ConsoleCommands.h"
+#include "Utility/Keyboard.h"
+#include "Utility/Log.h"
+#include "Utility/Lookups.h"
+#include "Utility/MenuQueries.h"
+#include "Utility/Pause.h"
+#include "config/Settings.h"
+#include "equipment/DummySuits.h"
+#include "equipment/Stripping.h"
+#include "host/Operations.h"
+#include "tracking/NearbyScan.h"
+#include "tracking/StageModel.h"
+#include "vocabulary/Keywords.h"
+
 std::int32_t ToggleCooldown = 0;
 
-void State_StrippingByKey() {}
-void State_Dialog() {}
-void ToggleArmorsByKey() {}
+namespace {
+constexpr std::int32_t kKeyCooldownTests = 10;
+
+bool IsKeyIgnoredByMenus() {
+    return IsSystemMenuOpen() || IsCraftingMenuOpen() || IsTerminalMenuOpen() || IsTradeMenuOpen();
+}
+
+std::vector<RE::TESObjectREFR*> Members(const CharacterSet& selection) {
+    std::vector<RE::TESObjectREFR*> members;
+    members.reserve(selection.size());
+    for (const auto& [character, selected] : selection) {
+        members.push_back(character);
+    }
+    return members;
+}
+
+// The script's verdict, or none while it is still checking.
+enum class Verdict { kWaiting, kOK, kNG };
+
+Verdict ReadVerdict(RE::TESObjectREFR* character) {
+    if (!HasMappedKeyword(character, "QVCandidateCheckReady")) {
+        return Verdict::kWaiting;
+    }
+    if (HasMappedKeyword(character, "QVConditionNG")) {
+        return Verdict::kNG;
+    }
+    if (!HasMappedKeyword(character, "QVConditionOK")) {
+        return Verdict::kWaiting;
+    }
+    return Verdict::kOK;
+}
+
+void FindDialoguePartner() {
+    LogDebug("ClearListForForKeytap Dialog");
+    DialogMap.clear();
+    KeytappedMap.clear();
+    for (const auto& [character, near] : GetTargetBodies()) {
+        if (!IsValidNPC(character)) {
+            continue;
+        }
+        CallSetKeywordDialogTarget(host::GetFormID(character));
+        if (HasMappedKeyword(character, "QVIAMSpeaker")) {
+            CurrentSpeaker = character;
+            return;
+        }
+    }
+}
+}  // namespace
+
+bool IsKeyPressed(std::string_view label) {
+    if (!GetStrippingKeyOn()) {
+        return false;
+    }
+    if (ToggleCooldown > 0) {
+        --ToggleCooldown;
+        return false;
+    }
+    if (IsKeyIgnoredByMenus()) {
+        return false;
+    }
+    if (!IsVirtualKeyDown(KeyCodeFromText(StringSettings("GeneralMajor")["StrippingKey"]))) {
+        return false;
+    }
+    LogDebug(fmt::format("IsKeyPressed: {}", label));
+    ToggleCooldown = kKeyCooldownTests;
+    return true;
+}
+
+void State_StrippingByKey() {
+    if (!GetStrippingKeyOn()) {
+        return;
+    }
+    bool pressed = IsKeyPressed("from_State_StrippingByKey");
+    if (!pressed) {
+        pressed = BoolSettings("Debug")["DebugExecuteToCrossRefActorForced"];
+    }
+    if (pressed) {
+        const bool forced = GetDebugExecuteToAllActorsInSameCell();
+        for (const auto& [character, near] : GetTargetBodies()) {
+            if (IsValidNPC(character) && HasStrippableArmor(character)) {
+                RequestCandidateCheck(character, forced);
+            }
+        }
+    }
+    // Gives the script a frame to answer before the collection below.
+    WaitMilliseconds(GetTimePerFrame());
+    CollectCheckedCandidates(false);
+    ProcessByKey(false);
+}
+
+void State_Dialog() {
+    if (!CurrentSpeaker) {
+        FindDialoguePartner();
+        return;
+    }
+    if (DialogMap.contains(CurrentSpeaker)) {
+        if (IsKeyPressed("from State_Dialog")) {
+            ProcessByKey(true);
+        }
+        return;
+    }
+    RequestCandidateCheck(CurrentSpeaker, true);
+    CollectCheckedCandidates(true);
+}
+
+void RequestCandidateCheck(RE::TESObjectREFR* character, bool forced) {
+    const bool dead = host::IsDead(character, true);
+    if (!BoolSettings("GeneralMajor")["UseStrippingKeyToCorpse"] && dead) {
+        return;
+    }
+    CallAddKeywordForCandidates(host::GetFormID(character), forced || dead);
+    CandidateMap[character] = true;
+}
+
+void CollectCheckedCandidates(bool dialogue) {
+    CharacterSet& selection = dialogue ? DialogMap : KeytappedMap;
+    std::vector<RE::TESObjectREFR*> answered;
+    for (const auto& [character, waiting] : CandidateMap) {
+        const Verdict verdict = ReadVerdict(character);
+        if (verdict == Verdict::kWaiting) {
+            continue;
+        }
+        if (verdict == Verdict::kOK) {
+            // Taken now, while the character still wears its own outfit.
+            if (!ShowSpaceSuitCache.contains(character)) {
+                ShowSpaceSuitCache[character] = ShouldShowSpaceSuit(character);
+            }
+            CacheArmorClothCombination(character);
+            selection[character] = true;
+        }
+        RemoveCandidateKeywords(character);
+        answered.push_back(character);
+    }
+    for (RE::TESObjectREFR* character : answered) {
+        CandidateMap.erase(character);
+    }
+}
+
+void ProcessByKey(bool dialogue) {
+    LogDebug("in ProcessByKey:");
+    DumpSelectionMap(true);
+    DumpSelectionMap(false);
+    const std::vector<RE::TESObjectREFR*> selected = Members(dialogue ? DialogMap : KeytappedMap);
+    for (RE::TESObjectREFR* character : selected) {
+        if (host::IsDead(character, true)) {
+            StealEquipArmors(character);
+            EquipDummysuit(character);
+            SetStage(character, kLooted, "ProcessByKey");
+        } else {
+            LogDebug(fmt::format("Debug: {}", dialogue ? "in Dialog" : "in KeyPressed"));
+            DropEquipItems(character);
+            EquipDummysuit(character);
+        }
+        PlayStrippingEffect(character);
+    }
+    for (RE::TESObjectREFR* character : selected) {
+        RemoveFromSelection(character);
+    }
+}
+
+void ToggleArmorsByKey() {
+    for (const auto& [character, near] : GetTargetBodies()) {
+        LogDebug(fmt::format("ToggleArmorsByKey: member:{}({})", host::GetEditorID(character),
+                             ToHexFormID(host::GetFormID(character))));
+        if (IsValidNPC(character)) {
+            ToggleBodyRoute(character);
+        }
+    }
+}
+
+bool HasStrippableArmor(RE::TESObjectREFR* character) {
+    if (!character) {
+        return false;
+    }
+    for (const auto& [armor, count] : Utility::CollectEquipArmors(character)) {
+        if (!ArmorHasKeywordString(armor, "QVDontStripThis")) {
+            return true;
+        }
+    }
+    return false;
+}
+
+void RemoveCandidateKeywords(RE::TESObjectREFR* character) {
+    if (!character) {
+        return;
+    }
+    CallRemoveCandidateKeywords(host::GetFormID(character));
+}

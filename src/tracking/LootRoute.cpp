@@ -24,8 +24,10 @@ std::string Describe(RE::TESObjectREFR* body) {
     return fmt::format("{}({})", host::GetEditorID(body), ToHexFormID(host::GetFormID(body)));
 }
 
+// A player in no cell shares it with nobody, also not with a body in no cell.
 bool InPlayerCell(RE::TESObjectREFR* member) {
-    return PlayerRef != nullptr && host::GetParentCell(member) == host::GetParentCell(PlayerRef);
+    RE::TESObjectCELL* playerCell = host::GetParentCell(PlayerRef);
+    return playerCell != nullptr && host::GetParentCell(member) == playerCell;
 }
 
 void ProcessForStageLootWaiting(RE::TESObjectREFR* body) {

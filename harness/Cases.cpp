@@ -1,0 +1,131 @@
+#include "Cases.h"
+
+#include <algorithm>
+#include <cctype>
+#include <fstream>
+
+#include "InertGame.h"
+#include "PluginLoader.h"
+
+namespace harness {
+namespace {
+
+const char* PlatformName(Platform platform) { return platform == Platform::kSteam ? "Steam" : "Microsoft Store"; }
+
+std::string StepNineMessage(const std::string& path, Platform platform) {
+    return "Failed to locate an appropriate address library with the path: " + path +
+           "\nThis means you are either missing the address library for this specific version of the game or "
+           "running on unsupported platform.\nPlease continue to the mod page for address library to download an "
+           "appropriate version or platform. \nIf one is not available, then it is likely that address library has "
+           "not yet added support for this version of the game or this platform.\nCurrent version: 1.9.71.0\n"
+           "Current platform: " +
+           std::string(PlatformName(platform));
+}
+
+// The message of each fatal variant, with "\x01" where the library's path goes.
+std::string ExpectedMessage(const CaseSpec& spec) {
+    const std::string& v = spec.argument;
+    if (v == "missing-file") return "Failed to find address library file: \n\x01";
+    if (v == "wrong-version") return "Address library version mismatch.\nRead-in: 1.9.67.0";
+    if (v == "wrong-format")
+        return "Unsupported address library format: 1\nCompiled IDDatabase version: 2\nThis means this script "
+               "extender plugin is incompatible with the address library available for this version of the game, "
+               "and thus does not support it.";
+    if (v == "missing-id")
+        return "Failed to find the id within the address library: 166307\nCompiled IDDatabase version: 2\nThis "
+               "means this script extender plugin is incompatible with the address library for this version of the "
+               "game, and thus does not support it.";
+    if (v == "unhandled-type") return "unhandled type";
+    if (v == "truncated") return StepNineMessage("\x01", spec.platform);
+    if (v == "no-interface") return "interface is null";
+    return "?";
+}
+
+std::string Normalised(std::string path) {
+    std::replace(path.begin(), path.end(), '/', '\\');
+    std::transform(path.begin(), path.end(), path.begin(), [](unsigned char c) { return std::tolower(c); });
+    return path;
+}
+
+// The path in a message names the case folder's library, whatever spelling of
+// the folder the resolver used.
+bool SamePath(const std::string& seen, const std::filesystem::path& expected) {
+    std::error_code error;
+    const std::filesystem::path canonical = std::filesystem::weakly_canonical(std::filesystem::path(seen), error);
+    return Normalised(error ? seen : canonical.string()) == Normalised(expected.string());
+}
+
+}  // namespace
+
+std::vector<CaseSpec> AllCases(const std::filesystem::path& scenarioFolder) {
+    std::vector<CaseSpec> cases = {
+        {"start-up: exports, version record, load, listener, message 0", "startup", "plain", Platform::kSteam},
+        {"start-up: newer messaging interface, no other interfaces", "startup", "newer", Platform::kStore},
+        {"start-up: listener refused", "startup", "refused", Platform::kSteam},
+        {"fatal: no load interface", "fatal", "no-interface", Platform::kSteam},
+        {"fatal: missing file (Steam name)", "fatal", "missing-file", Platform::kSteam},
+        {"fatal: missing file (Microsoft Store name)", "fatal", "missing-file", Platform::kStore},
+        {"fatal: wrong version", "fatal", "wrong-version", Platform::kSteam},
+        {"fatal: wrong format", "fatal", "wrong-format", Platform::kStore},
+        {"fatal: missing id", "fatal", "missing-id", Platform::kSteam},
+        {"fatal: unhandled type byte", "fatal", "unhandled-type", Platform::kSteam},
+        {"fatal: truncated file", "fatal", "truncated", Platform::kStore},
+        {"shared mapping: second copy reads no entries (Steam)", "shared-mapping", "", Platform::kSteam},
+        {"shared mapping: second copy reads no entries (Microsoft Store)", "shared-mapping", "", Platform::kStore},
+    };
+    std::vector<std::filesystem::path> scenarios;
+    std::error_code error;
+    for (const auto& entry : std::filesystem::directory_iterator(scenarioFolder, error)) {
+        if (entry.path().extension() == ".toml") {
+            scenarios.push_back(entry.path());
+        }
+    }
+    std::sort(scenarios.begin(), scenarios.end());
+    for (std::size_t i = 0; i < scenarios.size(); ++i) {
+        // Alternate the platforms so both library names carry real runs.
+        const Platform platform = i % 2 ? Platform::kStore : Platform::kSteam;
+        cases.push_back({"scenario: " + scenarios[i].filename().string(), "scenario", scenarios[i].string(), platform});
+    }
+    return cases;
+}
+
+bool IsFatalCase(const CaseSpec& spec) { return spec.kind == "fatal"; }
+
+std::string JudgeFatalReport(const CaseSpec& spec, const std::filesystem::path& folder, const std::string& caption,
+                             const std::string& text) {
+    if (caption != "Quorvane.dll") {
+        return "caption \"" + caption + "\"";
+    }
+    // "{file}({line}): {message}", the file relative to its source folder.
+    const std::size_t open = text.find('(');
+    const std::size_t close = text.find("): ");
+    const bool digits = open != std::string::npos && close != std::string::npos && close > open + 1 &&
+                        std::all_of(text.begin() + open + 1, text.begin() + close, [](char c) { return std::isdigit(static_cast<unsigned char>(c)); });
+    if (!digits || open == 0) {
+        return "text does not start with file(line): \"" + text + "\"";
+    }
+    const std::string file = text.substr(0, open);
+    if (file.find(':') != std::string::npos || file.rfind("src", 0) == 0 || file[0] == '/' || file[0] == '\\') {
+        return "source path not cut to its source folder: \"" + file + "\"";
+    }
+    const std::string message = text.substr(close + 3);
+    const std::string expected = ExpectedMessage(spec);
+    const std::size_t hole = expected.find('\x01');
+    if (hole == std::string::npos) {
+        return message == expected ? "" : "message \"" + message + "\"";
+    }
+    const std::string head = expected.substr(0, hole);
+    const std::string tail = expected.substr(hole + 1);
+    if (message.size() < head.size() + tail.size() || message.compare(0, head.size(), head) != 0 ||
+        message.compare(message.size() - tail.size(), tail.size(), tail) != 0) {
+        return "message \"" + message + "\"";
+    }
+    const std::string path = message.substr(head.size(), message.size() - head.size() - tail.size());
+    const char* name = spec.platform == Platform::kSteam ? "versionlib-1-9-71-0.bin" : "versionlib-1-9-71-0-1.bin";
+    if (!SamePath(path, folder / "Data" / "SFSE" / "Plugins" / name)) {
+        return "path in the message is \"" + path + "\"";
+    }
+    return "";
+}
+
+}  // namespace harness

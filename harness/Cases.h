@@ -1,0 +1,34 @@
+#pragma once
+// The catalogue of cases. The parent lists them and judges each child's end;
+// the child, started with a case's kind and argument, plays it.
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "CaseFolder.h"
+
+namespace harness {
+
+struct CaseSpec {
+    std::string name;      // printed after "ok: " or "FAIL: "
+    std::string kind;      // startup, fatal, shared-mapping, scenario
+    std::string argument;  // which variant, or the scenario file
+    Platform platform = Platform::kSteam;
+};
+
+std::vector<CaseSpec> AllCases(const std::filesystem::path& scenarioFolder);
+
+// A fatal case ends with exit code 1 and one message box. Empty when the
+// recorded caption and text are the expected ones, else why not.
+bool IsFatalCase(const CaseSpec& spec);
+std::string JudgeFatalReport(const CaseSpec& spec, const std::filesystem::path& folder, const std::string& caption,
+                             const std::string& text);
+
+// The child's side: plays the case in this process and never returns.
+[[noreturn]] void PlayCase(const CaseSpec& spec);
+
+// Scenario cases (ScenarioCase.cpp).
+[[noreturn]] void PlayScenario(const CaseSpec& spec);
+
+}  // namespace harness

@@ -1,0 +1,76 @@
+#include "InertGame.h"
+
+#include <windows.h>
+
+#include <mutex>
+
+namespace harness::inert {
+namespace {
+
+RE::UI ui{};
+RE::UI* uiSingleton = &ui;
+RE::PlayerCharacter* player = nullptr;
+
+std::mutex lock;
+SinkRegistration registrations;
+HANDLE workerStarted = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+HANDLE never = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+
+void Console(void*, const char*) {}
+RE::GameString* MakeString(RE::GameString* out, const char* text, std::uint32_t) {
+    out->data = text;
+    return out;
+}
+void ReleaseString(RE::GameString* handle) { handle->data = nullptr; }
+RE::TESForm* NoFormByEditorID(const RE::GameString*) { return nullptr; }
+RE::TESForm* NoFormByID(std::uint32_t) { return nullptr; }
+bool NoMenuOpen(RE::UI*, const RE::GameString*) { return false; }
+void RegisterSink(void* source, void* sink) {
+    std::lock_guard guard(lock);
+    ++registrations.count;
+    registrations.source = source;
+    registrations.sink = sink;
+}
+bool NoKeyword(RE::TESObjectREFR*, RE::BGSKeyword*) { return false; }
+void NoLock(RE::BSReadWriteLock*) {}
+bool NotEquipped(RE::TESObjectREFR*, RE::TESForm*) { return false; }
+
+const host::OperationTable table = [] {
+    host::OperationTable t;
+    t.ExecuteConsoleCommand = &Console;
+    t.MakeGameString = &MakeString;
+    t.ReleaseGameString = &ReleaseString;
+    t.LookupFormByEditorID = &NoFormByEditorID;
+    t.LookupFormByID = &NoFormByID;
+    t.GetUISingleton = &uiSingleton;
+    t.IsMenuOpen = &NoMenuOpen;
+    t.RegisterMenuOpenCloseSink = &RegisterSink;
+    t.HasKeyword = &NoKeyword;
+    t.LockRead = &NoLock;
+    t.UnlockRead = &NoLock;
+    t.GetPlayerCharacter = &player;
+    t.IsEquipped = &NotEquipped;
+    return t;
+}();
+
+}  // namespace
+
+const host::OperationTable& Operations() { return table; }
+
+void ParkingSleep(std::uint32_t) {
+    SetEvent(workerStarted);
+    WaitForSingleObject(never, INFINITE);
+}
+
+std::int16_t NoKeys(int) { return 0; }
+
+bool WaitForWorker(std::uint32_t milliseconds) { return WaitForSingleObject(workerStarted, milliseconds) == WAIT_OBJECT_0; }
+
+SinkRegistration Registrations() {
+    std::lock_guard guard(lock);
+    return registrations;
+}
+
+void* MenuEventSource() { return reinterpret_cast<std::uint8_t*>(&ui) + RE::kUIMenuOpenCloseSourceOffset; }
+
+}  // namespace harness::inert

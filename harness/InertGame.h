@@ -1,0 +1,27 @@
+#pragma once
+// A game with no world: no player, no menus, no forms. Enough for the start-up
+// cases, which look at the loader's side of the plug-in, not at the sim.
+
+#include <cstdint>
+
+#include "host/Operations.h"
+
+namespace harness::inert {
+
+const host::OperationTable& Operations();
+
+// The worker's first Sleep signals it has started and then parks it for good,
+// so nothing after start-up runs.
+void ParkingSleep(std::uint32_t milliseconds);
+std::int16_t NoKeys(int virtualKey);
+bool WaitForWorker(std::uint32_t milliseconds);
+
+struct SinkRegistration {
+    int count = 0;
+    void* source = nullptr;
+    void* sink = nullptr;
+};
+SinkRegistration Registrations();
+void* MenuEventSource();
+
+}  // namespace harness::inert

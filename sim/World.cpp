@@ -1,0 +1,832 @@
+#include "World.h"
+
+#include <algorithm>
+#include <condition_variable>
+#include <stdexcept>
+
+#include <fmt/format.h>
+
+#include "DataFile.h"
+
+namespace sim {
+
+struct World::FormRecord {
+    struct Entry {
+        RE::TESBoundObject* object;
+        std::vector<RE::BGSInventoryStack> stacks;
+        bool equipped;
+    };
+
+    std::shared_ptr<RE::TESForm> form;
+    std::string editorID;
+    std::string displayName;
+    RE::TESForm* race = nullptr;
+    bool dead = false;
+    bool playable = true;
+    bool bound = false;
+    bool reference = false;
+    std::vector<RE::BGSKeyword*> keywords;
+    RE::BGSKeywordForm keywordForm{};
+    std::vector<Entry> entries;
+    std::unique_ptr<RE::BGSInventoryList> inventory;
+    std::vector<RE::BGSInventoryItem> raw;
+    std::vector<RE::TESObjectREFR*> cellReferences;
+    ScriptAnswers answers;
+    std::vector<RE::FormRankEntry> ranks;
+    RE::FormRankList rankList{};
+    RE::FormRankList* rankListPointer = nullptr;
+};
+
+// The game's globals, at fixed places in the host executable so the address
+// library can name them like the game's own.
+RE::UI* uiSingleton = nullptr;
+RE::PlayerCharacter* playerSingleton = nullptr;
+
+namespace {
+
+World* current = nullptr;
+
+World& W() {
+    if (!current) {
+        std::fprintf(stderr, "quorvane-sim: a host operation was called with no world\n");
+        std::abort();
+    }
+    return *current;
+}
+
+// Touches the object as the game would, so a plug-in that hands over a freed
+// reference is caught by AddressSanitizer right at the call.
+void Touch(const RE::TESForm* form) {
+    if (form) {
+        [[maybe_unused]] volatile RE::FormID id = form->formID;
+    }
+}
+
+World::FormRecord* RecordOf(const RE::TESForm* self) {
+    Touch(self);
+    World::FormRecord* record = W().Record(self);
+    if (!record) {
+        W().Violation(fmt::format("a virtual query on an unknown form {}", static_cast<const void*>(self)));
+    }
+    return record;
+}
+
+const char* VGetEditorID(const RE::TESForm* self) {
+    auto* r = RecordOf(self);
+    return r && !r->editorID.empty() ? r->editorID.c_str() : nullptr;
+}
+const char* VGetDisplayName(const RE::TESForm* self) {
+    auto* r = RecordOf(self);
+    return r && !r->displayName.empty() ? r->displayName.c_str() : nullptr;
+}
+RE::TESForm* VGetRace(const RE::TESForm* self) {
+    auto* r = RecordOf(self);
+    return r ? r->race : nullptr;
+}
+bool VIsDead(const RE::TESForm* self, bool) {
+    auto* r = RecordOf(self);
+    return r && r->dead;
+}
+bool VIsBoundObject(const RE::TESForm* self) {
+    auto* r = RecordOf(self);
+    return r && r->bound;
+}
+bool VIsPlayable(const RE::TESForm* self) {
+    auto* r = RecordOf(self);
+    return r && r->playable;
+}
+void VSetPlayable(RE::TESForm* self, bool playable) {
+    if (auto* r = RecordOf(self)) {
+        r->playable = playable;
+    }
+}
+
+const RE::FormVTable kFormVTable = {&VGetEditorID, &VGetDisplayName, &VGetRace,    &VIsDead,
+                                    &VIsBoundObject, &VIsPlayable,   &VSetPlayable};
+
+void OpExecute(void*, const char* line) { W().Execute(line); }
+RE::GameString* OpMakeString(RE::GameString* out, const char* text, std::uint32_t) {
+    out->data = W().Intern(text);
+    W().StringMade();
+    return out;
+}
+void OpReleaseString(RE::GameString* handle) {
+    W().StringReleased();
+    if (handle) {
+        handle->data = nullptr;
+    }
+}
+RE::TESForm* OpLookupByEditorID(const RE::GameString* name) {
+    return name && name->data ? W().LookupByEditorID(name->data) : nullptr;
+}
+RE::TESForm* OpLookupByID(std::uint32_t formID) { return W().FindForm(formID); }
+bool OpIsMenuOpen(RE::UI* ui, const RE::GameString* name) {
+    return W().IsMenuOpenOp(ui, name ? name->data : nullptr);
+}
+void OpRegisterSink(void* source, void* sink) { W().RegisterSink(source, sink); }
+bool OpHasKeyword(RE::TESObjectREFR* ref, RE::BGSKeyword* keyword) { return W().HasKeywordOp(ref, keyword); }
+void OpLockRead(RE::BSReadWriteLock* lock) { W().LockReadOp(lock); }
+void OpUnlockRead(RE::BSReadWriteLock* lock) { W().UnlockReadOp(lock); }
+bool OpIsEquipped(RE::TESObjectREFR* ref, RE::TESForm* item) { return W().IsEquippedOp(ref, item); }
+
+}  // namespace
+
+class World::UIThread {
+public:
+    UIThread() : thread_([this] { Loop(); }) {}
+    ~UIThread() {
+        {
+            std::lock_guard lock(mutex_);
+            stop_ = true;
+        }
+        wake_.notify_all();
+        thread_.join();
+    }
+
+    void Run(const std::function<void()>& job) {
+        std::unique_lock lock(mutex_);
+        job_ = &job;
+        wake_.notify_all();
+        done_.wait(lock, [this] { return job_ == nullptr; });
+    }
+
+private:
+    void Loop() {
+        std::unique_lock lock(mutex_);
+        while (true) {
+            wake_.wait(lock, [this] { return stop_ || job_; });
+            if (job_) {
+                const std::function<void()>* job = job_;
+                lock.unlock();
+                (*job)();
+                lock.lock();
+                job_ = nullptr;
+                done_.notify_all();
+                continue;
+            }
+            return;
+        }
+    }
+
+    std::mutex mutex_;
+    std::condition_variable wake_;
+    std::condition_variable done_;
+    const std::function<void()>* job_ = nullptr;
+    bool stop_ = false;
+    std::thread thread_;
+};
+
+World::World() {
+    current = this;
+    uiObject_ = std::make_unique<RE::UI>();
+    ui = uiObject_.get();
+    uiSingleton = ui;
+    RE::FormID unused = 0;
+    humanRace_ = NewForm<RE::TESRace>("HumanRace", RE::kHumanRaceFormID, 0, unused);
+    otherRace_ = NewForm<RE::TESRace>("OtherRace", RE::kHumanRaceFormID + 1, 0, unused);
+    InstallGameKeywords();
+    uiThread_ = std::make_unique<UIThread>();
+}
+
+World::~World() {
+    uiThread_.reset();
+    if (current == this) {
+        current = nullptr;
+        uiSingleton = nullptr;
+        playerSingleton = nullptr;
+    }
+}
+
+World* World::Current() { return current; }
+
+host::OperationTable World::Operations() const {
+    host::OperationTable table;
+    table.ExecuteConsoleCommand = &OpExecute;
+    table.MakeGameString = &OpMakeString;
+    table.ReleaseGameString = &OpReleaseString;
+    table.LookupFormByEditorID = &OpLookupByEditorID;
+    table.LookupFormByID = &OpLookupByID;
+    table.GetUISingleton = &uiSingleton;
+    table.IsMenuOpen = &OpIsMenuOpen;
+    table.RegisterMenuOpenCloseSink = &OpRegisterSink;
+    table.HasKeyword = &OpHasKeyword;
+    table.LockRead = &OpLockRead;
+    table.UnlockRead = &OpUnlockRead;
+    table.GetPlayerCharacter = &playerSingleton;
+    table.IsEquipped = &OpIsEquipped;
+    return table;
+}
+
+// --- Forms -----------------------------------------------------------------------
+
+template <class T>
+T* World::NewForm(const std::string& editorID, RE::FormID formID, std::uint8_t type, RE::FormID& counter) {
+    std::lock_guard lock(mutex_);
+    if (formID == 0) {
+        while (byID_.count(counter)) {
+            ++counter;
+        }
+        formID = counter++;
+    }
+    if (byID_.count(formID)) {
+        throw std::runtime_error(fmt::format("form ID 0x{:x} is used twice", formID));
+    }
+    if (!editorID.empty() && byEditorID_.count(editorID)) {
+        throw std::runtime_error(fmt::format("editor ID \"{}\" is used twice", editorID));
+    }
+    auto object = std::shared_ptr<T>(new T{});
+    object->vtable = &kFormVTable;
+    object->formID = formID;
+    object->formType = type;
+    auto record = std::make_unique<FormRecord>();
+    record->form = object;
+    record->editorID = editorID;
+    record->displayName = editorID;
+    object->keywordForm = &record->keywordForm;
+    byPointer_[object.get()] = record.get();
+    byID_[formID] = object.get();
+    if (!editorID.empty()) {
+        byEditorID_[editorID] = object.get();
+    }
+    records_.push_back(std::move(record));
+    return object.get();
+}
+
+RE::BGSKeyword* World::AddKeyword(const std::string& editorID, RE::FormID formID) {
+    return NewForm<RE::BGSKeyword>(editorID, formID, RE::FormType::kKeyword, nextKeyword_);
+}
+
+RE::BGSKeyword* World::KeywordNamed(const std::string& editorID) {
+    std::lock_guard lock(mutex_);
+    RE::TESForm* form = FindForm(editorID);
+    if (form && form->formType == RE::FormType::kKeyword) {
+        return static_cast<RE::BGSKeyword*>(form);
+    }
+    if (form) {
+        throw std::runtime_error(fmt::format("\"{}\" is not a keyword", editorID));
+    }
+    return AddKeyword(editorID);
+}
+
+RE::TESObjectARMO* World::AddArmor(const std::string& editorID, const std::vector<std::string>& keywords,
+                                   RE::FormID formID, bool playable) {
+    std::lock_guard lock(mutex_);
+    auto* armor = NewForm<RE::TESObjectARMO>(editorID, formID, RE::FormType::kArmor, nextForm_);
+    FormRecord& record = *Record(armor);
+    record.bound = true;
+    record.playable = playable;
+    for (const auto& name : keywords) {
+        record.keywords.push_back(KeywordNamed(name));
+    }
+    Sync(record);
+    return armor;
+}
+
+RE::TESObjectWEAP* World::AddWeapon(const std::string& editorID, const std::vector<std::string>& keywords,
+                                    RE::FormID formID) {
+    std::lock_guard lock(mutex_);
+    auto* weapon = NewForm<RE::TESObjectWEAP>(editorID, formID, RE::FormType::kWeapon, nextForm_);
+    FormRecord& record = *Record(weapon);
+    record.bound = true;
+    for (const auto& name : keywords) {
+        record.keywords.push_back(KeywordNamed(name));
+    }
+    Sync(record);
+    return weapon;
+}
+
+RE::TESBoundObject* World::AddMisc(const std::string& editorID, RE::FormID formID) {
+    std::lock_guard lock(mutex_);
+    auto* misc = NewForm<RE::TESBoundObject>(editorID, formID, RE::FormType::kMisc, nextForm_);
+    Record(misc)->bound = true;
+    return misc;
+}
+
+RE::TESObjectCELL* World::AddCell(const std::string& editorID, RE::FormID formID) {
+    return NewForm<RE::TESObjectCELL>(editorID, formID, 0, nextForm_);
+}
+
+void World::InstallGameKeywords() {
+    for (const char* name : kGameArmorKeywords) {
+        RE::FormID id = nextBuiltIn_;
+        NewForm<RE::BGSKeyword>(name, 0, RE::FormType::kKeyword, id);
+        nextBuiltIn_ = id;
+    }
+}
+
+void World::InstallDataFile() {
+    std::lock_guard lock(mutex_);
+    for (const char* name : kDataFileKeywords) {
+        RE::FormID id = nextBuiltIn_;
+        NewForm<RE::BGSKeyword>(name, 0, RE::FormType::kKeyword, id);
+        nextBuiltIn_ = id;
+    }
+    RE::FormID id = nextBuiltIn_;
+    NewForm<RE::TESBoundObject>("QVHasDummySuit", 0, RE::FormType::kMisc, id);
+    for (const DataFileArmor& suit : kDataFileArmors) {
+        AddArmor(suit.editorID, suit.keywords, id++);
+        while (byID_.count(id)) {
+            ++id;
+        }
+    }
+    for (const char* name : kPickpocketDummies) {
+        while (byID_.count(id)) {
+            ++id;
+        }
+        AddWeapon(name, {"QVForPickpocket"}, id++);
+    }
+    nextBuiltIn_ = id;
+}
+
+RE::TESForm* World::FindForm(const std::string& editorID) const {
+    std::lock_guard lock(mutex_);
+    const auto it = byEditorID_.find(editorID);
+    return it == byEditorID_.end() ? nullptr : it->second;
+}
+
+RE::TESForm* World::FindForm(RE::FormID formID) const {
+    std::lock_guard lock(mutex_);
+    if (formID == RE::kPlayerFormID && !playerPresent_) {
+        return nullptr;
+    }
+    const auto it = byID_.find(formID);
+    return it == byID_.end() ? nullptr : it->second;
+}
+
+World::FormRecord* World::Record(const RE::TESForm* form) const {
+    std::lock_guard lock(mutex_);
+    const auto it = byPointer_.find(form);
+    return it == byPointer_.end() ? nullptr : it->second;
+}
+
+bool World::IsLive(const RE::TESForm* form) const { return form && Record(form) != nullptr; }
+
+void World::Sync(FormRecord& record) {
+    record.keywordForm.keywords = record.keywords.empty() ? nullptr : record.keywords.data();
+    record.keywordForm.keywordCount = static_cast<std::uint32_t>(record.keywords.size());
+    if (!record.reference) {
+        return;
+    }
+    record.raw.clear();
+    for (auto& entry : record.entries) {
+        RE::BGSInventoryItem item{};
+        item.object = entry.object;
+        item.stacks = entry.stacks.data();
+        item.stackCount = static_cast<std::uint32_t>(entry.stacks.size());
+        item.state = entry.equipped ? 1u : 0u;
+        record.raw.push_back(item);
+    }
+    record.inventory->items = record.raw.empty() ? nullptr : record.raw.data();
+    record.inventory->itemCount = static_cast<std::uint32_t>(record.raw.size());
+}
+
+void World::SyncCell(RE::TESObjectCELL* cell) {
+    FormRecord* record = Record(cell);
+    if (!record) {
+        return;
+    }
+    cell->references = record->cellReferences.empty() ? nullptr : record->cellReferences.data();
+    cell->referenceCount = static_cast<std::uint32_t>(record->cellReferences.size());
+}
+
+// --- References --------------------------------------------------------------------
+
+World::FormRecord& World::NewReference(const std::string& editorID, RE::FormID formID, bool player) {
+    RE::TESObjectREFR* ref = player
+                                 ? NewForm<RE::PlayerCharacter>(editorID, formID, RE::FormType::kCharacter, nextCharacter_)
+                                 : NewForm<RE::TESObjectREFR>(editorID, formID, RE::FormType::kCharacter, nextCharacter_);
+    FormRecord& record = *Record(ref);
+    record.reference = true;
+    record.inventory = std::make_unique<RE::BGSInventoryList>();
+    ref->inventory = record.inventory.get();
+    ++allocatedSinceLoad_;
+    Sync(record);
+    return record;
+}
+
+RE::PlayerCharacter* World::CreatePlayer(RE::TESObjectCELL* cell, RE::NiPoint3 position) {
+    std::lock_guard lock(mutex_);
+    FormRecord& record = NewReference("Player", RE::kPlayerFormID, true);
+    record.race = humanRace_;
+    record.displayName = "Player";
+    player_ = static_cast<RE::PlayerCharacter*>(record.form.get());
+    player_->rankList = &record.rankListPointer;
+    playerPresent_ = true;
+    playerPointer = player_;
+    playerSingleton = player_;
+    Move(player_, cell, position);
+    return player_;
+}
+
+void World::SetPlayerRanks(const std::vector<std::pair<RE::TESForm*, std::int8_t>>& ranks) {
+    std::lock_guard lock(mutex_);
+    FormRecord& record = *Record(player_);
+    record.ranks.clear();
+    for (const auto& [form, rank] : ranks) {
+        RE::FormRankEntry entry{};
+        entry.form = form;
+        entry.rank = rank;
+        record.ranks.push_back(entry);
+    }
+    record.rankList.count = static_cast<std::uint32_t>(record.ranks.size());
+    record.rankList.entries = record.ranks.empty() ? nullptr : record.ranks.data();
+    record.rankListPointer = &record.rankList;
+}
+
+RE::PlayerCharacter* World::Player() const { return playerPresent_ ? player_ : nullptr; }
+
+void World::SetPlayerPresent(bool present) {
+    std::lock_guard lock(mutex_);
+    playerPresent_ = present && player_;
+    playerPointer = playerPresent_ ? player_ : nullptr;
+    playerSingleton = playerPointer;
+}
+
+RE::TESObjectREFR* World::AddCharacter(const CharacterSpec& spec) {
+    std::lock_guard lock(mutex_);
+    FormRecord& record = NewReference(spec.editorID, spec.formID, false);
+    record.displayName = spec.displayName.empty() ? spec.editorID : spec.displayName;
+    record.race = spec.race == "human" ? humanRace_ : spec.race == "other" ? otherRace_ : nullptr;
+    record.dead = spec.dead;
+    record.answers = spec.answers;
+    auto* ref = static_cast<RE::TESObjectREFR*>(record.form.get());
+    ref->position = spec.position;
+    if (spec.present) {
+        Move(ref, spec.cell ? spec.cell : (player_ ? player_->parentCell : nullptr), spec.position);
+    }
+    return ref;
+}
+
+RE::TESObjectREFR* World::FindReference(const std::string& editorID) const {
+    std::lock_guard lock(mutex_);
+    if (editorID == "player") {
+        return player_;
+    }
+    RE::TESForm* form = FindForm(editorID);
+    FormRecord* record = form ? Record(form) : nullptr;
+    return record && record->reference ? static_cast<RE::TESObjectREFR*>(form) : nullptr;
+}
+
+void World::AddItem(RE::TESObjectREFR* ref, RE::TESBoundObject* object, std::uint32_t count, bool equipped) {
+    AddStacks(ref, object, {count}, equipped);
+}
+
+void World::AddStacks(RE::TESObjectREFR* ref, RE::TESBoundObject* object, const std::vector<std::uint32_t>& stacks,
+                      bool equipped) {
+    std::lock_guard lock(mutex_);
+    FormRecord& record = *Record(ref);
+    FormRecord::Entry entry{object, {}, equipped};
+    for (std::uint32_t count : stacks) {
+        entry.stacks.push_back(RE::BGSInventoryStack{count, 0});
+    }
+    record.entries.push_back(std::move(entry));
+    Sync(record);
+}
+
+std::uint32_t World::RemoveItem(RE::TESObjectREFR* ref, RE::TESBoundObject* object, std::uint32_t count) {
+    std::lock_guard lock(mutex_);
+    FormRecord& record = *Record(ref);
+    std::uint32_t removed = 0;
+    for (auto& entry : record.entries) {
+        for (auto& stack : entry.stacks) {
+            if (entry.object != object || removed >= count) {
+                continue;
+            }
+            const std::uint32_t take = std::min(stack.count, count - removed);
+            stack.count -= take;
+            removed += take;
+        }
+        std::erase_if(entry.stacks, [](const RE::BGSInventoryStack& stack) { return stack.count == 0; });
+    }
+    std::erase_if(record.entries, [](const FormRecord::Entry& entry) { return entry.stacks.empty(); });
+    Sync(record);
+    return removed;
+}
+
+std::uint32_t World::ItemCount(const RE::TESObjectREFR* ref, const RE::TESForm* object) const {
+    std::lock_guard lock(mutex_);
+    const FormRecord* record = Record(ref);
+    std::uint32_t count = 0;
+    for (const auto& entry : record ? record->entries : std::vector<FormRecord::Entry>{}) {
+        for (const auto& stack : entry.stacks) {
+            count += entry.object == object ? stack.count : 0;
+        }
+    }
+    return count;
+}
+
+bool World::Equipped(const RE::TESObjectREFR* ref, const RE::TESForm* object) const {
+    std::lock_guard lock(mutex_);
+    const FormRecord* record = Record(ref);
+    if (!record) {
+        return false;
+    }
+    return std::any_of(record->entries.begin(), record->entries.end(),
+                       [&](const FormRecord::Entry& entry) { return entry.object == object && entry.equipped; });
+}
+
+void World::Equip(RE::TESObjectREFR* ref, RE::TESBoundObject* object, bool equipped) {
+    std::lock_guard lock(mutex_);
+    FormRecord& record = *Record(ref);
+    for (auto& entry : record.entries) {
+        if (entry.object == object) {
+            entry.equipped = equipped;
+            if (equipped) {
+                break;
+            }
+        }
+    }
+    Sync(record);
+}
+
+void World::AddRefKeyword(RE::TESObjectREFR* ref, RE::BGSKeyword* keyword) {
+    std::lock_guard lock(mutex_);
+    FormRecord& record = *Record(ref);
+    if (std::find(record.keywords.begin(), record.keywords.end(), keyword) == record.keywords.end()) {
+        record.keywords.push_back(keyword);
+        Sync(record);
+    }
+}
+
+void World::RemoveRefKeyword(RE::TESObjectREFR* ref, RE::BGSKeyword* keyword) {
+    std::lock_guard lock(mutex_);
+    FormRecord& record = *Record(ref);
+    std::erase(record.keywords, keyword);
+    Sync(record);
+}
+
+bool World::RefHasKeyword(const RE::TESObjectREFR* ref, const std::string& editorID) const {
+    std::lock_guard lock(mutex_);
+    const FormRecord* record = Record(ref);
+    RE::TESForm* keyword = FindForm(editorID);
+    return record && keyword &&
+           std::find(record->keywords.begin(), record->keywords.end(), keyword) != record->keywords.end();
+}
+
+void World::SetDead(RE::TESObjectREFR* ref, bool dead) {
+    std::lock_guard lock(mutex_);
+    Record(ref)->dead = dead;
+}
+
+void World::SetAnswers(RE::TESObjectREFR* ref, const ScriptAnswers& answers) {
+    std::lock_guard lock(mutex_);
+    Record(ref)->answers = answers;
+}
+
+void World::Move(RE::TESObjectREFR* ref, RE::TESObjectCELL* cell, RE::NiPoint3 position) {
+    std::lock_guard lock(mutex_);
+    if (ref->parentCell != cell) {
+        Leave(ref);
+        if (cell) {
+            Record(cell)->cellReferences.push_back(ref);
+            SyncCell(cell);
+        }
+        ref->parentCell = cell;
+    }
+    ref->position = position;
+}
+
+void World::Leave(RE::TESObjectREFR* ref) {
+    std::lock_guard lock(mutex_);
+    if (RE::TESObjectCELL* cell = ref->parentCell) {
+        std::erase(Record(cell)->cellReferences, ref);
+        SyncCell(cell);
+    }
+    ref->parentCell = nullptr;
+}
+
+void World::Free(RE::TESObjectREFR* ref) {
+    Leave(ref);
+    const auto it = std::find_if(records_.begin(), records_.end(),
+                                 [&](const std::unique_ptr<FormRecord>& r) { return r->form.get() == ref; });
+    byPointer_.erase(ref);
+    byID_.erase(ref->formID);
+    byEditorID_.erase((*it)->editorID);
+    records_.erase(it);
+}
+
+void World::LoadingScreen(RE::TESObjectCELL* cell, RE::NiPoint3 position) {
+    OpenMenu("LoadingMenu");
+    {
+        std::lock_guard lock(mutex_);
+        if (player_) {
+            Move(player_, cell, position);
+        }
+        std::vector<RE::TESObjectREFR*> doomed;
+        for (const auto& record : records_) {
+            auto* ref = static_cast<RE::TESObjectREFR*>(record->form.get());
+            if (record->reference && ref != player_ && ref->parentCell != cell) {
+                doomed.push_back(ref);
+            }
+        }
+        for (RE::TESObjectREFR* ref : doomed) {
+            Note(fmt::format("    - freed {}", Describe(ref)));
+            Free(ref);
+        }
+        allocatedSinceLoad_ = 0;
+        for (const auto& record : records_) {
+            allocatedSinceLoad_ += record->reference && record->form.get() != player_ ? 1 : 0;
+        }
+    }
+    CloseMenu("LoadingMenu");
+}
+
+std::size_t World::AllocatedReferences() const {
+    std::lock_guard lock(mutex_);
+    return static_cast<std::size_t>(std::count_if(records_.begin(), records_.end(),
+                                                  [](const std::unique_ptr<FormRecord>& r) { return r->reference; }));
+}
+
+// --- UI and keyboard -------------------------------------------------------------
+
+void World::OpenMenu(const std::string& name) {
+    {
+        std::lock_guard lock(mutex_);
+        openMenus_.insert(name);
+    }
+    Deliver(name, true);
+}
+
+void World::CloseMenu(const std::string& name) {
+    {
+        std::lock_guard lock(mutex_);
+        openMenus_.erase(name);
+    }
+    Deliver(name, false);
+}
+
+bool World::MenuOpen(const std::string& name) const {
+    std::lock_guard lock(mutex_);
+    return openMenus_.count(name) != 0;
+}
+
+void World::Deliver(const std::string& name, bool opening) {
+    void* sink = nullptr;
+    RE::MenuOpenCloseEvent event{};
+    {
+        std::lock_guard lock(mutex_);
+        sink = sink_;
+        event.menuName.data = Intern(name.c_str());
+        event.opening = opening;
+    }
+    if (!sink) {
+        return;
+    }
+    void* source = reinterpret_cast<std::uint8_t*>(ui) + RE::kUIMenuOpenCloseSourceOffset;
+    auto* target = static_cast<RE::BSTEventSink<RE::MenuOpenCloseEvent>*>(sink);
+    const auto* table = static_cast<const RE::BSTEventSinkVTable<RE::MenuOpenCloseEvent>*>(target->vtable);
+    uiThread_->Run([&] { table->ProcessEvent(target, &event, source); });
+}
+
+void World::SetKey(int virtualKey, bool down) {
+    std::lock_guard lock(mutex_);
+    keys_[virtualKey] = down;
+}
+
+std::int16_t World::KeyState(int virtualKey) const {
+    std::lock_guard lock(mutex_);
+    const auto it = keys_.find(virtualKey);
+    return it != keys_.end() && it->second ? static_cast<std::int16_t>(0x8001) : 0;
+}
+
+// --- Boundaries ----------------------------------------------------------------------
+
+void World::Later(int delay, std::function<void()> effect) {
+    if (delay <= 0) {
+        pending_.push_back(std::move(effect));
+    } else {
+        due_.emplace(frame_ + static_cast<std::uint64_t>(delay), std::move(effect));
+    }
+}
+
+void World::Boundary(bool frame) {
+    std::lock_guard lock(mutex_);
+    if (!held_.empty()) {
+        Violation(fmt::format("{} reader lock(s) still held at the end of a pass: a walk never unlocked",
+                              held_.size()));
+        held_.clear();
+    }
+    if (stringsMade_ != stringsReleased_) {
+        Violation(fmt::format("{} game string(s) made and never released", stringsMade_ - stringsReleased_));
+        stringsReleased_ = stringsMade_;
+    }
+    std::vector<std::function<void()>> now;
+    now.swap(pending_);
+    for (auto& effect : now) {
+        effect();
+    }
+    if (!frame) {
+        return;
+    }
+    ++frame_;
+    while (!due_.empty() && due_.begin()->first <= frame_) {
+        auto effect = std::move(due_.begin()->second);
+        due_.erase(due_.begin());
+        effect();
+    }
+}
+
+std::vector<std::string> World::ConsoleLines() const {
+    std::lock_guard lock(mutex_);
+    std::vector<std::string> lines;
+    for (const auto& record : console_) {
+        lines.push_back(record.line);
+    }
+    return lines;
+}
+
+std::size_t World::LocksHeld() const {
+    std::lock_guard lock(mutex_);
+    return held_.size();
+}
+
+void World::Violation(const std::string& text) {
+    std::lock_guard lock(mutex_);
+    violations_.push_back(text);
+    Note("    ! " + text);
+}
+
+void World::Note(const std::string& text) {
+    if (transcript_) {
+        transcript_(text);
+    }
+}
+
+std::string World::Describe(const RE::TESForm* form) const {
+    const FormRecord* record = Record(form);
+    return record ? fmt::format("{}(0x{:x})", record->editorID, form->formID) : "<gone>";
+}
+
+// --- Host operation entry points ---------------------------------------------------
+
+const char* World::Intern(const char* text) {
+    std::lock_guard lock(mutex_);
+    return strings_.insert(text ? text : "").first->c_str();
+}
+
+RE::TESForm* World::LookupByEditorID(const char* editorID) const {
+    std::lock_guard lock(mutex_);
+    RE::TESForm* form = FindForm(std::string(editorID));
+    if (form == player_ && !playerPresent_) {
+        return nullptr;
+    }
+    return form;
+}
+
+bool World::IsMenuOpenOp(const RE::UI* asked, const char* name) {
+    if (asked != ui) {
+        Violation("IsMenuOpen asked of an object that is not the UI");
+        return false;
+    }
+    return name && MenuOpen(name);
+}
+
+void World::RegisterSink(void* source, void* sink) {
+    std::lock_guard lock(mutex_);
+    if (source != reinterpret_cast<std::uint8_t*>(ui) + RE::kUIMenuOpenCloseSourceOffset) {
+        Violation("a sink was registered with something other than the UI's menu event source");
+        return;
+    }
+    sink_ = sink;
+}
+
+bool World::HasKeywordOp(RE::TESObjectREFR* ref, RE::BGSKeyword* keyword) {
+    Touch(ref);
+    Touch(keyword);
+    std::lock_guard lock(mutex_);
+    FormRecord* record = Record(ref);
+    if (!record || !Record(keyword)) {
+        Violation("HasKeyword asked with a form that does not exist");
+        return false;
+    }
+    return std::find(record->keywords.begin(), record->keywords.end(), keyword) != record->keywords.end();
+}
+
+void World::LockReadOp(RE::BSReadWriteLock* lock) {
+    std::lock_guard guard(mutex_);
+    ++lock->lockCount;
+    held_.insert({std::this_thread::get_id(), lock});
+}
+
+void World::UnlockReadOp(RE::BSReadWriteLock* lock) {
+    std::lock_guard guard(mutex_);
+    const auto it = held_.find({std::this_thread::get_id(), lock});
+    if (it == held_.end()) {
+        Violation("UnlockRead of a reader lock this thread does not hold");
+        return;
+    }
+    held_.erase(it);
+    --lock->lockCount;
+}
+
+bool World::IsEquippedOp(RE::TESObjectREFR* ref, RE::TESForm* item) {
+    Touch(ref);
+    Touch(item);
+    if (!IsLive(ref) || !IsLive(item)) {
+        Violation("IsEquipped asked with a form that does not exist");
+        return false;
+    }
+    return Equipped(ref, item);
+}
+
+}  // namespace sim

@@ -1,0 +1,211 @@
+#pragma once
+// The simulated game: forms, references, cells, the player, the UI and its
+// menu events, the keyboard, a virtual clock, the console and the companion
+// script zzQuorvane, laid out as src/host's types say. One World is current per
+// process; the host operations (Operations()) reach it through plain functions.
+//
+// The world changes only at a boundary (Boundary(), the worker's Sleep in the
+// runner, an explicit call in unit tests): console effects and the script's
+// answers queue up and are applied there, as the game applies them after the
+// plug-in's call has returned.
+
+#include <cstdint>
+#include <deque>
+#include <functional>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <set>
+#include <string>
+#include <thread>
+#include <unordered_map>
+#include <vector>
+
+#include "ConsoleParser.h"
+#include "host/GameTypes.h"
+#include "host/Operations.h"
+
+namespace sim {
+
+enum class Answer { kOK, kNG, kNever };
+enum class Temperature { kNormal, kLow, kHigh };
+
+// How the companion script answers its checks for one character.
+struct ScriptAnswers {
+    Answer verdict = Answer::kOK;
+    int delay = 2;  // frames; 0 means at the next boundary of any kind
+    bool showSuit = false;
+    Temperature temperature = Temperature::kNormal;
+    bool sealed = false;
+};
+
+struct CharacterSpec {
+    std::string editorID;
+    RE::FormID formID = 0;  // 0: assigned
+    std::string displayName;
+    std::string race = "human";  // "human", "other", "none"
+    RE::TESObjectCELL* cell = nullptr;  // null: the player's cell
+    RE::NiPoint3 position{100, 0, 0};
+    bool dead = false;
+    bool present = true;
+    ScriptAnswers answers;
+};
+
+struct ConsoleRecord {
+    std::uint64_t frame;
+    std::string line;
+    bool rejected;
+    std::string reason;
+};
+
+class World {
+public:
+    World();
+    ~World();
+    World(const World&) = delete;
+    World& operator=(const World&) = delete;
+
+    static World* Current();
+
+    // The operations table that reaches this world (bind it with host::BindOperations).
+    host::OperationTable Operations() const;
+
+    // --- Forms -----------------------------------------------------------------
+    RE::BGSKeyword* AddKeyword(const std::string& editorID, RE::FormID formID = 0);
+    RE::TESObjectARMO* AddArmor(const std::string& editorID, const std::vector<std::string>& keywords,
+                                RE::FormID formID = 0, bool playable = true);
+    RE::TESObjectWEAP* AddWeapon(const std::string& editorID, const std::vector<std::string>& keywords,
+                                 RE::FormID formID = 0);
+    RE::TESBoundObject* AddMisc(const std::string& editorID, RE::FormID formID = 0);
+    RE::TESObjectCELL* AddCell(const std::string& editorID, RE::FormID formID = 0);
+    // The companion data file's forms: keywords, marker, dummy suits, pickpocket dummies.
+    void InstallDataFile();
+    void InstallGameKeywords();
+
+    RE::TESForm* FindForm(const std::string& editorID) const;
+    RE::TESForm* FindForm(RE::FormID formID) const;
+    RE::BGSKeyword* KeywordNamed(const std::string& editorID);  // created when missing
+
+    // --- References --------------------------------------------------------------
+    RE::PlayerCharacter* CreatePlayer(RE::TESObjectCELL* cell, RE::NiPoint3 position = {0, 0, 0});
+    RE::PlayerCharacter* Player() const;          // null while absent
+    void SetPlayerPresent(bool present);
+    RE::TESObjectREFR* AddCharacter(const CharacterSpec& spec);
+    RE::TESObjectREFR* FindReference(const std::string& editorID) const;  // "player" is the player
+    bool IsLive(const RE::TESForm* form) const;
+
+    void AddItem(RE::TESObjectREFR* ref, RE::TESBoundObject* object, std::uint32_t count, bool equipped);
+    void AddStacks(RE::TESObjectREFR* ref, RE::TESBoundObject* object, const std::vector<std::uint32_t>& stacks,
+                   bool equipped);
+    std::uint32_t RemoveItem(RE::TESObjectREFR* ref, RE::TESBoundObject* object, std::uint32_t count);
+    std::uint32_t ItemCount(const RE::TESObjectREFR* ref, const RE::TESForm* object) const;
+    bool Equipped(const RE::TESObjectREFR* ref, const RE::TESForm* object) const;
+    void Equip(RE::TESObjectREFR* ref, RE::TESBoundObject* object, bool equipped);
+    void AddRefKeyword(RE::TESObjectREFR* ref, RE::BGSKeyword* keyword);
+    void RemoveRefKeyword(RE::TESObjectREFR* ref, RE::BGSKeyword* keyword);
+    bool RefHasKeyword(const RE::TESObjectREFR* ref, const std::string& editorID) const;
+    void SetDead(RE::TESObjectREFR* ref, bool dead);
+    void SetAnswers(RE::TESObjectREFR* ref, const ScriptAnswers& answers);
+    void Move(RE::TESObjectREFR* ref, RE::TESObjectCELL* cell, RE::NiPoint3 position);
+    void Leave(RE::TESObjectREFR* ref);
+    // Frees every reference outside the cell the player arrives in.
+    void LoadingScreen(RE::TESObjectCELL* cell, RE::NiPoint3 position);
+    std::size_t AllocatedReferences() const;
+    std::uint64_t ReferencesAllocatedSinceLoadingScreen() const { return allocatedSinceLoad_; }
+
+    // --- UI and keyboard --------------------------------------------------------
+    void OpenMenu(const std::string& name);
+    void CloseMenu(const std::string& name);
+    bool MenuOpen(const std::string& name) const;
+    bool SinkRegistered() const { return sink_ != nullptr; }
+    void SetKey(int virtualKey, bool down);
+    std::int16_t KeyState(int virtualKey) const;
+
+    // --- Time -------------------------------------------------------------------
+    // Applies what is due: queued console effects, then (frame boundaries) the
+    // script's answers due at this frame. Checks the locks and game strings.
+    void Boundary(bool frame);
+    std::uint64_t Frame() const { return frame_; }
+    std::uint64_t Clock() const { return clock_; }
+    void AdvanceClock(std::uint32_t milliseconds) { clock_ += milliseconds; }
+
+    // --- Records ----------------------------------------------------------------
+    const std::vector<ConsoleRecord>& Console() const { return console_; }
+    std::vector<std::string> ConsoleLines() const;
+    const std::vector<std::string>& Violations() const { return violations_; }
+    std::size_t LocksHeld() const;
+    // Called with each transcript line (console lines and the changes they caused).
+    void SetTranscript(std::function<void(const std::string&)> sink) { transcript_ = std::move(sink); }
+    std::string Describe(const RE::TESForm* form) const;
+
+    // --- Entry points of the host operations (one current world) ---------------
+    void Execute(const char* line);
+    RE::TESForm* LookupByEditorID(const char* editorID) const;
+    bool IsMenuOpenOp(const RE::UI* ui, const char* name);
+    void RegisterSink(void* source, void* sink);
+    bool HasKeywordOp(RE::TESObjectREFR* ref, RE::BGSKeyword* keyword);
+    void LockReadOp(RE::BSReadWriteLock* lock);
+    void UnlockReadOp(RE::BSReadWriteLock* lock);
+    bool IsEquippedOp(RE::TESObjectREFR* ref, RE::TESForm* item);
+    const char* Intern(const char* text);
+    void StringMade() { ++stringsMade_; }
+    void StringReleased() { ++stringsReleased_; }
+    struct FormRecord;
+    FormRecord* Record(const RE::TESForm* form) const;
+    void Violation(const std::string& text);
+
+    RE::UI* ui = nullptr;                  // read through the GetUISingleton entry
+    RE::PlayerCharacter* playerPointer = nullptr;  // read through the GetPlayerCharacter entry
+
+private:
+    template <class T>
+    T* NewForm(const std::string& editorID, RE::FormID formID, std::uint8_t type, RE::FormID& counter);
+    FormRecord& NewReference(const std::string& editorID, RE::FormID formID, bool player);
+    void Sync(FormRecord& record);
+    void SyncCell(RE::TESObjectCELL* cell);
+    void Free(RE::TESObjectREFR* ref);
+    void Deliver(const std::string& name, bool opening);
+    void Apply(const ConsoleCommand& command);
+    void ApplyScript(const ConsoleCommand& command);
+    std::string CheckTargets(const ConsoleCommand& command) const;
+    void Note(const std::string& text);
+    void Later(int delay, std::function<void()> effect);
+    void ClearKeywords(RE::TESObjectREFR* ref, std::initializer_list<const char*> editorIDs);
+
+    mutable std::recursive_mutex mutex_;
+    std::vector<std::unique_ptr<FormRecord>> records_;
+    std::unordered_map<const RE::TESForm*, FormRecord*> byPointer_;
+    std::unordered_map<RE::FormID, RE::TESForm*> byID_;
+    std::unordered_map<std::string, RE::TESForm*> byEditorID_;
+    std::set<std::string> strings_;
+    RE::FormID nextForm_ = 0x200001;
+    RE::FormID nextCharacter_ = 0x100001;
+    RE::FormID nextKeyword_ = 0x800001;
+    RE::FormID nextBuiltIn_ = 0x900001;
+    RE::TESForm* humanRace_ = nullptr;
+    RE::TESForm* otherRace_ = nullptr;
+    RE::PlayerCharacter* player_ = nullptr;
+    bool playerPresent_ = false;
+    std::unique_ptr<RE::UI> uiObject_;
+    void* sink_ = nullptr;
+    std::set<std::string> openMenus_;
+    std::map<int, bool> keys_;
+    std::uint64_t frame_ = 0;
+    std::uint64_t clock_ = 0;
+    std::uint64_t allocatedSinceLoad_ = 0;
+    std::vector<std::function<void()>> pending_;
+    std::multimap<std::uint64_t, std::function<void()>> due_;
+    std::vector<ConsoleRecord> console_;
+    std::vector<std::string> violations_;
+    std::multiset<std::pair<std::thread::id, RE::BSReadWriteLock*>> held_;
+    std::uint64_t stringsMade_ = 0;
+    std::uint64_t stringsReleased_ = 0;
+    std::function<void(const std::string&)> transcript_;
+
+    // The game's UI thread: menu events reach the sink here, one at a time,
+    // while the caller waits, so every run sees them in the same order.
+    class UIThread;
+    std::unique_ptr<UIThread> uiThread_;
+};
+
+}  // namespace sim

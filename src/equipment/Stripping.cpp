@@ -1,0 +1,70 @@
+#include "equipment/Stripping.h"
+
+#include <fmt/format.h>
+
+#include "Utility/Collectors.h"
+#include "Utility/ConsoleCommands.h"
+#include "Utility/Log.h"
+#include "Utility/Lookups.h"
+#include "config/Settings.h"
+#include "host/Operations.h"
+#include "tracking/NearbyScan.h"
+
+namespace {
+// Crowd characters share one outfit form across many bodies; taking it from one
+// would strip them all.
+bool IsCrowdItem(std::string_view editorID) { return editorID.find("Crowd") != std::string_view::npos; }
+}  // namespace
+
+void DropEquipItems(RE::TESObjectREFR* character) {
+    if (!character) {
+        return;
+    }
+    const std::uint32_t characterID = host::GetFormID(character);
+    const std::string characterHex = ToHexFormID(characterID);
+    const std::string_view characterName = host::GetEditorID(character);
+    LogInfo(fmt::format("DropEquipItems: start: {}:{}", characterHex, characterName));
+    for (const auto& [armor, count] : Utility::CollectEquipArmors(character)) {
+        if (ArmorHasKeywordString(armor, "QVDontStripThis")) {
+            continue;
+        }
+        const std::uint32_t armorID = host::GetFormID(armor);
+        const std::string_view armorName = host::GetEditorID(armor);
+        if (IsCrowdItem(armorName)) {
+            LogInfo(fmt::format("  Skip. This item is for crowd race.: {}, {}", ToHexFormID(armorID), armorName));
+            continue;
+        }
+        LogInfo(fmt::format("  Equipped:{}: {}", ToHexFormID(armorID), armorName));
+        const bool dropping = BoolSettings("GeneralMajor")["EnableDroppingItems"];
+        const bool canSteal = BoolSettings("GeneralMajor")["CanStealDroppedItem"];
+        const std::int32_t timer = IntSettings("GeneralMinor")["TakingBackEquipmentTimer"];
+        if (dropping) {
+            CallDropObject2(characterID, armorID, timer, canSteal);
+        } else {
+            CallUnequipItem2(characterID, armorID, timer, canSteal);
+        }
+    }
+    LogInfo(fmt::format("DropEquipItems: finish {}:{}", characterHex, characterName));
+}
+
+void StealEquipArmors(RE::TESObjectREFR* character) {
+    LogInfo("StealEquipArmors: start");
+    // Without a player there is nobody to receive the items; taking them off the
+    // body anyway would destroy them.
+    if (character && PlayerRef) {
+        const std::uint32_t characterID = host::GetFormID(character);
+        const std::uint32_t playerID = host::GetFormID(PlayerRef);
+        for (const auto& [armor, count] : Utility::CollectEquipArmors(character)) {
+            if (ArmorHasKeywordString(armor, "QVDontStripThis")) {
+                continue;
+            }
+            const std::uint32_t armorID = host::GetFormID(armor);
+            LogInfo(fmt::format("  Equipped:{}: count:{} from {}({}) to player", host::GetEditorID(armor), count,
+                                host::GetEditorID(character), ToHexFormID(characterID)));
+            UnequipItemCommand(characterID, armorID);
+            AddItemCommand(playerID, armorID);
+            RemoveItemCommand(characterID, armorID, count);
+        }
+    }
+    LogInfo("StealEquipArmors: finish");
+}

@@ -1,0 +1,177 @@
+#pragma once
+// The address library: turns a stable Address Library ID into an offset from
+// the game executable's base. The decoded table lives in a named shared
+// mapping whose name and 16-byte record layout every plug-in of the process
+// shares, so the file is decoded at most once per process.
+//
+// The decoding, sorting and lookup report failures as values so they can be
+// tested on generated files; the process-wide path turns every failure into
+// the fatal report.
+
+#include <array>
+#include <atomic>
+#include <cstddef>
+#include <cstdint>
+#include <filesystem>
+#include <mutex>
+#include <optional>
+#include <source_location>
+#include <span>
+#include <string>
+#include <string_view>
+
+#include "platform/Platform.h"
+
+namespace REL {
+
+// A game version: major, minor, patch, build.
+struct Version {
+    std::array<std::uint16_t, 4> parts{};
+
+    // The four numbers joined by the separator, e.g. "1.9.71.0".
+    std::string string(std::string_view separator = ".") const;
+    // Up to four "."-separated decimal parts; missing parts stay 0. nullopt
+    // when a part is not a number.
+    static std::optional<Version> FromProductVersion(std::string_view text);
+
+    friend bool operator==(const Version&, const Version&) = default;
+};
+
+enum class Platform : std::uint32_t { kSteam = 0, kMSStore = 1 };
+
+std::string_view PlatformName(Platform platform);  // "Steam" or "Microsoft Store"
+
+// Steam when a module named "steam_api64" is loaded, else Microsoft Store.
+Platform DetectPlatform();
+
+// A failed check: its message and where it was made (for the fatal report).
+struct Failure {
+    std::string message;
+    std::source_location where;
+};
+using Status = std::optional<Failure>;  // nullopt: success
+
+// The game executable as a loaded module.
+class Module {
+public:
+    // The record of the process's executable, built on first use; a null base
+    // or an unusable product version is a fatal report.
+    static const Module& get();
+
+    // Builds a record without the process-wide map (its failures as values).
+    static Status make(std::uintptr_t handle, std::wstring path, const std::optional<std::string>& productVersion,
+                       Module& out);
+
+    std::uintptr_t base() const { return base_; }
+    const std::wstring& path() const { return path_; }
+    const Version& version() const { return version_; }
+
+private:
+    std::uintptr_t base_ = 0;
+    std::wstring path_;
+    Version version_;
+};
+
+namespace database {
+
+inline constexpr std::int32_t kFormat = 2;
+
+// One record of the shared table. Other plug-ins read this layout.
+struct Mapping {
+    std::uint64_t id;
+    std::uint64_t offset;
+};
+static_assert(sizeof(Mapping) == 16);
+static_assert(alignof(Mapping) == 8);
+
+struct header_t {
+    std::int32_t format = 0;
+    Version version;
+    std::int32_t pointerSize = 0;
+    std::uint32_t addressCount = 0;
+};
+
+// A bounds-checked little-endian cursor over bytes already in memory.
+class istream_t {
+public:
+    istream_t(const std::uint8_t* data, std::size_t size) : cursor_(data), end_(data + size) {}
+    explicit istream_t(std::span<const std::uint8_t> bytes) : istream_t(bytes.data(), bytes.size()) {}
+
+    std::size_t remaining() const { return static_cast<std::size_t>(end_ - cursor_); }
+    bool skip(std::size_t count);
+    template <class T>
+    bool read(T& value);
+
+private:
+    const std::uint8_t* cursor_;
+    const std::uint8_t* end_;
+};
+
+// "Data/SFSE/Plugins/versionlib-{version}[-1].bin", relative to the game folder.
+std::filesystem::path FileName(const Version& version, Platform platform);
+
+// "CommonLibSF-Offsets-v2-{version}-{platform}".
+std::string MappingName(const Version& version, Platform platform);
+
+// Reads the header (format, version, name, pointer size, count).
+Status read_header(istream_t& in, header_t& header);
+
+// Decodes header.addressCount packed entries into out (file order, then sorted
+// ascending by ID, equal IDs in file order).
+Status unpack_file(istream_t& in, const header_t& header, Mapping* out);
+
+// Sorts records ascending by ID, stably.
+void SortByID(Mapping* records, std::size_t count);
+
+// The message of a failed or short read.
+std::string UnreadableMessage(const std::filesystem::path& path, const Version& version, Platform platform);
+
+}  // namespace database
+
+class IDDatabase {
+public:
+    // The game executable's version and its platform, and the file to read.
+    struct Source {
+        std::filesystem::path path;
+        Version version;
+        Platform platform = Platform::kSteam;
+    };
+
+    // The process's database, loaded on the first id2offset.
+    static IDDatabase& get();
+
+    // The offset of the ID; the first call loads the database. Any failure is
+    // a fatal report.
+    static std::uint64_t id2offset(std::uint64_t id);
+
+    // The file's path under the current folder for the running game; decides
+    // the platform. Fails when no file is there.
+    static Status addresslib_filename(const Version& version, std::filesystem::path& out, Platform& platform);
+
+    // Loads once from that source; later calls do nothing and succeed.
+    Status load(const Source& source);
+    Status offset(std::uint64_t id, std::uint64_t& out) const;
+
+    std::span<const database::Mapping> table() const { return {table_, count_}; }
+    // False when the table came from an existing mapping without reading entries.
+    bool decodedEntries() const { return decoded_; }
+
+    IDDatabase() = default;
+    IDDatabase(const IDDatabase&) = delete;
+    IDDatabase& operator=(const IDDatabase&) = delete;
+
+private:
+    Status load_file(const Source& source);
+
+    std::mutex lock_;
+    std::atomic<bool> loaded_{false};
+    platform::SharedMapping mapping_;
+    const database::Mapping* table_ = nullptr;
+    std::size_t count_ = 0;
+    bool decoded_ = false;
+};
+
+// Game module base plus the ID's offset.
+std::uintptr_t AddressOf(std::uint64_t id);
+
+}  // namespace REL

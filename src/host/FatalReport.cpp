@@ -1,0 +1,38 @@
+#include "host/FatalReport.h"
+
+#include <fmt/format.h>
+#include <spdlog/spdlog.h>
+
+#include "platform/Platform.h"
+
+namespace host {
+namespace {
+std::string_view TrimmedSourcePath(std::string_view path) {
+    std::size_t start = 0;
+    while (start < path.size()) {
+        const std::size_t end = path.find_first_of("/\\", start);
+        if (end == std::string_view::npos) {
+            break;
+        }
+        const std::string_view folder = path.substr(start, end - start);
+        if (folder == "include" || folder == "src") {
+            return path.substr(end + 1);
+        }
+        start = end + 1;
+    }
+    return path;
+}
+}  // namespace
+
+std::string FatalReportText(std::string_view message, const std::source_location& where) {
+    return fmt::format("{}({}): {}", TrimmedSourcePath(where.file_name()), where.line(), message);
+}
+
+void FatalReport(std::string_view message, std::source_location where) {
+    spdlog::default_logger_raw()->log(spdlog::source_loc{where.file_name(), static_cast<int>(where.line()),
+                                                         where.function_name()},
+                                      spdlog::level::critical, "{}", message);
+    platform::ShowFatalAndExit(platform::OwnLibraryFileName(), FatalReportText(message, where));
+}
+
+}  // namespace host

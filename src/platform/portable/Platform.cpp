@@ -1,0 +1,242 @@
+// The native stand-in for the operating system. Sleep, GetKeyState and the
+// game's product version come from the host executable (the simulated game or
+// a test binary), exactly as the DLL takes Sleep and GetKeyState from its
+// imports, so the host decides what time and keys mean.
+
+#include "platform/Platform.h"
+
+#include <dlfcn.h>
+#include <fcntl.h>
+#include <link.h>
+#include <sys/mman.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <mutex>
+#include <system_error>
+#include <thread>
+#include <vector>
+
+extern "C" void Sleep(std::uint32_t milliseconds);
+extern "C" std::int16_t GetKeyState(int virtualKey);
+extern "C" bool QuorvaneHostProductVersion(const char* exe, char* buf, std::size_t cap);
+
+namespace platform {
+
+void SleepMilliseconds(std::uint32_t milliseconds) { ::Sleep(milliseconds); }
+
+std::int16_t GetKeyState(int virtualKey) { return ::GetKeyState(virtualKey); }
+
+void StartThread(void (*entry)()) { std::thread(entry).detach(); }
+
+// The working folder stands in for Documents, so parallel runs in their own
+// temporary folders never share a log.
+std::filesystem::path DocumentsFolder() {
+    std::error_code error;
+    auto folder = std::filesystem::current_path(error);
+    return error ? std::filesystem::path() : folder;
+}
+
+namespace {
+constexpr std::size_t kMaxExecutablePath = 261;
+
+struct ModuleSearch {
+    const char* path;
+    bool mainProgram;
+    std::uintptr_t handle = 0;
+};
+
+// A module's handle is the address of its first loaded byte, the ELF header,
+// as a Windows module handle is the address of its image header.
+std::uintptr_t LoadAddress(const dl_phdr_info* info) {
+    ElfW(Addr) lowest = ~ElfW(Addr){0};
+    for (int i = 0; i < info->dlpi_phnum; ++i) {
+        if (info->dlpi_phdr[i].p_type == PT_LOAD) {
+            lowest = std::min(lowest, info->dlpi_phdr[i].p_vaddr);
+        }
+    }
+    return lowest == ~ElfW(Addr){0} ? 0 : info->dlpi_addr + lowest;
+}
+
+int FindModule(dl_phdr_info* info, std::size_t, void* data) {
+    auto* search = static_cast<ModuleSearch*>(data);
+    const bool isMain = info->dlpi_name == nullptr || info->dlpi_name[0] == '\0';
+    const bool matches = search->mainProgram ? isMain : (!isMain && std::strcmp(info->dlpi_name, search->path) == 0);
+    if (!matches) {
+        return 0;
+    }
+    search->handle = LoadAddress(info);
+    return 1;
+}
+
+int FindByNamePart(dl_phdr_info* info, std::size_t, void* data) {
+    auto* part = static_cast<std::string_view*>(data);
+    return info->dlpi_name && std::string_view(info->dlpi_name).find(*part) != std::string_view::npos ? 1 : 0;
+}
+}  // namespace
+
+std::optional<std::string> ExecutablePath() {
+    char buffer[kMaxExecutablePath + 1];
+    const ssize_t length = ::readlink("/proc/self/exe", buffer, kMaxExecutablePath);
+    if (length <= 0 || static_cast<std::size_t>(length) >= kMaxExecutablePath) {
+        return std::nullopt;
+    }
+    return std::string(buffer, static_cast<std::size_t>(length));
+}
+
+std::uintptr_t ModuleHandle(const char* path) {
+    const auto executable = ExecutablePath();
+    ModuleSearch search{path, executable && path && *executable == path};
+    if (!search.mainProgram && !path) {
+        return 0;
+    }
+    ::dl_iterate_phdr(&FindModule, &search);
+    return search.handle;
+}
+
+std::optional<std::string> ProductVersion(const char* executablePath) {
+    char buffer[256] = {};
+    if (!::QuorvaneHostProductVersion(executablePath, buffer, sizeof(buffer))) {
+        return std::nullopt;
+    }
+    buffer[sizeof(buffer) - 1] = '\0';
+    return std::string(buffer);
+}
+
+bool IsModuleLoaded(std::string_view name) { return ::dl_iterate_phdr(&FindByNamePart, &name) != 0; }
+
+std::string OwnLibraryFileName() {
+    Dl_info info{};
+    if (::dladdr(reinterpret_cast<void*>(&OwnLibraryFileName), &info) == 0 || !info.dli_fname) {
+        return "Quorvane.so";
+    }
+    return std::filesystem::path(info.dli_fname).filename().string();
+}
+
+namespace {
+// Names of the segments this process created: removed at exit (and before a
+// fatal exit), so nothing is left in /dev/shm after a run.
+std::mutex createdLock;
+std::vector<std::string>& CreatedNames() {
+    static auto* names = new std::vector<std::string>();
+    return *names;
+}
+
+void UnlinkCreated() {
+    std::lock_guard guard(createdLock);
+    for (const auto& name : CreatedNames()) {
+        ::shm_unlink(name.c_str());
+    }
+    CreatedNames().clear();
+}
+
+// The process id keeps parallel test processes apart; two copies of the
+// plug-in in one process still meet under the same name.
+std::optional<std::string> SegmentName(const std::wstring& name) {
+    const auto narrow = Narrow(name);
+    if (!narrow || narrow->find('/') != std::string::npos) {
+        return std::nullopt;
+    }
+    return "/" + *narrow + "-" + std::to_string(::getpid());
+}
+
+std::optional<SharedMapping> ViewSegment(int fd, std::size_t size) {
+    struct stat status {};
+    if (size == 0 || ::fstat(fd, &status) != 0 || static_cast<std::uintmax_t>(status.st_size) < size) {
+        ::close(fd);
+        return std::nullopt;
+    }
+    void* view = ::mmap(nullptr, size, PROT_READ | PROT_WRITE, MAP_SHARED, fd, 0);
+    if (view == MAP_FAILED) {
+        ::close(fd);
+        return std::nullopt;
+    }
+    // The descriptor is kept plus one, so descriptor 0 is not mistaken for none.
+    return SharedMapping{reinterpret_cast<void*>(static_cast<std::intptr_t>(fd) + 1), view};
+}
+}  // namespace
+
+std::optional<SharedMapping> OpenSharedMapping(const std::wstring& name, std::size_t size) {
+    const auto segment = SegmentName(name);
+    if (!segment) {
+        return std::nullopt;
+    }
+    const int fd = ::shm_open(segment->c_str(), O_RDWR, 0600);
+    if (fd < 0) {
+        return std::nullopt;
+    }
+    return ViewSegment(fd, size);
+}
+
+std::optional<SharedMapping> CreateSharedMapping(const std::wstring& name, std::size_t size) {
+    const auto segment = SegmentName(name);
+    if (!segment || size == 0) {
+        return std::nullopt;
+    }
+    int fd = ::shm_open(segment->c_str(), O_RDWR, 0600);
+    if (fd < 0) {
+        fd = ::shm_open(segment->c_str(), O_RDWR | O_CREAT | O_EXCL, 0600);
+        if (fd < 0) {
+            return std::nullopt;
+        }
+        {
+            std::lock_guard guard(createdLock);
+            if (CreatedNames().empty()) {
+                std::atexit(&UnlinkCreated);
+            }
+            CreatedNames().push_back(*segment);
+        }
+        // posix_fallocate rather than ftruncate: a size the system cannot
+        // back fails here instead of as a bus error while filling the view.
+        if (::posix_fallocate(fd, 0, static_cast<off_t>(size)) != 0) {
+            ::close(fd);
+            return std::nullopt;
+        }
+    }
+    return ViewSegment(fd, size);
+}
+
+void ReleaseSharedMapping(SharedMapping& mapping, std::size_t size) {
+    if (mapping.view) {
+        ::munmap(mapping.view, size);
+    }
+    if (mapping.handle) {
+        ::close(static_cast<int>(reinterpret_cast<std::intptr_t>(mapping.handle) - 1));
+    }
+    mapping = {};
+}
+
+std::optional<std::wstring> Widen(std::string_view text) {
+    std::wstring wide;
+    for (const char c : text) {
+        if (static_cast<unsigned char>(c) >= 0x80) {
+            return std::nullopt;
+        }
+        wide.push_back(static_cast<wchar_t>(c));
+    }
+    return wide;
+}
+
+std::optional<std::string> Narrow(const std::wstring& text) {
+    std::string narrow;
+    for (const wchar_t c : text) {
+        if (c < 0 || c >= 0x80) {
+            return std::nullopt;
+        }
+        narrow.push_back(static_cast<char>(c));
+    }
+    return narrow;
+}
+
+void ShowFatalAndExit(const std::string& caption, const std::string& text) {
+    std::fprintf(stderr, "%s\n%s\n", caption.c_str(), text.c_str());
+    std::fflush(stderr);
+    UnlinkCreated();
+    ::_exit(1);
+}
+
+}  // namespace platform

@@ -1,0 +1,41 @@
+#include "tracking/NearbyScan.h"
+
+#include <fmt/format.h>
+
+#include "Utility/ConsoleCommands.h"
+#include "Utility/Log.h"
+#include "Utility/Lookups.h"
+#include "config/Settings.h"
+#include "host/Operations.h"
+
+RE::TESObjectREFR* PlayerRef = nullptr;
+
+void RefreshPlayerRef() {
+    if (!PlayerRef) {
+        PlayerRef = GetPlayerForm();
+        return;
+    }
+    if (host::GetFormID(PlayerRef) == RE::kPlayerFormID) {
+        return;
+    }
+    LogDebug("Unknown Error: reset QuorvaneCommon:Player's formID");
+    LogDebug(fmt::format("before: id:{}", ToHexFormID(host::GetFormID(PlayerRef))));
+    PlayerRef = GetPlayerForm();
+    LogDebug(fmt::format("after: id:{}", ToHexFormID(PlayerRef ? host::GetFormID(PlayerRef) : 0)));
+}
+
+Utility::ReferenceMap GetTargetBodies() {
+    RefreshPlayerRef();
+    if (!PlayerRef) {
+        LogDebug("ERROR: can't get player ref");
+        return {};
+    }
+    RE::TESObjectCELL* cell = host::GetParentCell(PlayerRef);
+    if (!cell) {
+        LogDebug("ERROR: can't get parentCell");
+        return {};
+    }
+    const std::int32_t radius = GetDebugExecuteToAllActorsInSameCell() ? IntSettings("Debug")["CellSearchRadiusDebug"]
+                                                                        : IntSettings("GeneralMinor")["CellSearchRadius"];
+    return Utility::CollectRefsInCellInRange(cell, PlayerRef, static_cast<float>(radius));
+}

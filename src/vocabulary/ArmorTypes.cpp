@@ -1,0 +1,59 @@
+#include "vocabulary/ArmorTypes.h"
+
+#include <array>
+#include <string_view>
+#include <utility>
+
+#include "Utility/Lookups.h"
+#include "host/Operations.h"
+
+namespace {
+// Tried in this order: a head keyword wins over a body keyword, the apparel body over the spacesuit body.
+constexpr std::array<std::pair<std::string_view, std::string_view>, 5> kTypeKeywords{{
+    {"ArmorTypeApparelHead", "Hat"},
+    {"ArmorTypeApparelOrNakedBody", "Cloth"},
+    {"ArmorTypeSpacesuitBody", "Spacesuit"},
+    {"ArmorTypeSpacesuitHelmet", "Helmet"},
+    {"ArmorTypeSpacesuitBackpack", "Backpack"},
+}};
+}  // namespace
+
+const std::vector<std::string>& ArmorTypeNames() {
+    static const std::vector<std::string> names{"Cloth", "Hat", "Spacesuit", "Helmet", "Backpack"};
+    return names;
+}
+
+std::string GetArmorType(const RE::TESObjectARMO* armor) {
+    const RE::BGSKeywordForm* keywords = host::GetKeywordForm(armor);
+    if (!keywords) {
+        return "ERROR";
+    }
+    for (const auto& [keyword, type] : kTypeKeywords) {
+        if (ContainsKeywordString(keywords, keyword)) {
+            return std::string(type);
+        }
+    }
+    return "ERROR";
+}
+
+const std::unordered_map<std::string, std::string>& PickpocketDummyTypes() {
+    static const std::unordered_map<std::string, std::string> types{
+        {"Dummy_Cloth_for_PickPocket", "Cloth"},
+        {"Dummy_Hat_for_PickPocket", "Hat"},
+        {"Dummy_Spacesuit_for_PickPocket", "Spacesuit"},
+        {"Dummy_Helmet_for_PickPocket", "Helmet"},
+        {"Dummy_Backpack_for_PickPocket", "Backpack"},
+    };
+    return types;
+}
+
+const std::unordered_map<std::string, std::string>& PickpocketDummyNames() {
+    static const std::unordered_map<std::string, std::string> names = [] {
+        std::unordered_map<std::string, std::string> reversed;
+        for (const auto& [editorID, type] : PickpocketDummyTypes()) {
+            reversed.emplace(type, editorID);
+        }
+        return reversed;
+    }();
+    return names;
+}

@@ -1,0 +1,395 @@
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <optional>
+#include <sstream>
+
+#include "commands/ConsoleCapture.h"
+#include "config/LogCapture.h"
+#include "config/SettingsState.h"
+#include "menus/FakeUI.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr const char* kPath = "Data/SFSE/Plugins/Quorvane.ini";
+constexpr const char* kOverrideLine = "Quorvane: TraditionalLootingOnlyOn. Disable other functions.";
+constexpr const char* kMessageA =
+    "There is an error in editing Quorvane.ini. _ Loading of Quorvane.ini has been stopped and the contents of "
+    "this file will not be reflected. _ Please correct Quorvane.ini according to the error message. _ If you are "
+    "unsure, please re-download the file for this mod or otherwise restore it to its original state.";
+constexpr const char* kTraditionalOff = "[GeneralMajor]\nTraditionalLootingOnly = \"false\"\n";
+
+std::string DebugLine(const std::string& category, const std::string& name, const std::string& text,
+                      const std::string& stored) {
+    return "Quorvane: Category:" + category + ", SettingName:" + name + ", ConfigFileValue:" + text +
+           ", Settings:" + stored;
+}
+
+std::string IntError(const std::string& text, const std::string& category, const std::string& name) {
+    return "can't parse value:" + text + " to int in Category:" + category + ", SettingName:" + name;
+}
+
+std::ptrdiff_t IndexOf(const std::vector<std::string>& lines, const std::string& line) {
+    const auto found = std::find(lines.begin(), lines.end(), line);
+    return found == lines.end() ? -1 : found - lines.begin();
+}
+
+std::string Joined(const std::vector<std::string>& lines) {
+    std::ostringstream out;
+    for (const std::string& line : lines) {
+        out << "  | " << line << "\n";
+    }
+    return out.str();
+}
+
+// Each test runs in a fresh working folder, as the game runs in its own.
+class SettingsFileTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ResetSettingsToDefaults();
+        previous_ = fs::current_path();
+        std::string pattern = (fs::temp_directory_path() / "quorvane-settings-XXXXXX").string();
+        ASSERT_NE(mkdtemp(pattern.data()), nullptr);
+        folder_ = pattern;
+        fs::current_path(folder_);
+    }
+    void TearDown() override {
+        fs::current_path(previous_);
+        fs::remove_all(folder_);
+        ResetSettingsToDefaults();
+    }
+
+    void WriteFile(const std::string& text) {
+        fs::create_directories(fs::path(kPath).parent_path());
+        std::ofstream(kPath, std::ios::binary | std::ios::trunc) << text;
+    }
+    void RemoveFile() { fs::remove(kPath); }
+
+    fs::path previous_;
+    fs::path folder_;
+};
+
+struct FileCase {
+    const char* name;
+    std::optional<std::string> file;  // none: no file at all
+    std::map<std::string, std::string> changed;  // store differences to the defaults, before the override
+    bool overridden;
+    std::vector<std::string> present;  // log lines that must appear
+    std::vector<std::string> absent;   // log lines that must not
+};
+
+std::vector<FileCase> FileCases() {
+    const std::string tlo = kTraditionalOff;
+    const std::map<std::string, std::string> off{{"GeneralMajor/bool/TraditionalLootingOnly", "false"}};
+    auto with = [&](std::map<std::string, std::string> more) {
+        more.insert(off.begin(), off.end());
+        return more;
+    };
+    return {
+        {"missing file", std::nullopt, {}, true,
+         {"path:Data/SFSE/Plugins/Quorvane.ini not found", kOverrideLine, "SetLogLevel: 0 => 0"},
+         {"Quorvane: path=Data/SFSE/Plugins/Quorvane.ini"}},
+        {"only the looting flag off", tlo, off, false,
+         {"Quorvane: path=Data/SFSE/Plugins/Quorvane.ini",
+          DebugLine("GeneralMajor", "TraditionalLootingOnly", "false", "false"), "SetLogLevel: 0 => 0"},
+         {kOverrideLine}},
+        {"flag spellings", tlo + "CanStealDroppedItem = \"True\"\nToggleNormalOrOthers = \"true\"\n"
+                                 "StrippingKeyOn = \"TRUE\"\nUseStrippingKeyToCorpse = \"1\"\n"
+                                 "EnableDroppingItems = \"yes\"\nEffectShaderForStrippingOn = \"False\"\n",
+         with({{"GeneralMajor/bool/CanStealDroppedItem", "true"},
+               {"GeneralMajor/bool/ToggleNormalOrOthers", "true"},
+               {"GeneralMajor/bool/StrippingKeyOn", "false"},
+               {"GeneralMajor/bool/UseStrippingKeyToCorpse", "false"},
+               {"GeneralMajor/bool/EnableDroppingItems", "false"},
+               {"GeneralMajor/bool/EffectShaderForStrippingOn", "false"}}),
+         false,
+         {DebugLine("GeneralMajor", "StrippingKeyOn", "TRUE", "false"),
+          DebugLine("GeneralMajor", "CanStealDroppedItem", "True", "true")},
+         {}},
+        {"looting flag in capitals is off", "[GeneralMajor]\nTraditionalLootingOnly = \"TRUE\"\n", off, false,
+         {DebugLine("GeneralMajor", "TraditionalLootingOnly", "TRUE", "false")}, {kOverrideLine}},
+        {"looting flag False is off", "[GeneralMajor]\nTraditionalLootingOnly = \"False\"\n", off, false, {},
+         {kOverrideLine}},
+        {"values that are not strings are ignored",
+         tlo + "StrippingKey = 5\nCanStealDroppedItem = true\n[GeneralMinor]\nTimePerFrame = 100\n"
+               "CellSearchRadius = 3.5\nAlternativeClothOn = [\"true\"]\n[Theft.PerfectTouch]\nx = \"false\"\n",
+         off, false, {}, {}},
+        {"categories that are not tables are ignored",
+         "GeneralMinor = \"TimePerFrame\"\nTheft = [\"PerfectTouch\"]\n" + tlo, off, false, {}, {}},
+        {"keys the store does not hold are ignored", tlo + "Unknown = \"true\"\n[Other]\nTimePerFrame = \"9\"\n",
+         off, false, {}, {}},
+        {"empty strings change nothing", tlo + "StrippingKey = \"\"\nStrippingKeyOn = \"\"\n[Debug]\nLogLevel = \"\"\n",
+         off, false, {}, {}},
+        {"number texts",
+         tlo + "[GeneralMinor]\nTakingBackEquipmentTimer = \"12abc\"\nCellSearchRadius = \" 7\"\n"
+               "[CorpseVisualEffect]\nCorpseTimer = \"-3\"\n"
+               "[Theft]\nPickpocketLevelHat = \"2147483648\"\nPickpocketLevelHelmet = \"-2147483648\"\n"
+               "PickpocketLevelCloth = \"abc\"\nPickpocketLevelBackpack = \"   \"\n"
+               "PickpocketLevelSpacesuit = \"-2147483649\"\n[Debug]\nCellSearchRadiusDebug = \"+8\"\n",
+         with({{"GeneralMinor/int/TakingBackEquipmentTimer", "12"},
+               {"GeneralMinor/int/CellSearchRadius", "7"},
+               {"CorpseVisualEffect/int/CorpseTimer", "-3"},
+               {"Theft/int/PickpocketLevelHelmet", "-2147483648"},
+               {"Debug/int/CellSearchRadiusDebug", "8"}}),
+         false,
+         {DebugLine("GeneralMinor", "TakingBackEquipmentTimer", "12abc", "12"),
+          DebugLine("GeneralMinor", "CellSearchRadius", " 7", "7"),
+          IntError("2147483648", "Theft", "PickpocketLevelHat"), IntError("abc", "Theft", "PickpocketLevelCloth"),
+          IntError("   ", "Theft", "PickpocketLevelBackpack"),
+          IntError("-2147483649", "Theft", "PickpocketLevelSpacesuit")},
+         {}},
+        {"corpse timer abc", tlo + "[CorpseVisualEffect]\nCorpseTimer = \"abc\"\n", off, false,
+         {IntError("abc", "CorpseVisualEffect", "CorpseTimer")}, {}},
+        {"frame time as a string", tlo + "[GeneralMinor]\nTimePerFrame = \"100\"\n",
+         with({{"GeneralMinor/int/TimePerFrame", "100"}}), false,
+         {DebugLine("GeneralMinor", "TimePerFrame", "100", "100")}, {}},
+        {"frame time of one", tlo + "[GeneralMinor]\nTimePerFrame = \"1\"\n",
+         with({{"GeneralMinor/int/TimePerFrame", "1"}}), false, {}, {}},
+        {"frame time of eleven digits", tlo + "[GeneralMinor]\nTimePerFrame = \"12345678901\"\n", off, false,
+         {IntError("12345678901", "GeneralMinor", "TimePerFrame")}, {}},
+        {"frame time of zero is refused", tlo + "[GeneralMinor]\nTimePerFrame = \"0\"\n", off, false,
+         {"value:0 is out of range in Category:GeneralMinor, SettingName:TimePerFrame"},
+         {DebugLine("GeneralMinor", "TimePerFrame", "0", "0")}},
+        {"negative frame time is refused", tlo + "[GeneralMinor]\nTimePerFrame = \"-5ms\"\n", off, false,
+         {"value:-5ms is out of range in Category:GeneralMinor, SettingName:TimePerFrame"}, {}},
+        {"effect form ID as written", tlo + "[GeneralMinor]\nEffectShaderFormIDForStripping = \"000000AB\"\n",
+         with({{"GeneralMinor/string/EffectShaderFormIDForStripping", "000000AB"}}), false,
+         {DebugLine("GeneralMinor", "EffectShaderFormIDForStripping", "000000AB", "000000AB")}, {}},
+        {"effect form ID of one digit", tlo + "[GeneralMinor]\nEffectShaderFormIDForStripping = \"7\"\n",
+         with({{"GeneralMinor/string/EffectShaderFormIDForStripping", "7"}}), false, {}, {}},
+        {"effect form ID of nine digits", tlo + "[GeneralMinor]\nEffectShaderFormIDForStripping = \"123456789\"\n",
+         off, false,
+         {"value:123456789 is not a form ID in Category:GeneralMinor, SettingName:EffectShaderFormIDForStripping"},
+         {}},
+        {"effect form ID with a prefix", tlo + "[GeneralMinor]\nEffectShaderFormIDForStripping = \"0x26319b\"\n",
+         off, false,
+         {"value:0x26319b is not a form ID in Category:GeneralMinor, SettingName:EffectShaderFormIDForStripping"},
+         {}},
+        {"effect form ID closing the quote",
+         tlo + "[GeneralMinor]\nEffectShaderFormIDForStripping = '1\" \"0.5\" \"x'\n", off, false,
+         {"value:1\" \"0.5\" \"x is not a form ID in Category:GeneralMinor, "
+          "SettingName:EffectShaderFormIDForStripping"},
+         {}},
+        {"effect form ID with a line break",
+         tlo + "[GeneralMinor]\nEffectShaderFormIDForStripping = \"1\\nplayer.kill\"\n", off, false,
+         {"value:1\nplayer.kill is not a form ID in Category:GeneralMinor, "
+          "SettingName:EffectShaderFormIDForStripping"},
+         {}},
+        {"key texts are taken unchanged", tlo + "StrippingKey = \"t\"\nToggleKey = \"Key\"\n",
+         with({{"GeneralMajor/string/StrippingKey", "t"}, {"GeneralMajor/string/ToggleKey", "Key"}}), false,
+         {DebugLine("GeneralMajor", "StrippingKey", "t", "t")}, {}},
+        {"looting flag and stripping key both on",
+         "[GeneralMajor]\nTraditionalLootingOnly = \"true\"\nStrippingKeyOn = \"true\"\n", {}, true,
+         {DebugLine("GeneralMajor", "StrippingKeyOn", "true", "true"), kOverrideLine}, {}},
+        {"log level", tlo + "[Debug]\nLogLevel = \"2\"\n", with({{"Debug/int/LogLevel", "2"}}), false,
+         {DebugLine("Debug", "LogLevel", "2", "2"), "SetLogLevel: 2 => 2"}, {"SetLogLevel: 0 => 0"}},
+        {"ini comment does not parse", ";comment\n" + tlo, {}, true, {kOverrideLine, "SetLogLevel: 0 => 0"}, {}},
+    };
+}
+
+TEST_F(SettingsFileTest, OneLoadPerFileCase) {
+    for (const FileCase& test : FileCases()) {
+        SCOPED_TRACE(test.name);
+        ResetSettingsToDefaults();
+        RemoveFile();
+        if (test.file) {
+            WriteFile(*test.file);
+        }
+        LogCapture log;
+        LoadSettings();
+
+        StoreSnapshot expected = DefaultSnapshot();
+        for (const auto& [key, value] : test.changed) {
+            expected[key] = value;
+        }
+        if (test.overridden) {
+            expected = WithOverride(expected);
+        }
+        EXPECT_EQ(SnapshotStore(), expected);
+        EXPECT_EQ(PluginLogLevel.load(), std::stoi(expected["Debug/int/LogLevel"]));
+        for (const std::string& line : test.present) {
+            EXPECT_GE(IndexOf(log.Lines(), line), 0) << "missing: " << line << "\n" << Joined(log.Lines());
+        }
+        for (const std::string& line : test.absent) {
+            EXPECT_EQ(IndexOf(log.Lines(), line), -1) << "unexpected: " << line << "\n" << Joined(log.Lines());
+        }
+        ASSERT_FALSE(log.Lines().empty());
+        EXPECT_EQ(log.Lines().back().rfind("SetLogLevel: ", 0), 0u) << "the level line closes every load";
+    }
+}
+
+TEST_F(SettingsFileTest, OverrideComesAfterEveryValueLineAndBeforeTheLevelLine) {
+    WriteFile("[GeneralMajor]\nTraditionalLootingOnly = \"true\"\nStrippingKeyOn = \"true\"\n"
+              "[Debug]\nLogLevel = \"0\"\nCellSearchRadiusDebug = \"21\"\n");
+    LogCapture log;
+    LoadSettings();
+    const std::ptrdiff_t overrideAt = IndexOf(log.Lines(), kOverrideLine);
+    const std::ptrdiff_t levelAt = IndexOf(log.Lines(), "SetLogLevel: 0 => 0");
+    ASSERT_GE(overrideAt, 0);
+    EXPECT_EQ(levelAt, static_cast<std::ptrdiff_t>(log.Lines().size()) - 1);
+    EXPECT_LT(overrideAt, levelAt);
+    int valueLines = 0;
+    for (std::ptrdiff_t i = 0; i < static_cast<std::ptrdiff_t>(log.Lines().size()); ++i) {
+        if (log.Lines()[i].rfind("Quorvane: Category:", 0) == 0) {
+            ++valueLines;
+            EXPECT_LT(i, overrideAt) << log.Lines()[i];
+        }
+    }
+    EXPECT_EQ(valueLines, 4);
+    EXPECT_EQ(log.Lines().front(), "Quorvane: path=Data/SFSE/Plugins/Quorvane.ini");
+}
+
+TEST_F(SettingsFileTest, LaterLoadsKeepWhatTheFileNoLongerSupplies) {
+    WriteFile("[GeneralMajor]\nTraditionalLootingOnly = \"true\"\nStrippingKeyOn = \"true\"\n"
+              "[CorpseVisualEffect]\nCorpseTimer = \"7\"\n[GeneralMinor]\nTimePerFrame = \"80\"\n");
+    LoadSettings();
+    EXPECT_FALSE(GetStrippingKeyOn());
+    EXPECT_EQ(GetTimePerFrame(), 50);
+
+    // The looting flag goes off, but the forced values stay forced until the file names them again.
+    WriteFile(kTraditionalOff);
+    LoadSettings();
+    EXPECT_FALSE(GetTraditionalLootingOn());
+    EXPECT_FALSE(GetStrippingKeyOn());
+    EXPECT_EQ(GetTimePerFrame(), 50);
+    EXPECT_EQ(IntSettings("CorpseVisualEffect")["CorpseTimer"], 7);
+
+    WriteFile(std::string(kTraditionalOff) + "StrippingKeyOn = \"true\"\n");
+    LoadSettings();
+    EXPECT_TRUE(GetStrippingKeyOn());
+
+    // A deleted file leaves everything as it was.
+    const StoreSnapshot before = SnapshotStore();
+    RemoveFile();
+    LogCapture log;
+    LoadSettings();
+    EXPECT_EQ(SnapshotStore(), before);
+    EXPECT_EQ(log.Lines().front(), "path:Data/SFSE/Plugins/Quorvane.ini not found");
+}
+
+TEST_F(SettingsFileTest, BrokenFileKeepsTheLastGoodLoadUntilFixed) {
+    WriteFile(std::string(kTraditionalOff) + "[CorpseVisualEffect]\nCorpseTimer = \"7\"\n");
+    LoadSettings();
+    ASSERT_EQ(IntSettings("CorpseVisualEffect")["CorpseTimer"], 7);
+    // While the parse fails the readers stay still: the old document would otherwise put 7 back.
+    IntSettings("CorpseVisualEffect")["CorpseTimer"] = 9;
+
+    WriteFile("[GeneralMajor\nTraditionalLootingOnly = \"false\"\n");
+    LogCapture log;
+    LoadSettings();
+    EXPECT_TRUE(SettingsLoadFailed);
+    EXPECT_EQ(IntSettings("CorpseVisualEffect")["CorpseTimer"], 9);
+    EXPECT_FALSE(GetTraditionalLootingOn());
+    ASSERT_NE(SettingsDocument["CorpseVisualEffect"]["CorpseTimer"].as_string(), nullptr);
+    EXPECT_EQ(SettingsDocument["CorpseVisualEffect"]["CorpseTimer"].as_string()->get(), "7");
+    bool reported = false;
+    for (const std::string& line : log.Lines()) {
+        const std::string suffix = std::string("\n") + kMessageA;
+        if (line.rfind("Quorvane: Exception: ", 0) == 0 && line.size() > suffix.size() &&
+            line.compare(line.size() - suffix.size(), suffix.size(), suffix) == 0) {
+            reported = true;
+        }
+        EXPECT_EQ(line.rfind("Quorvane: Category:", 0), std::string::npos) << line;
+    }
+    EXPECT_TRUE(reported) << Joined(log.Lines());
+
+    WriteFile(std::string(kTraditionalOff) + "[CorpseVisualEffect]\nCorpseTimer = \"8\"\n");
+    LoadSettings();
+    EXPECT_FALSE(SettingsLoadFailed);
+    EXPECT_EQ(IntSettings("CorpseVisualEffect")["CorpseTimer"], 8);
+}
+
+TEST_F(SettingsFileTest, AMisspelledReadIsLookedUpByTheNextLoad) {
+    EXPECT_EQ(IntSettings("Theft")["PickpocketLevelShoes"], 0);
+    WriteFile(std::string(kTraditionalOff) + "[Theft]\nPickpocketLevelShoes = \"5\"\n");
+    LoadSettings();
+    EXPECT_EQ(IntSettings("Theft")["PickpocketLevelShoes"], 5);
+}
+
+TEST_F(SettingsFileTest, LevelSetByOneLoadGatesTheNext) {
+    WriteFile(std::string(kTraditionalOff) + "[Debug]\nLogLevel = \"2\"\n");
+    LoadSettings();
+    LogCapture log;
+    LoadSettings();
+    EXPECT_EQ(log.Lines(), std::vector<std::string>{"SetLogLevel: 2 => 2"});
+}
+
+struct GateCase {
+    const char* name;
+    bool player;
+    std::vector<const char*> open;
+    bool shown;
+};
+
+TEST_F(SettingsFileTest, ParseErrorIsShownToThePlayerOnlyInPlay) {
+    const std::vector<GateCase> cases{
+        {"worker start, no game", false, {}, false},
+        {"main menu", true, {"HUDMenu", "MainMenu"}, false},
+        {"no HUD", true, {"PauseMenu"}, false},
+        {"pause menu in play", true, {"HUDMenu", "PauseMenu"}, true},
+        {"console in play", true, {"HUDMenu", "Console"}, true},
+    };
+    for (const GateCase& test : cases) {
+        SCOPED_TRACE(test.name);
+        ResetSettingsToDefaults();
+        FakeUI ui;
+        ui.SetPlayerLoaded(test.player);
+        for (const char* menu : test.open) {
+            ui.Open({menu});
+        }
+        ConsoleCapture console;
+        WriteFile(";ini comment\n[GeneralMajor]\n");
+        LoadSettings();
+        std::vector<std::string> expected;
+        if (test.shown) {
+            expected.push_back(std::string("cgf \"zzQuorvane.PrintMessage\" \"") + kMessageA + "\"");
+        }
+        EXPECT_EQ(console.Lines(), expected);
+
+        // A missing file is only logged, whatever the menus.
+        console.Clear();
+        RemoveFile();
+        LoadSettings();
+        EXPECT_TRUE(console.Lines().empty());
+    }
+}
+
+// The file shipped in the mod archive holds exactly the built-in defaults.
+TEST_F(SettingsFileTest, ShippedFileHoldsTheDefaults) {
+    const fs::path shipped = fs::path(QUORVANE_SOURCE_DIR) / "package" / "Quorvane.ini";
+    const toml::table document = toml::parse_file(shipped.string());
+    std::size_t keys = 0;
+    for (const auto& [category, node] : document) {
+        ASSERT_TRUE(node.is_table()) << category.str();
+        keys += node.as_table()->size();
+    }
+    EXPECT_EQ(keys, ExpectedDefaults().size());
+    EXPECT_EQ(document.size(), ExpectedCategories().size());
+    for (const SettingEntry& entry : ExpectedDefaults()) {
+        const toml::value<std::string>* value = document[entry.category][entry.name].as_string();
+        ASSERT_NE(value, nullptr) << entry.category << "." << entry.name << " must be a string";
+        EXPECT_EQ(value->get(), entry.text) << entry.category << "." << entry.name;
+    }
+
+    LoadSettings();
+    const StoreSnapshot withoutFile = SnapshotStore();
+    ResetSettingsToDefaults();
+    fs::create_directories(fs::path(kPath).parent_path());
+    fs::copy_file(shipped, kPath);
+    LogCapture log;
+    LoadSettings();
+    EXPECT_EQ(SnapshotStore(), withoutFile);
+    EXPECT_EQ(SnapshotStore(), WithOverride(DefaultSnapshot()));
+    EXPECT_FALSE(SettingsLoadFailed);
+    for (const std::string& line : log.Lines()) {
+        EXPECT_EQ(line.find("can't parse"), std::string::npos) << line;
+        EXPECT_EQ(line.find("is not a form ID"), std::string::npos) << line;
+    }
+}
+
+}  // namespace

@@ -1,0 +1,107 @@
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <algorithm>
+
+#include "equipment/Stripping.h"
+#include "tracking/StrippingWorld.h"
+
+using ::testing::ElementsAre;
+using ::testing::IsEmpty;
+using ::testing::UnorderedElementsAre;
+
+namespace {
+
+class Stripping : public StrippingWorld {
+protected:
+    std::string Hex(const RE::TESForm* form) { return fmt::format("0x{:x}", form->formID); }
+    std::string Dec(const RE::TESForm* form) { return std::to_string(form->formID); }
+};
+
+struct DropCase {
+    bool dropping;
+    bool canSteal;
+    std::int32_t timer;
+    std::string expectedCall;  // with {} for the character and {} for the armor
+};
+
+TEST_F(Stripping, DropEquipItemsAsksTheScriptOncePerStrippableWornArmor) {
+    const std::vector<DropCase> cases{
+        {true, false, 10, "cgf \"zzQuorvane.DropObject2\" \"{}\" \"{}\" \"10\" \"false\""},
+        {false, false, 10, "cgf \"zzQuorvane.UnequipItem2\" \"{}\" \"{}\" \"10\" \"false\""},
+        {true, true, 0, "cgf \"zzQuorvane.DropObject2\" \"{}\" \"{}\" \"0\" \"true\""},
+    };
+    RE::TESObjectARMO* dummy = game.Armor("Dummy_Normal_Clothes", {"QVDontStripThis"});
+    RE::TESObjectARMO* jacket = Clothes("Jacket");
+    RE::TESObjectARMO* crowd = Clothes("Outfit_Crowd_Miner");
+    RE::TESObjectARMO* carried = Clothes("Spare");
+    RE::TESObjectREFR* npc = game.Character("Npc", room);
+    game.Give(npc, dummy);
+    game.Give(npc, jacket);
+    game.Give(npc, crowd);
+    game.Give(npc, carried, 1, false);
+
+    for (const DropCase& entry : cases) {
+        game.console.clear();
+        log.Clear();
+        BoolSettings("GeneralMajor")["EnableDroppingItems"] = entry.dropping;
+        BoolSettings("GeneralMajor")["CanStealDroppedItem"] = entry.canSteal;
+        IntSettings("GeneralMinor")["TakingBackEquipmentTimer"] = entry.timer;
+        DropEquipItems(npc);
+        EXPECT_THAT(game.console, ElementsAre(fmt::format(fmt::runtime(entry.expectedCall), Dec(npc), Dec(jacket))));
+        EXPECT_TRUE(Logged("DropEquipItems: start: " + Hex(npc) + ":Npc"));
+        EXPECT_TRUE(Logged("  Skip. This item is for crowd race.: " + Hex(crowd) + ", Outfit_Crowd_Miner"));
+        EXPECT_TRUE(Logged("  Equipped:" + Hex(jacket) + ": Jacket"));
+        EXPECT_TRUE(Logged("DropEquipItems: finish " + Hex(npc) + ":Npc"));
+    }
+    DropEquipItems(nullptr);
+    EXPECT_EQ(game.console.size(), 1u);
+}
+
+TEST_F(Stripping, LowerCaseCrowdIsNotACrowdItem) {
+    RE::TESObjectARMO* armor = Clothes("Outfit_crowded_bar");
+    RE::TESObjectREFR* npc = game.Character("Npc", room);
+    game.Give(npc, armor);
+    DropEquipItems(npc);
+    EXPECT_THAT(game.console, ElementsAre(fmt::format("cgf \"zzQuorvane.DropObject2\" \"{}\" \"{}\" \"10\" \"false\"",
+                                                      Dec(npc), Dec(armor))));
+}
+
+TEST_F(Stripping, StealEquipArmorsMovesWornArmorToThePlayer) {
+    RE::TESObjectARMO* dummy = game.Armor("Dummy_Normal_Clothes", {"QVDontStripThis"});
+    RE::TESObjectARMO* crowd = Clothes("Outfit_Crowd_Miner");
+    RE::TESObjectARMO* helmet = game.Armor("Helmet", {"ArmorTypeSpacesuitHelmet"});
+    RE::TESObjectARMO* carried = Clothes("Spare");
+    RE::TESObjectREFR* body = game.Character("Body", room);
+    game.Kill(body);
+    game.Give(body, dummy);
+    game.Give(body, crowd);
+    game.Give(body, helmet, 2);
+    game.Give(body, carried, 1, false);
+    RefreshPlayerRef();
+
+    StealEquipArmors(body);
+
+    // Per armor the three commands come together and in this order; the armors' order is the map's.
+    const std::string from = Hex(body) + ".";
+    ASSERT_EQ(game.console.size(), 6u);
+    for (const auto& [armor, count] : {std::pair{crowd, 1}, std::pair{helmet, 2}}) {
+        const auto first = std::find(game.console.begin(), game.console.end(), from + "UnequipItem " + Hex(armor));
+        ASSERT_NE(first, game.console.end());
+        ASSERT_LE(first + 3, game.console.end());
+        EXPECT_EQ(first[1], "0x14.additem " + Hex(armor) + " 1");
+        EXPECT_EQ(first[2], from + "RemoveItem " + Hex(armor) + " " + std::to_string(count));
+    }
+    EXPECT_TRUE(Logged("  Equipped:Helmet: count:2 from Body(" + Hex(body) + ") to player"));
+    EXPECT_EQ(log.Lines().front(), "StealEquipArmors: start");
+}
+
+TEST_F(Stripping, StealEquipArmorsWithoutAPlayerTakesNothing) {
+    RE::TESObjectREFR* body = game.Character("Body", room);
+    game.Give(body, Clothes("Jacket"));
+    StealEquipArmors(body);
+    EXPECT_THAT(game.console, IsEmpty());
+    EXPECT_TRUE(Logged("StealEquipArmors: finish"));
+}
+
+}  // namespace

@@ -1,0 +1,361 @@
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include <fmt/format.h>
+
+#include "config/LogCapture.h"
+#include "config/SettingsState.h"
+#include "pickpocket/PickpocketRoute.h"
+#include "pickpocket/PickpocketWorld.h"
+#include "tracking/NearbyScan.h"
+#include "tracking/StageModel.h"
+
+using ::testing::ElementsAre;
+using ::testing::ElementsAreArray;
+using ::testing::IsEmpty;
+using ::testing::UnorderedElementsAre;
+
+namespace {
+
+std::string Hex(const RE::TESForm* form) { return fmt::format("0x{:x}", form->formID); }
+std::string Dec(const RE::TESForm* form) { return std::to_string(form->formID); }
+
+std::string AddKeyword(const RE::TESForm* who, const std::string& keyword) {
+    return fmt::format("cgf \"zzQuorvane.QVAddKeywordFromSFSE\" \"{}\" \"{}\"", who->formID, keyword);
+}
+std::string RemoveKeyword(const RE::TESForm* who, const std::string& keyword) {
+    return fmt::format("cgf \"zzQuorvane.QVRemoveKeywordFromSFSE\" \"{}\" \"{}\"", who->formID, keyword);
+}
+
+class PickpocketRoute : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ResetSettingsToDefaults();
+        PickpocketTargetList.clear();
+        PlayerRef = nullptr;
+        world.AddPickpocketDummies();
+        world.SetTheftRank(4);
+        npc = world.Character("Guard");
+        cloth = world.Armor("Shirt", "ArmorTypeApparelOrNakedBody");
+        hat = world.Armor("Cap", "ArmorTypeApparelHead");
+        suit = world.Armor("Suit", "ArmorTypeSpacesuitBody");
+        helmet = world.Armor("Visor", "ArmorTypeSpacesuitHelmet");
+        pack = world.Armor("Pack", "ArmorTypeSpacesuitBackpack");
+    }
+    void TearDown() override {
+        PickpocketTargetList.clear();
+        PlayerRef = nullptr;
+        EXPECT_EQ(world.OpenLocks(), 0);
+    }
+
+    void SetLevels(int cloth, int hat, int suit, int helmet, int pack) {
+        IntSettings("Theft")["PickpocketLevelCloth"] = cloth;
+        IntSettings("Theft")["PickpocketLevelHat"] = hat;
+        IntSettings("Theft")["PickpocketLevelSpacesuit"] = suit;
+        IntSettings("Theft")["PickpocketLevelHelmet"] = helmet;
+        IntSettings("Theft")["PickpocketLevelBackpack"] = pack;
+    }
+    std::vector<std::string> Offer(RE::TESObjectREFR* who, const std::string& type) {
+        return {fmt::format("{}.additem {} 1", Hex(who), Hex(world.Dummy(type))), AddKeyword(who, "QVPickpocket" + type)};
+    }
+    bool Logged(const std::string& line) const {
+        const auto& lines = log.Lines();
+        return std::find(lines.begin(), lines.end(), line) != lines.end();
+    }
+
+    PickpocketWorld world;
+    LogCapture log;
+    RE::TESObjectREFR* npc = nullptr;
+    RE::TESObjectARMO* cloth = nullptr;
+    RE::TESObjectARMO* hat = nullptr;
+    RE::TESObjectARMO* suit = nullptr;
+    RE::TESObjectARMO* helmet = nullptr;
+    RE::TESObjectARMO* pack = nullptr;
+};
+
+// --- What is offered -------------------------------------------------------
+
+struct LevelCase {
+    std::int8_t theftLevel;
+    std::vector<std::string> offered;  // in the order the armor is worn
+};
+
+class OfferByLevel : public PickpocketRoute, public ::testing::WithParamInterface<LevelCase> {};
+
+TEST_P(OfferByLevel, TheftLevelAgainstTheDefaultLevelsOfTheFiveTypes) {
+    world.SetTheftRank(GetParam().theftLevel);
+    for (RE::TESObjectARMO* armor : {cloth, hat, suit, helmet, pack}) {
+        world.Wear(npc, armor);
+    }
+    AddPickpocketItems(npc);
+
+    std::vector<std::string> expected;
+    for (const std::string& type : GetParam().offered) {
+        const auto lines = Offer(npc, type);
+        expected.insert(expected.end(), lines.begin(), lines.end());
+    }
+    expected.push_back(AddKeyword(npc, "QVPickpocketStart"));
+    EXPECT_THAT(world.Lines(), ElementsAreArray(expected));
+}
+
+// Defaults: Hat 1, Helmet 1, Cloth 2, Backpack 3, Spacesuit 4.
+INSTANTIATE_TEST_SUITE_P(
+    Levels, OfferByLevel,
+    ::testing::Values(LevelCase{-1, {}}, LevelCase{0, {}}, LevelCase{1, {"Hat", "Helmet"}},
+                      LevelCase{2, {"Cloth", "Hat", "Helmet"}}, LevelCase{3, {"Cloth", "Hat", "Helmet", "Backpack"}},
+                      LevelCase{4, {"Cloth", "Hat", "Spacesuit", "Helmet", "Backpack"}},
+                      LevelCase{100, {"Cloth", "Hat", "Spacesuit", "Helmet", "Backpack"}}));
+
+TEST_F(PickpocketRoute, OffersOnlyWhatTheLevelAllowsAndLogsEachStep) {
+    world.SetTheftRank(2);
+    SetLevels(1, 1, 3, 1, 3);
+    world.Wear(npc, cloth);
+    world.Wear(npc, suit);
+    AddPickpocketItems(npc);
+
+    const std::string clothDummy = "Dummy_Cloth_for_PickPocket";
+    EXPECT_THAT(world.Lines(), ElementsAre(fmt::format("{}.additem {} 1", Hex(npc), Hex(world.Dummy("Cloth"))),
+                                           AddKeyword(npc, "QVPickpocketCloth"), AddKeyword(npc, "QVPickpocketStart")));
+    EXPECT_THAT(log.Lines(),
+                ElementsAre("debug: GetTraditionalLootingOn():true", "debug: GetTraditionalLootingOn():true",
+                            "AddPickpocketItems: Guard", "GetArmorType: Shirt is Cloth", "GetArmorType: Suit is Spacesuit",
+                            "AllowTypeByTheftLevel: type:Cloth, level:2, PPLevel:1",
+                            "GetArmorType: " + clothDummy + " is " + clothDummy,
+                            "  ConsoleCommand: " + world.Lines()[0], "  ConsoleCommand: " + world.Lines()[1],
+                            "AllowTypeByTheftLevel: type:Spacesuit, level:2, PPLevel:3",
+                            "  ConsoleCommand: " + world.Lines()[2]));
+}
+
+TEST_F(PickpocketRoute, SharedTypeIsOfferedOnceAndDummySuitsCountAsWorn) {
+    RE::TESObjectARMO* dummySuit = world.ArmorWith("Dummy_Suit", {"ArmorTypeApparelOrNakedBody", "QVDontStripThis"});
+    world.Wear(npc, dummySuit);
+    world.Wear(npc, cloth);
+    AddPickpocketItems(npc);
+
+    std::vector<std::string> expected = Offer(npc, "Cloth");
+    expected.push_back(AddKeyword(npc, "QVPickpocketStart"));
+    EXPECT_THAT(world.Lines(), ElementsAreArray(expected));
+}
+
+TEST_F(PickpocketRoute, UntypedArmorOrMissingDummyOffersNothing) {
+    world.Wear(npc, world.ArmorWith("Ring", {}));
+    AddPickpocketItems(npc);
+    EXPECT_TRUE(Logged("GetArmorType: Ring is ERROR"));
+    EXPECT_TRUE(Logged("weapon(Dummy_ERROR_for_PickPocket) was not found."));
+    EXPECT_THAT(world.Lines(), ElementsAre(AddKeyword(npc, "QVPickpocketStart")));
+}
+
+TEST_F(PickpocketRoute, UnwornArmorIsNotOffered) {
+    world.Give(npc, hat, 1, false);
+    AddPickpocketItems(npc);
+    EXPECT_THAT(world.Lines(), ElementsAre(AddKeyword(npc, "QVPickpocketStart")));
+}
+
+// --- Theft level -----------------------------------------------------------
+
+TEST_F(PickpocketRoute, TheftLevelIsTheSignedRankOfTheTheftForm) {
+    world.SetTheftRank(3);
+    EXPECT_EQ(GetPlayerTheftLevel(), 3);
+    world.SetTheftRank(-2);
+    EXPECT_EQ(GetPlayerTheftLevel(), -2);
+    world.RemovePlayer();
+    EXPECT_EQ(GetPlayerTheftLevel(), 0);
+}
+
+TEST_F(PickpocketRoute, WithoutAPlayerOnlyLevelZeroTypesAreOffered) {
+    SetLevels(1, 0, 4, 1, 3);
+    world.RemovePlayer();
+    world.Wear(npc, cloth);
+    world.Wear(npc, hat);
+    AddPickpocketItems(npc);
+    std::vector<std::string> expected = Offer(npc, "Hat");
+    expected.push_back(AddKeyword(npc, "QVPickpocketStart"));
+    EXPECT_THAT(world.Lines(), ElementsAreArray(expected));
+}
+
+// --- Resolving thefts ------------------------------------------------------
+
+TEST_F(PickpocketRoute, StolenDummyMovesTheWornArmorAndTakesTheDummyBack) {
+    world.SetPlayableFlag(hat, false);
+    world.Wear(npc, hat);
+    world.Tag(npc, "QVPickpocketHat");
+    world.Give(world.Player(), world.Dummy("Hat"), 1, false);
+
+    ResolvePickpocketTheft(npc);
+
+    EXPECT_TRUE(world.Playable(hat));
+    EXPECT_THAT(world.Lines(),
+                ElementsAre(fmt::format("{}.UnequipItem {}", Hex(npc), Hex(hat)),
+                            fmt::format("cgf \"zzQuorvane.StealItemFromOtherInventory\" \"{}\" \"{}\"", Dec(npc), Dec(hat)),
+                            RemoveKeyword(npc, "QVPickpocketHat"),
+                            fmt::format("0x14.RemoveItem {} 99", Hex(world.Dummy("Hat"))),
+                            AddKeyword(npc, "QVPickpocketDone")));
+    EXPECT_TRUE(Logged("debug: part:Hat, sKeyword:QVPickpocketHat, flg:false"));
+    EXPECT_TRUE(Logged("part:Hat, name:Dummy_Hat_for_PickPocket"));
+    EXPECT_TRUE(Logged("flagItem:Dummy_Hat_for_PickPocket, num:1"));
+}
+
+TEST_F(PickpocketRoute, OnlyTheStolenTypeIsResolvedWhileAnotherIsPending) {
+    world.Wear(npc, cloth);
+    world.Wear(npc, suit);
+    world.Give(npc, world.Dummy("Cloth"), 1, false);
+    world.Tag(npc, "QVPickpocketCloth");
+    world.Tag(npc, "QVPickpocketSpacesuit");
+
+    ResolvePickpocketTheft(npc);
+
+    EXPECT_THAT(world.Lines(),
+                ElementsAre(fmt::format("{}.UnequipItem {}", Hex(npc), Hex(suit)),
+                            fmt::format("cgf \"zzQuorvane.StealItemFromOtherInventory\" \"{}\" \"{}\"", Dec(npc), Dec(suit)),
+                            RemoveKeyword(npc, "QVPickpocketSpacesuit")));
+    EXPECT_TRUE(Logged("flagItem:Dummy_Spacesuit_for_PickPocket, num:0"));
+}
+
+TEST_F(PickpocketRoute, StolenDummyWithoutStrippableArmorOnlyDropsTheKeyword) {
+    world.Wear(npc, world.ArmorWith("Dummy_Suit", {"ArmorTypeApparelOrNakedBody", "QVDontStripThis"}));
+    world.Tag(npc, "QVPickpocketCloth");
+
+    ResolvePickpocketTheft(npc);
+
+    EXPECT_TRUE(Logged("flagItem(Dummy_Cloth_for_PickPocket) exists, but, armor doesn't exist. skip and delete "
+                       "keyword(QVPickpocketCloth)"));
+    EXPECT_THAT(world.Lines(),
+                ElementsAre(RemoveKeyword(npc, "QVPickpocketCloth"), AddKeyword(npc, "QVPickpocketDone")));
+}
+
+TEST_F(PickpocketRoute, MissingDummyFormStillMovesTheArmor) {
+    world.Forget("Dummy_Hat_for_PickPocket");
+    world.Wear(npc, hat);
+    world.Tag(npc, "QVPickpocketHat");
+
+    ResolvePickpocketTheft(npc);
+
+    EXPECT_TRUE(Logged("weapon(Dummy_Hat_for_PickPocket) was not found."));
+    EXPECT_TRUE(Logged("weapon is null"));
+    EXPECT_THAT(world.Lines(),
+                ElementsAre(fmt::format("{}.UnequipItem {}", Hex(npc), Hex(hat)),
+                            fmt::format("cgf \"zzQuorvane.StealItemFromOtherInventory\" \"{}\" \"{}\"", Dec(npc), Dec(hat)),
+                            RemoveKeyword(npc, "QVPickpocketHat"), AddKeyword(npc, "QVPickpocketDone")));
+}
+
+TEST_F(PickpocketRoute, FinishedOrUnofferedCharacters) {
+    ResolvePickpocketTheft(nullptr);
+    EXPECT_THAT(world.Lines(), IsEmpty());
+
+    ResolvePickpocketTheft(npc);  // offered nothing: finished at once
+    EXPECT_THAT(world.Lines(), ElementsAre(AddKeyword(npc, "QVPickpocketDone")));
+
+    world.ClearLines();
+    world.Wear(npc, hat);
+    world.Tag(npc, "QVPickpocketHat");
+    world.Tag(npc, "QVPickpocketDone");
+    ResolvePickpocketTheft(npc);
+    EXPECT_THAT(world.Lines(), IsEmpty());
+}
+
+TEST_F(PickpocketRoute, CollectorsGoByTableNamesAndSkipDummySuits) {
+    RE::TESObjectARMO* dummySuit = world.ArmorWith("Dummy_Suit", {"ArmorTypeSpacesuitBody", "QVDontStripThis"});
+    world.Wear(npc, dummySuit);
+    world.Wear(npc, hat);
+    world.Give(npc, cloth, 1, false);
+    world.Give(npc, world.Dummy("Helmet"), 1, false);
+    world.Give(npc, world.Weapon("Dummy_Rifle_for_PickPocket", {"QVForPickpocket"}), 1, false);
+    world.Give(npc, world.Weapon("Dummy_Cloth_for_PickPocket_Copy", {"QVForPickpocket"}), 1, false);
+    world.Give(npc, world.Weapon("Rifle", std::vector<std::string>{}), 1, false);
+
+    const auto stealable = CollectStealableArmorsByType(npc);
+    EXPECT_EQ(stealable.size(), 1u);
+    EXPECT_EQ(stealable.at("Hat"), hat);
+
+    const auto carried = CollectPickpocketItems(npc);
+    EXPECT_EQ(carried.size(), 1u);
+    EXPECT_EQ(carried.at("Helmet"), world.Dummy("Helmet"));
+
+    world.Tag(npc, "QVPickpocketDone");
+    EXPECT_THAT(CollectPickpocketItems(npc), IsEmpty());
+}
+
+// --- Clean-up after the menu -----------------------------------------------
+
+TEST_F(PickpocketRoute, HouseKeepingTakesLeftoverDummiesBackAndEmptiesTheList) {
+    RE::TESObjectREFR* done = world.Character("Trader");
+    world.Give(npc, world.Dummy("Cloth"), 1, false);
+    world.Give(npc, world.Dummy("Hat"), 2, false);
+    world.Give(done, world.Dummy("Helmet"), 1, false);
+    world.Tag(done, "QVPickpocketDone");
+    PickpocketTargetList[npc] = true;
+    PickpocketTargetList[done] = true;
+
+    HouseKeepPickpocket();
+
+    const auto linesFor = [this](const RE::TESForm* who) {
+        std::vector<std::string> mine;
+        for (const std::string& line : world.Lines()) {
+            if (line.rfind(Hex(who) + ".", 0) == 0 || line.find(" " + Dec(who)) != std::string::npos) {
+                mine.push_back(line);
+            }
+        }
+        return mine;
+    };
+    const std::string cleanNpc = fmt::format("cgf \"zzQuorvane.RemovePickpocketKeywords\" {}", Dec(npc));
+    const std::vector<std::string> npcLines = linesFor(npc);
+    ASSERT_EQ(npcLines.size(), 3u);
+    EXPECT_THAT(std::vector<std::string>(npcLines.begin(), npcLines.begin() + 2),
+                UnorderedElementsAre(fmt::format("{}.RemoveItem {} 99", Hex(npc), Hex(world.Dummy("Cloth"))),
+                                     fmt::format("{}.RemoveItem {} 99", Hex(npc), Hex(world.Dummy("Hat")))));
+    EXPECT_EQ(npcLines.back(), cleanNpc);
+    EXPECT_THAT(linesFor(done), ElementsAre(fmt::format("cgf \"zzQuorvane.RemovePickpocketKeywords\" {}", Dec(done))));
+    EXPECT_EQ(world.Lines().size(), 4u);
+    EXPECT_TRUE(Logged(fmt::format("HouseKeepPickpocket: member:Guard({})", Hex(npc))));
+    EXPECT_EQ(log.Lines().back(), "ClearListForPickpocketTarget");
+    EXPECT_THAT(PickpocketTargetList, IsEmpty());
+}
+
+// --- The route, frame by frame ---------------------------------------------
+
+TEST_F(PickpocketRoute, FirstFrameOffersAndListsNearbyCharactersLaterFramesResolve) {
+    RE::TESObjectREFR* holder = world.Character("Holder");  // already carries a dummy
+    RE::TESObjectREFR* started = world.Character("Started");
+    RE::TESObjectREFR* far = world.Character("Far", 50.0f);
+    world.Wear(npc, hat);
+    world.Wear(holder, hat);
+    world.Give(holder, world.Dummy("Cloth"), 1, false);
+    world.Wear(started, hat);
+    world.Tag(started, "QVPickpocketStart");
+    world.Wear(far, hat);
+
+    State_Pickpocket();
+
+    EXPECT_THAT(PickpocketTargetList, UnorderedElementsAre(::testing::Key(npc), ::testing::Key(holder),
+                                                           ::testing::Key(started)));
+    std::vector<std::string> offered = Offer(npc, "Hat");
+    offered.push_back(AddKeyword(npc, "QVPickpocketStart"));
+    EXPECT_THAT(world.Lines(), ElementsAreArray(offered));
+
+    // The script has answered; the player took the hat dummy from the guard.
+    world.ClearLines();
+    world.Tag(npc, "QVPickpocketStart");
+    world.Tag(npc, "QVPickpocketHat");
+    State_Pickpocket();
+
+    EXPECT_THAT(world.Lines(),
+                UnorderedElementsAre(fmt::format("{}.UnequipItem {}", Hex(npc), Hex(hat)),
+                                     fmt::format("cgf \"zzQuorvane.StealItemFromOtherInventory\" \"{}\" \"{}\"",
+                                                 Dec(npc), Dec(hat)),
+                                     RemoveKeyword(npc, "QVPickpocketHat"), AddKeyword(npc, "QVPickpocketDone"),
+                                     AddKeyword(holder, "QVPickpocketDone"), AddKeyword(started, "QVPickpocketDone")));
+}
+
+TEST_F(PickpocketRoute, PerfectTouchOffLeavesTheMenuAlone) {
+    BoolSettings("Theft")["PerfectTouch"] = false;
+    world.Wear(npc, hat);
+    State_Pickpocket();
+    EXPECT_THAT(world.Lines(), IsEmpty());
+    EXPECT_THAT(PickpocketTargetList, IsEmpty());
+}
+
+}  // namespace

@@ -1,0 +1,238 @@
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <optional>
+
+#include "tracking/StrippingWorld.h"
+
+using ::testing::Contains;
+using ::testing::ElementsAre;
+using ::testing::IsEmpty;
+using ::testing::Key;
+using ::testing::UnorderedElementsAre;
+
+namespace {
+
+class KeyRoute : public StrippingWorld {
+protected:
+    void SetUp() override {
+        StrippingWorld::SetUp();
+        for (const char* keyword : {"QVCandidateCheckReady", "QVConditionOK", "QVConditionNG", "QVIAMSpeaker",
+                                    "QVConditionShouldShowSuit", "QVCorpseCheckReady", "QVStateLooted"}) {
+            game.Keyword(keyword);
+        }
+        dummy = game.Armor("Dummy_Normal_Clothes", {"QVDontStripThis", "ArmorTypeApparelOrNakedBody"});
+        game.Armor("Dummy_Normal_Spacesuit", {"QVDontStripThis", "ArmorTypeSpacesuitBody"});
+        RefreshPlayerRef();
+    }
+    RE::TESObjectREFR* Dressed(const std::string& name) {
+        RE::TESObjectREFR* character = game.Character(name, room);
+        game.Give(character, Clothes(name + "Jacket"));
+        return character;
+    }
+    std::string Candidates(RE::TESObjectREFR* character, bool forcedOrDead) {
+        return fmt::format("cgf \"zzQuorvane.AddKeywordForCandidates\" \"{}\" \"{}\" \"true\"", character->formID,
+                           forcedOrDead);
+    }
+    std::string RemoveCandidates(RE::TESObjectREFR* character) {
+        return fmt::format("cgf \"zzQuorvane.RemoveCandidateKeywords\" {}", character->formID);
+    }
+
+    RE::TESObjectARMO* dummy = nullptr;
+};
+
+TEST_F(KeyRoute, OnlyArmorWithoutTheDontStripMarkIsStrippable) {
+    RE::TESObjectREFR* bare = game.Character("Bare", room);
+    RE::TESObjectREFR* dummyOnly = game.Character("DummyOnly", room);
+    game.Give(dummyOnly, dummy);
+    RE::TESObjectREFR* carries = game.Character("Carries", room);
+    game.Give(carries, Clothes("Spare"), 1, false);
+    RE::TESObjectREFR* mixed = game.Character("Mixed", room);
+    game.Give(mixed, dummy);
+    game.Give(mixed, game.Armor("Helmet", {"ArmorTypeSpacesuitHelmet"}));
+
+    EXPECT_FALSE(HasStrippableArmor(nullptr));
+    EXPECT_FALSE(HasStrippableArmor(bare));
+    EXPECT_FALSE(HasStrippableArmor(dummyOnly));
+    EXPECT_FALSE(HasStrippableArmor(carries));
+    EXPECT_TRUE(HasStrippableArmor(mixed));
+}
+
+struct RequestCase {
+    bool dead;
+    bool forced;
+    bool useOnCorpses;
+    std::optional<bool> flag;  // the second argument, or no call at all
+};
+
+TEST_F(KeyRoute, RequestCandidateCheckOffersTheDeadOnlyWhenAllowed) {
+    const std::vector<RequestCase> cases{
+        {false, false, true, false}, {false, true, true, true},  {true, false, true, true},
+        {true, false, false, std::nullopt}, {false, false, false, false},
+    };
+    for (const RequestCase& entry : cases) {
+        game.console.clear();
+        CandidateMap.clear();
+        BoolSettings("GeneralMajor")["UseStrippingKeyToCorpse"] = entry.useOnCorpses;
+        RE::TESObjectREFR* character = Dressed("Npc");
+        if (entry.dead) {
+            game.Kill(character);
+        }
+        RequestCandidateCheck(character, entry.forced);
+        if (entry.flag) {
+            EXPECT_THAT(game.console, ElementsAre(Candidates(character, *entry.flag)));
+            EXPECT_THAT(CandidateMap, ElementsAre(Key(character)));
+        } else {
+            EXPECT_THAT(game.console, IsEmpty());
+            EXPECT_THAT(CandidateMap, IsEmpty());
+        }
+    }
+}
+
+TEST_F(KeyRoute, CollectionMovesAnsweredCandidatesAndWaitsForTheRest) {
+    RE::TESObjectREFR* ok = Dressed("Ok");
+    game.Tag(ok, "QVCandidateCheckReady");
+    game.Tag(ok, "QVConditionOK");
+    RE::TESObjectREFR* refused = Dressed("Refused");
+    game.Tag(refused, "QVCandidateCheckReady");
+    game.Tag(refused, "QVConditionNG");
+    game.Tag(refused, "QVConditionOK");  // NG wins
+    RE::TESObjectREFR* undecided = Dressed("Undecided");
+    game.Tag(undecided, "QVCandidateCheckReady");
+    RE::TESObjectREFR* waiting = Dressed("Waiting");
+    game.Tag(waiting, "QVConditionOK");
+    for (RE::TESObjectREFR* character : {ok, refused, undecided, waiting}) {
+        CandidateMap[character] = true;
+    }
+
+    CollectCheckedCandidates(false);
+
+    EXPECT_THAT(KeytappedMap, ElementsAre(Key(ok)));
+    EXPECT_THAT(DialogMap, IsEmpty());
+    EXPECT_THAT(CandidateMap, UnorderedElementsAre(Key(undecided), Key(waiting)));
+    EXPECT_THAT(game.console, UnorderedElementsAre(RemoveCandidates(ok), RemoveCandidates(refused)));
+    EXPECT_EQ(ArmorClothCombinationCache.at(ok), 2);
+    EXPECT_FALSE(ShowSpaceSuitCache.at(ok));
+    EXPECT_FALSE(ShowSpaceSuitCache.contains(refused));
+    EXPECT_FALSE(ArmorClothCombinationCache.contains(refused));
+}
+
+TEST_F(KeyRoute, CollectionKeepsAnEarlierSpacesuitAnswer) {
+    RE::TESObjectREFR* ok = Dressed("Ok");
+    game.Tag(ok, "QVCandidateCheckReady");
+    game.Tag(ok, "QVConditionOK");
+    game.Tag(ok, "QVConditionShouldShowSuit");
+    ShowSpaceSuitCache[ok] = false;
+    CandidateMap[ok] = true;
+    CollectCheckedCandidates(true);
+    EXPECT_THAT(DialogMap, ElementsAre(Key(ok)));
+    EXPECT_FALSE(ShowSpaceSuitCache.at(ok));
+}
+
+TEST_F(KeyRoute, ProcessByKeyStripsTheLivingThroughTheScript) {
+    RE::TESObjectREFR* npc = game.Character("Npc", room);
+    RE::TESObjectARMO* jacket = Clothes("Jacket");
+    game.Give(npc, jacket);
+    game.Give(npc, dummy);
+    KeytappedMap[npc] = true;
+    ShowSpaceSuitCache[npc] = false;
+
+    ProcessByKey(false);
+
+    EXPECT_THAT(game.console,
+                ElementsAre(fmt::format("cgf \"zzQuorvane.DropObject2\" \"{}\" \"{}\" \"10\" \"false\"", npc->formID,
+                                        jacket->formID),
+                            fmt::format("0x{:x}.EquipItem 0x{:x}", npc->formID, dummy->formID),
+                            fmt::format("cgf \"zzQuorvane.PlayEffect\" \"{}\" \"0026319b\" \"0.5\"", npc->formID)));
+    EXPECT_THAT(KeytappedMap, IsEmpty());
+    EXPECT_THAT(MemberMap, IsEmpty());
+    EXPECT_THAT(log.Lines(), Contains("Debug: in KeyPressed"));
+    EXPECT_EQ(log.Lines().front(), "in ProcessByKey:");
+}
+
+TEST_F(KeyRoute, ProcessByKeyGivesTheDeadsArmorToThePlayerAndLootsTheBody) {
+    RE::TESObjectREFR* body = game.Character("Body", room);
+    RE::TESObjectARMO* jacket = Clothes("Jacket");
+    game.Give(body, jacket);
+    game.Kill(body);
+    game.Tag(body, "QVIAMSpeaker");
+    DialogMap[body] = true;
+
+    ProcessByKey(true);
+
+    const std::string hex = fmt::format("0x{:x}", body->formID);
+    const std::string jacketHex = fmt::format("0x{:x}", jacket->formID);
+    EXPECT_THAT(game.console,
+                ElementsAre(hex + ".UnequipItem " + jacketHex, "0x14.additem " + jacketHex + " 1",
+                            hex + ".RemoveItem " + jacketHex + " 1",
+                            fmt::format("{}.EquipItem 0x{:x}", hex, dummy->formID),
+                            fmt::format("cgf \"zzQuorvane.QVAddKeywordFromSFSE\" \"{}\" \"QVStateLooted\"", body->formID),
+                            fmt::format("cgf \"zzQuorvane.PlayEffect\" \"{}\" \"0026319b\" \"0.5\"", body->formID)));
+    EXPECT_EQ(MemberMap.at(body), kLooted);
+    EXPECT_THAT(DialogMap, IsEmpty());
+}
+
+TEST_F(KeyRoute, ProcessByKeyWithNobodySelectedOnlyLogs) {
+    ProcessByKey(false);
+    EXPECT_THAT(game.console, IsEmpty());
+    EXPECT_THAT(log.Lines(), ElementsAre("in ProcessByKey:", "DialogMap:", "KeytappedMap:"));
+}
+
+TEST_F(KeyRoute, DialogueLooksForThePartnerUntilTheScriptNamesIt) {
+    RE::TESObjectREFR* stranger = Dressed("Stranger");
+    RE::TESObjectREFR* partner = Dressed("Partner");
+    KeytappedMap[stranger] = true;
+
+    State_Dialog();
+    EXPECT_EQ(CurrentSpeaker, nullptr);
+    EXPECT_THAT(KeytappedMap, IsEmpty());
+    EXPECT_THAT(game.console,
+                UnorderedElementsAre(fmt::format("cgf \"zzQuorvane.SetKeywordDialogTarget\" \"{}\"", stranger->formID),
+                                     fmt::format("cgf \"zzQuorvane.SetKeywordDialogTarget\" \"{}\"", partner->formID)));
+    EXPECT_THAT(log.Lines(), Contains("ClearListForForKeytap Dialog"));
+
+    game.Tag(partner, "QVIAMSpeaker");
+    State_Dialog();
+    EXPECT_EQ(CurrentSpeaker, partner);
+
+    // Until the check comes back the request is repeated every frame.
+    game.console.clear();
+    State_Dialog();
+    State_Dialog();
+    EXPECT_THAT(game.console, ElementsAre(Candidates(partner, true), Candidates(partner, true)));
+
+    game.Tag(partner, "QVCandidateCheckReady");
+    game.Tag(partner, "QVConditionOK");
+    State_Dialog();
+    EXPECT_THAT(DialogMap, ElementsAre(Key(partner)));
+    EXPECT_THAT(CandidateMap, IsEmpty());
+}
+
+TEST_F(KeyRoute, ToggleKeyReachesEveryValidNearbyCharacter) {
+    RE::TESObjectREFR* npc = game.Character("Npc", room);
+    game.Character("Alien", room, {}, false);
+    ToggleArmorsByKey();
+    EXPECT_THAT(log.Lines(), Contains(fmt::format("ToggleArmorsByKey: member:Npc(0x{:x})", npc->formID)));
+    EXPECT_THAT(log.Lines(), Contains("ToggleBodyRoute: Npc doesn't have keyword and suit"));
+    EXPECT_THAT(log.Lines(), ::testing::Not(Contains("ToggleBodyRoute: Alien doesn't have keyword and suit")));
+}
+
+TEST_F(KeyRoute, WithTheKeyOffNothingRunsAndTheCooldownStays) {
+    BoolSettings("GeneralMajor")["StrippingKeyOn"] = false;
+    ToggleCooldown = 4;
+    CandidateMap[Dressed("Npc")] = true;
+    EXPECT_FALSE(IsKeyPressed("test"));
+    State_StrippingByKey();
+    EXPECT_EQ(ToggleCooldown, 4);
+    EXPECT_THAT(game.console, IsEmpty());
+    EXPECT_THAT(log.Lines(), IsEmpty());
+}
+
+TEST_F(KeyRoute, TheCooldownIsCountedInTests) {
+    ToggleCooldown = 2;
+    EXPECT_FALSE(IsKeyPressed("test"));
+    EXPECT_FALSE(IsKeyPressed("test"));
+    EXPECT_EQ(ToggleCooldown, 0);
+}
+
+}  // namespace
