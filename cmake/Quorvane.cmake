@@ -23,7 +23,9 @@ function(quorvane_target_defaults target)
 endfunction()
 
 # fmt, spdlog and toml++. Natively the Debian libraries; in the DLL all three
-# header-only, from a folder that holds nothing but their headers.
+# header-only, from a folder that holds nothing but their headers. toml++'s
+# internal asserts are off in every build, as in the release DLL: some fire on
+# malformed input (a "[.Theft]" header) that the parser then reports as an error.
 add_library(quorvane_deps INTERFACE)
 if(WIN32)
     set(QUORVANE_THIRD_PARTY_INCLUDE "${CMAKE_BINARY_DIR}/third_party/include")
@@ -32,12 +34,14 @@ if(WIN32)
     endforeach()
     target_include_directories(quorvane_deps SYSTEM INTERFACE "${QUORVANE_THIRD_PARTY_INCLUDE}")
     target_compile_definitions(quorvane_deps INTERFACE FMT_HEADER_ONLY SPDLOG_HEADER_ONLY SPDLOG_FMT_EXTERNAL
-        TOML_HEADER_ONLY=1 TOML_EXCEPTIONS=1 WIN32_LEAN_AND_MEAN NOMINMAX UNICODE _UNICODE)
+        TOML_HEADER_ONLY=1 TOML_EXCEPTIONS=1 "TOML_ASSERT(expr)=static_assert(true)" WIN32_LEAN_AND_MEAN NOMINMAX
+        UNICODE _UNICODE)
 else()
     find_package(fmt REQUIRED)
     find_package(spdlog REQUIRED)
     find_package(tomlplusplus REQUIRED)
     target_link_libraries(quorvane_deps INTERFACE spdlog::spdlog fmt::fmt)
     target_include_directories(quorvane_deps SYSTEM INTERFACE /usr/include)
-    target_compile_definitions(quorvane_deps INTERFACE TOML_HEADER_ONLY=1 TOML_EXCEPTIONS=1)
+    target_compile_definitions(quorvane_deps INTERFACE TOML_HEADER_ONLY=1 TOML_EXCEPTIONS=1
+        "TOML_ASSERT(expr)=static_assert(true)")
 endif()

@@ -1,6 +1,7 @@
 #include "CaseFolder.h"
 
 #include <windows.h>
+#include <objbase.h>
 
 #include <cwchar>
 #include <fstream>

@@ -55,9 +55,29 @@ bool SamePath(const std::string& seen, const std::filesystem::path& expected) {
     return Normalised(error ? seen : canonical.string()) == Normalised(expected.string());
 }
 
+std::vector<std::filesystem::path> ScenarioFiles(const std::filesystem::path& folder) {
+    std::vector<std::filesystem::path> files;
+    std::error_code error;
+    for (const auto& entry : std::filesystem::directory_iterator(folder, error)) {
+        if (entry.path().extension() == ".toml") {
+            files.push_back(entry.path());
+        }
+    }
+    std::sort(files.begin(), files.end());
+    return files;
+}
+
+std::string ExpectedFailureOf(const std::filesystem::path& file) {
+    constexpr std::string_view kMarker = "# expect failure: ";
+    std::ifstream in(file);
+    std::string first;
+    std::getline(in, first);
+    return first.rfind(kMarker, 0) == 0 ? first.substr(kMarker.size()) : std::string();
+}
+
 }  // namespace
 
-std::vector<CaseSpec> AllCases(const std::filesystem::path& scenarioFolder) {
+std::vector<CaseSpec> AllCases(const std::filesystem::path& scenarioFolder, const std::filesystem::path& failingFolder) {
     std::vector<CaseSpec> cases = {
         {"start-up: exports, version record, load, listener, message 0", "startup", "plain", Platform::kSteam},
         {"start-up: newer messaging interface, no other interfaces", "startup", "newer", Platform::kStore},
@@ -73,18 +93,15 @@ std::vector<CaseSpec> AllCases(const std::filesystem::path& scenarioFolder) {
         {"shared mapping: second copy reads no entries (Steam)", "shared-mapping", "", Platform::kSteam},
         {"shared mapping: second copy reads no entries (Microsoft Store)", "shared-mapping", "", Platform::kStore},
     };
-    std::vector<std::filesystem::path> scenarios;
-    std::error_code error;
-    for (const auto& entry : std::filesystem::directory_iterator(scenarioFolder, error)) {
-        if (entry.path().extension() == ".toml") {
-            scenarios.push_back(entry.path());
-        }
-    }
-    std::sort(scenarios.begin(), scenarios.end());
+    const std::vector<std::filesystem::path> scenarios = ScenarioFiles(scenarioFolder);
     for (std::size_t i = 0; i < scenarios.size(); ++i) {
         // Alternate the platforms so both library names carry real runs.
         const Platform platform = i % 2 ? Platform::kStore : Platform::kSteam;
         cases.push_back({"scenario: " + scenarios[i].filename().string(), "scenario", scenarios[i].string(), platform});
+    }
+    for (const std::filesystem::path& file : ScenarioFiles(failingFolder)) {
+        cases.push_back({"must fail: " + file.filename().string(), "scenario", file.string(), Platform::kSteam, true,
+                         ExpectedFailureOf(file)});
     }
     return cases;
 }

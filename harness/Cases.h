@@ -15,9 +15,14 @@ struct CaseSpec {
     std::string kind;      // startup, fatal, shared-mapping, scenario
     std::string argument;  // which variant, or the scenario file
     Platform platform = Platform::kSteam;
+    // A scenario that must fail, with a text its failure has to contain.
+    bool mustFail = false;
+    std::string expectedFailure;
 };
 
-std::vector<CaseSpec> AllCases(const std::filesystem::path& scenarioFolder);
+// The fixed cases, then each scenario of scenarioFolder, then each scenario of
+// failingFolder, which must fail as its first line "# expect failure: TEXT" says.
+std::vector<CaseSpec> AllCases(const std::filesystem::path& scenarioFolder, const std::filesystem::path& failingFolder);
 
 // A fatal case ends with exit code 1 and one message box. Empty when the
 // recorded caption and text are the expected ones, else why not.

@@ -1,6 +1,7 @@
 #include "PluginLoader.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <cstring>
 
 #include "PeImage.h"
@@ -162,7 +163,7 @@ bool PluginLoader::RedirectImport(const char* dll, const char* function, const v
 
 bool PluginLoader::CallLoad(bool withInterface, std::string& why) {
     using LoadFn = bool (*)(const abi::LoadInterface*);
-    auto load = reinterpret_cast<LoadFn>(GetProcAddress(module_, "SFSEPlugin_Load"));
+    auto load = reinterpret_cast<LoadFn>(reinterpret_cast<void*>(GetProcAddress(module_, "SFSEPlugin_Load")));
     if (!load) {
         why = "no SFSEPlugin_Load";
         return false;

@@ -7,35 +7,9 @@
 #include <fmt/format.h>
 
 #include "DataFile.h"
+#include "FormRecord.h"
 
 namespace sim {
-
-struct World::FormRecord {
-    struct Entry {
-        RE::TESBoundObject* object;
-        std::vector<RE::BGSInventoryStack> stacks;
-        bool equipped;
-    };
-
-    std::shared_ptr<RE::TESForm> form;
-    std::string editorID;
-    std::string displayName;
-    RE::TESForm* race = nullptr;
-    bool dead = false;
-    bool playable = true;
-    bool bound = false;
-    bool reference = false;
-    std::vector<RE::BGSKeyword*> keywords;
-    RE::BGSKeywordForm keywordForm{};
-    std::vector<Entry> entries;
-    std::unique_ptr<RE::BGSInventoryList> inventory;
-    std::vector<RE::BGSInventoryItem> raw;
-    std::vector<RE::TESObjectREFR*> cellReferences;
-    ScriptAnswers answers;
-    std::vector<RE::FormRankEntry> ranks;
-    RE::FormRankList rankList{};
-    RE::FormRankList* rankListPointer = nullptr;
-};
 
 // The game's globals, at fixed places in the host executable so the address
 // library can name them like the game's own.
@@ -483,20 +457,26 @@ void World::AddStacks(RE::TESObjectREFR* ref, RE::TESBoundObject* object, const 
     Sync(record);
 }
 
-std::uint32_t World::RemoveItem(RE::TESObjectREFR* ref, RE::TESBoundObject* object, std::uint32_t count) {
+std::uint32_t World::RemoveItem(RE::TESObjectREFR* ref, RE::TESBoundObject* object, std::uint32_t count,
+                                bool unwornFirst) {
     std::lock_guard lock(mutex_);
     FormRecord& record = *Record(ref);
     std::uint32_t removed = 0;
-    for (auto& entry : record.entries) {
-        for (auto& stack : entry.stacks) {
-            if (entry.object != object || removed >= count) {
+    for (int pass = unwornFirst ? 0 : 1; pass < 2; ++pass) {
+        for (auto& entry : record.entries) {
+            if (pass == 0 && entry.equipped) {
                 continue;
             }
-            const std::uint32_t take = std::min(stack.count, count - removed);
-            stack.count -= take;
-            removed += take;
+            for (auto& stack : entry.stacks) {
+                if (entry.object != object || removed >= count) {
+                    continue;
+                }
+                const std::uint32_t take = std::min(stack.count, count - removed);
+                stack.count -= take;
+                removed += take;
+            }
+            std::erase_if(entry.stacks, [](const RE::BGSInventoryStack& stack) { return stack.count == 0; });
         }
-        std::erase_if(entry.stacks, [](const RE::BGSInventoryStack& stack) { return stack.count == 0; });
     }
     std::erase_if(record.entries, [](const FormRecord::Entry& entry) { return entry.stacks.empty(); });
     Sync(record);

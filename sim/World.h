@@ -89,6 +89,7 @@ public:
     // --- References --------------------------------------------------------------
     RE::PlayerCharacter* CreatePlayer(RE::TESObjectCELL* cell, RE::NiPoint3 position = {0, 0, 0});
     RE::PlayerCharacter* Player() const;          // null while absent
+    void SetPlayerRanks(const std::vector<std::pair<RE::TESForm*, std::int8_t>>& ranks);
     void SetPlayerPresent(bool present);
     RE::TESObjectREFR* AddCharacter(const CharacterSpec& spec);
     RE::TESObjectREFR* FindReference(const std::string& editorID) const;  // "player" is the player
@@ -97,7 +98,9 @@ public:
     void AddItem(RE::TESObjectREFR* ref, RE::TESBoundObject* object, std::uint32_t count, bool equipped);
     void AddStacks(RE::TESObjectREFR* ref, RE::TESBoundObject* object, const std::vector<std::uint32_t>& stacks,
                    bool equipped);
-    std::uint32_t RemoveItem(RE::TESObjectREFR* ref, RE::TESBoundObject* object, std::uint32_t count);
+    // unwornFirst: the pieces not equipped go first, as when the player loots a body.
+    std::uint32_t RemoveItem(RE::TESObjectREFR* ref, RE::TESBoundObject* object, std::uint32_t count,
+                             bool unwornFirst = false);
     std::uint32_t ItemCount(const RE::TESObjectREFR* ref, const RE::TESForm* object) const;
     bool Equipped(const RE::TESObjectREFR* ref, const RE::TESForm* object) const;
     void Equip(RE::TESObjectREFR* ref, RE::TESBoundObject* object, bool equipped);

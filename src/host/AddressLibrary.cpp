@@ -81,13 +81,9 @@ Status Module::make(std::uintptr_t handle, std::wstring path, const std::optiona
     return std::nullopt;
 }
 
-const Module& Module::get() {
-    // Filled on first use, which happens during library load before any other
-    // thread of the plug-in exists; the lock covers a second plug-in thread.
-    static std::mutex lock;
+namespace {
+const Module& BuildExecutableRecord() {
     static std::map<std::uintptr_t, Module> records;
-    std::lock_guard guard(lock);
-
     const std::string path = platform::ExecutablePath().value_or("[ProcessHost]");
     const std::uintptr_t handle = platform::ModuleHandle(path.c_str());
     const std::uintptr_t key = handle & ~std::uintptr_t{3};
@@ -95,11 +91,18 @@ const Module& Module::get() {
         return found->second;
     }
     Module module;
-    if (const auto failure = make(handle, platform::Widen(path).value_or(L""), platform::ProductVersion(path.c_str()),
-                                  module)) {
+    if (const auto failure = Module::make(handle, platform::Widen(path).value_or(L""),
+                                          platform::ProductVersion(path.c_str()), module)) {
         Stop(*failure);
     }
     return records.emplace(key, std::move(module)).first->second;
+}
+}  // namespace
+
+const Module& Module::get() {
+    // Built on first use, during library load, and then only read.
+    static const Module& executable = BuildExecutableRecord();
+    return executable;
 }
 
 // --- File format -----------------------------------------------------------------
@@ -173,7 +176,7 @@ Failure ShortRead(std::source_location where = std::source_location::current()) 
 template <class Source>
 Status ReadHeaderFrom(Source& in, header_t& header) {
     if (!in.read(header.format)) {
-        return ShortRead();
+        return database::ShortRead();
     }
     if (header.format != kFormat) {
         return Fail(UnsupportedFormatMessage(header.format));
@@ -181,14 +184,14 @@ Status ReadHeaderFrom(Source& in, header_t& header) {
     for (auto& part : header.version.parts) {
         std::int32_t value = 0;
         if (!in.read(value)) {
-            return ShortRead();
+            return database::ShortRead();
         }
         part = static_cast<std::uint16_t>(value);
     }
     std::uint32_t nameLength = 0;
     if (!in.read(nameLength) || !in.skip(nameLength) || !in.read(header.pointerSize) ||
         !in.read(header.addressCount)) {
-        return ShortRead();
+        return database::ShortRead();
     }
     return std::nullopt;
 }
@@ -254,7 +257,7 @@ Status unpack_file(istream_t& in, const header_t& header, Mapping* out) {
     for (std::uint32_t i = 0; i < header.addressCount; ++i) {
         std::uint8_t type = 0;
         if (!in.read(type)) {
-            return ShortRead();
+            return database::ShortRead();
         }
         const std::uint8_t idCoding = type & 0x0F;
         const std::uint8_t offsetCoding = (type >> 4) & 0x07;
@@ -264,7 +267,7 @@ Status unpack_file(istream_t& in, const header_t& header, Mapping* out) {
         }
         std::uint64_t id = 0;
         if (!DecodeValue(in, idCoding, prevId, id)) {
-            return ShortRead();
+            return database::ShortRead();
         }
         if (scaled && pointerSize == 0) {
             return Fail(fmt::format("Address library entry {} has a scaled offset but the pointer size is 0", i));
@@ -272,7 +275,7 @@ Status unpack_file(istream_t& in, const header_t& header, Mapping* out) {
         const std::uint64_t base = scaled ? prevOffset / pointerSize : prevOffset;
         std::uint64_t offset = 0;
         if (!DecodeValue(in, offsetCoding, base, offset)) {
-            return ShortRead();
+            return database::ShortRead();
         }
         if (scaled) {
             offset *= pointerSize;
@@ -381,7 +384,7 @@ Status IDDatabase::load_file(const Source& source) {
         return Fail("failed to open address library file");
     }
     database::header_t header;
-    FileSource in(file);
+    database::FileSource in(file);
     if (auto failure = database::ReadHeaderFrom(in, header)) {
         return failure;
     }
@@ -409,15 +412,15 @@ Status IDDatabase::load_file(const Source& source) {
     file.seekg(0, std::ios::end);
     const auto end = file.tellg();
     if (start < 0 || end < start) {
-        return ShortRead();
+        return database::ShortRead();
     }
     std::vector<std::uint8_t> entries(static_cast<std::size_t>(end - start));
     file.seekg(start);
     if (!file.read(reinterpret_cast<char*>(entries.data()), static_cast<std::streamsize>(entries.size()))) {
-        return ShortRead();
+        return database::ShortRead();
     }
     if (header.addressCount > entries.size()) {
-        return ShortRead();
+        return database::ShortRead();
     }
 
     auto created = platform::CreateSharedMapping(*name, size);

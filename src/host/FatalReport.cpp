@@ -24,15 +24,15 @@ std::string_view TrimmedSourcePath(std::string_view path) {
 }
 }  // namespace
 
-std::string FatalReportText(std::string_view message, const std::source_location& where) {
-    return fmt::format("{}({}): {}", TrimmedSourcePath(where.file_name()), where.line(), message);
+std::string FatalReportText(std::string_view file, std::uint32_t line, std::string_view message) {
+    return fmt::format("{}({}): {}", TrimmedSourcePath(file), line, message);
 }
 
 void FatalReport(std::string_view message, std::source_location where) {
     spdlog::default_logger_raw()->log(spdlog::source_loc{where.file_name(), static_cast<int>(where.line()),
                                                          where.function_name()},
                                       spdlog::level::critical, "{}", message);
-    platform::ShowFatalAndExit(platform::OwnLibraryFileName(), FatalReportText(message, where));
+    platform::ShowFatalAndExit(platform::OwnLibraryFileName(), FatalReportText(where.file_name(), where.line(), message));
 }
 
 }  // namespace host

@@ -2,6 +2,7 @@
 // The one way the plug-in stops the game: only at start-up, only when it cannot
 // run at all (no loader interface, any address-library problem).
 
+#include <cstdint>
 #include <source_location>
 #include <string>
 #include <string_view>
@@ -15,6 +16,6 @@ namespace host {
 
 // The box text: the failing check's source path cut to what follows its first
 // folder named include or src, its line, then the message.
-std::string FatalReportText(std::string_view message, const std::source_location& where);
+std::string FatalReportText(std::string_view file, std::uint32_t line, std::string_view message);
 
 }  // namespace host

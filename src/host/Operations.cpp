@@ -33,6 +33,9 @@ bool IsMenuOpen(const RE::GameString* menuName) { return table.IsMenuOpen(GetUI(
 
 void RegisterMenuOpenCloseSink(RE::BSTEventSink<RE::MenuOpenCloseEvent>* sink) {
     auto* ui = reinterpret_cast<std::uint8_t*>(GetUI());
+    if (!ui || !table.RegisterMenuOpenCloseSink) {
+        return;
+    }
     table.RegisterMenuOpenCloseSink(ui + RE::kUIMenuOpenCloseSourceOffset, sink);
 }
 

@@ -82,13 +82,4 @@ RE::EventResult EventHandlerForMenu::ProcessEvent(const RE::MenuOpenCloseEvent* 
     return RE::EventResult::kContinue;
 }
 
-// Without a UI the event source would be an address near zero.
-void RegisterMenuSink() {
-    if (!host::GetUI()) {
-        LogError("RegisterMenuSink: the game's UI does not exist yet");
-        return;
-    }
-    host::RegisterMenuOpenCloseSink(EventHandlerForMenu::GetSingleton());
-}
-
 }  // namespace Events

@@ -17,10 +17,6 @@ private:
     EventHandlerForMenu();
 };
 
-// Hands the singleton to the game's menu open/close event source. Called once,
-// on the loader's message of type 0, when the game's UI exists.
-void RegisterMenuSink();
-
 // Written only by the sink, on the UI thread; never cleared.
 extern bool MainMenuOpened;  // the main menu has opened once
 extern bool MainMenuClosed;  // it has closed after that (a game was started or loaded)

@@ -189,6 +189,10 @@ std::vector<FileCase> FileCases() {
         {"log level", tlo + "[Debug]\nLogLevel = \"2\"\n", with({{"Debug/int/LogLevel", "2"}}), false,
          {DebugLine("Debug", "LogLevel", "2", "2"), "SetLogLevel: 2 => 2"}, {"SetLogLevel: 0 => 0"}},
         {"ini comment does not parse", ";comment\n" + tlo, {}, true, {kOverrideLine, "SetLogLevel: 0 => 0"}, {}},
+        {"table header typo does not parse", "[.GeneralMajor]\nTraditionalLootingOnly = \"false\"\n", {}, true,
+         {kOverrideLine}, {}},
+        {"control character in a table header does not parse", std::string("[\x01]\n") + tlo, {}, true,
+         {kOverrideLine}, {}},
     };
 }
 

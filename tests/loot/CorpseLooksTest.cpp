@@ -1,5 +1,6 @@
 // The temperature class of a checked corpse, its corpse suit and the script calls.
 
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -56,6 +57,8 @@ struct HighOrLowCase {
     std::vector<std::string> keywords;
     std::int32_t expected;
 };
+void PrintTo(const HighOrLowCase& value, std::ostream* out) { *out << value.name; }
+
 
 class HighOrLowTest : public CorpseLooksTest, public ::testing::WithParamInterface<HighOrLowCase> {};
 

@@ -1,6 +1,8 @@
 // Retirement of followed bodies when the player is not where they lie. The
 // stage walk itself is shown by the loot scenarios.
 
+#include <ostream>
+
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
@@ -32,6 +34,8 @@ struct Placement {
     bool playerInCell;
     bool bodyInCell;
 };
+void PrintTo(const Placement& value, std::ostream* out) { *out << value.name; }
+
 
 class NoSharedCellTest : public LootRouteTest, public ::testing::WithParamInterface<Placement> {};
 

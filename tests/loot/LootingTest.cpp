@@ -1,6 +1,7 @@
 // Spare copies for the loot route and the removal of what the player took.
 
 #include <algorithm>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -89,6 +90,8 @@ struct LootCase {
     std::vector<int> taken;  // indexes into the worn pieces: 0 helmet, 1 backpack, 2 suit
     bool spacesuitTaken;
 };
+void PrintTo(const LootCase& value, std::ostream* out) { *out << value.name; }
+
 
 class LootedTest : public LootingTest, public ::testing::WithParamInterface<LootCase> {};
 

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -83,6 +84,8 @@ struct LevelCase {
     std::int8_t theftLevel;
     std::vector<std::string> offered;  // in the order the armor is worn
 };
+
+void PrintTo(const LevelCase& row, std::ostream* out) { *out << "theft level " << int(row.theftLevel); }
 
 class OfferByLevel : public PickpocketRoute, public ::testing::WithParamInterface<LevelCase> {};
 

@@ -1,0 +1,51 @@
+#include <algorithm>
+#include <vector>
+
+#include "FuzzEntries.h"
+#include "host/AddressLibrary.h"
+
+namespace fuzz {
+namespace {
+
+using REL::database::Mapping;
+
+bool ByID(const Mapping& a, const Mapping& b) { return a.id < b.id; }
+
+bool Same(const std::vector<Mapping>& a, const std::vector<Mapping>& b) {
+    return std::equal(a.begin(), a.end(), b.begin(), b.end(),
+                      [](const Mapping& x, const Mapping& y) { return x.id == y.id && x.offset == y.offset; });
+}
+
+}  // namespace
+
+std::string CheckAddressLibrary(const std::uint8_t* data, std::size_t size) {
+    REL::database::istream_t in(data, size);
+    REL::database::header_t header;
+    if (REL::database::read_header(in, header)) {
+        return {};
+    }
+    // As the file loader does: every entry takes at least its type byte, so a
+    // count beyond the bytes left is refused before a table of that size exists.
+    if (header.addressCount > in.remaining()) {
+        return {};
+    }
+    std::vector<Mapping> table(header.addressCount);
+    if (REL::database::unpack_file(in, header, table.data())) {
+        return {};
+    }
+    if (!std::is_sorted(table.begin(), table.end(), &ByID)) {
+        return "the decoded table is not sorted by ID";
+    }
+    // The lookup relies on that order; the sort must also keep equal IDs in
+    // their incoming order, checked here on the table reversed.
+    std::vector<Mapping> reversed(table.rbegin(), table.rend());
+    std::vector<Mapping> expected = reversed;
+    std::stable_sort(expected.begin(), expected.end(), &ByID);
+    REL::database::SortByID(reversed.data(), reversed.size());
+    if (!Same(reversed, expected)) {
+        return "SortByID differs from a stable sort";
+    }
+    return {};
+}
+
+}  // namespace fuzz

@@ -1,0 +1,225 @@
+#include "Parent.h"
+
+#include <windows.h>
+
+#include <cstdio>
+#include <fstream>
+#include <iterator>
+
+#include "Cases.h"
+
+namespace harness {
+namespace {
+
+struct Running {
+    std::size_t index;
+    PROCESS_INFORMATION process;
+    ULONGLONG started;
+};
+
+std::string Slug(std::size_t index, const std::string& name) {
+    std::string slug = std::to_string(index) + "-";
+    for (char c : name) {
+        slug += std::isalnum(static_cast<unsigned char>(c)) ? static_cast<char>(std::tolower(static_cast<unsigned char>(c))) : '-';
+    }
+    return slug.substr(0, 60);
+}
+
+std::wstring Wide(const std::string& text) {
+    const int size = MultiByteToWideChar(CP_UTF8, 0, text.c_str(), -1, nullptr, 0);
+    std::wstring out(size > 0 ? size - 1 : 0, L'\0');
+    if (size > 1) {
+        MultiByteToWideChar(CP_UTF8, 0, text.c_str(), -1, out.data(), size);
+    }
+    return out;
+}
+
+std::wstring Quoted(const std::wstring& text) { return L"\"" + text + L"\""; }
+
+HANDLE Inheritable(const std::filesystem::path& path) {
+    SECURITY_ATTRIBUTES attributes{sizeof(attributes), nullptr, TRUE};
+    return CreateFileW(path.wstring().c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, &attributes,
+                       CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+}
+
+bool Start(const RunOptions& options, const CaseSpec& spec, const std::filesystem::path& folder,
+           PROCESS_INFORMATION& process, std::string& why) {
+    std::error_code error;
+    std::filesystem::remove_all(folder, error);
+    std::filesystem::create_directories(folder, error);
+    if (error) {
+        why = "cannot make " + folder.string();
+        return false;
+    }
+    std::wstring command = Quoted(options.self.wstring()) + L" --child " + Quoted(Wide(spec.kind)) + L" " +
+                           Quoted(Wide(spec.argument)) + L" " +
+                           (spec.platform == Platform::kSteam ? L"steam" : L"store") + L" " +
+                           Quoted(folder.wstring()) + L" " + Quoted(options.dll.wstring()) + L" " +
+                           Quoted(options.steamModule.wstring());
+    HANDLE out = Inheritable(folder / "stdout.txt");
+    HANDLE err = Inheritable(folder / "stderr.txt");
+    STARTUPINFOW startup{};
+    startup.cb = sizeof(startup);
+    startup.dwFlags = STARTF_USESTDHANDLES;
+    startup.hStdInput = GetStdHandle(STD_INPUT_HANDLE);
+    startup.hStdOutput = out;
+    startup.hStdError = err;
+    const BOOL ok = CreateProcessW(nullptr, command.data(), nullptr, nullptr, TRUE, CREATE_NO_WINDOW, nullptr,
+                                   folder.wstring().c_str(), &startup, &process);
+    CloseHandle(out);
+    CloseHandle(err);
+    if (!ok) {
+        why = "cannot start the child process, error " + std::to_string(GetLastError());
+        return false;
+    }
+    return true;
+}
+
+std::string ReadAll(const std::filesystem::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+// Caption/text pairs, each NUL-terminated.
+std::vector<std::string> FatalRecords(const std::filesystem::path& folder) {
+    std::vector<std::string> parts;
+    const std::string all = ReadAll(FatalRecordPath(folder));
+    std::size_t start = 0;
+    for (std::size_t at = all.find('\0'); at != std::string::npos; at = all.find('\0', start)) {
+        parts.push_back(all.substr(start, at - start));
+        start = at + 1;
+    }
+    return parts;
+}
+
+std::string OneLine(std::string text) {
+    for (char& c : text) {
+        if (c == '\n' || c == '\r') c = '|';
+    }
+    return text;
+}
+
+std::string Judge(const CaseSpec& spec, const std::filesystem::path& folder, DWORD exitCode) {
+    const std::vector<std::string> fatal = FatalRecords(folder);
+    if (IsFatalCase(spec)) {
+        if (exitCode != 1) {
+            return "exit code " + std::to_string(exitCode) + ", expected 1" +
+                   (std::filesystem::exists(VerdictPath(folder)) ? " (" + OneLine(ReadAll(VerdictPath(folder))) + ")" : "");
+        }
+        if (fatal.size() != 2) {
+            return std::to_string(fatal.size() / 2) + " message boxes, expected 1";
+        }
+        return OneLine(JudgeFatalReport(spec, folder, fatal[0], fatal[1]));
+    }
+    if (fatal.size() >= 2) {
+        return "fatal report \"" + OneLine(fatal[1]) + "\"";
+    }
+    std::string verdict = ReadAll(VerdictPath(folder));
+    while (!verdict.empty() && (verdict.back() == '\n' || verdict.back() == '\r')) {
+        verdict.pop_back();
+    }
+    if (verdict.empty()) {
+        char code[16];
+        std::snprintf(code, sizeof(code), "0x%08lX", static_cast<unsigned long>(exitCode));
+        return std::string("ended without a verdict, exit code ") + code;
+    }
+    if (spec.mustFail) {
+        if (verdict == "ok") {
+            return "passed, but it must fail";
+        }
+        if (verdict.find(spec.expectedFailure) == std::string::npos) {
+            return "failed for another reason than \"" + spec.expectedFailure + "\": " + OneLine(verdict);
+        }
+        return "";
+    }
+    if (verdict != "ok") {
+        return OneLine(verdict);
+    }
+    return exitCode == 0 ? "" : "exit code " + std::to_string(exitCode) + " after an ok verdict";
+}
+
+}  // namespace
+
+int RunAllCases(const RunOptions& options) {
+    std::vector<CaseSpec> cases;
+    for (CaseSpec& spec : AllCases(options.scenarios, options.failing)) {
+        if (options.only.empty() || spec.name.find(options.only) != std::string::npos) {
+            cases.push_back(std::move(spec));
+        }
+    }
+    std::vector<std::string> results(cases.size());
+    std::vector<bool> done(cases.size(), false);
+    std::vector<Running> running;
+    std::size_t next = 0;
+    std::size_t printed = 0;
+    int passed = 0;
+    int failed = 0;
+    auto folderOf = [&](std::size_t i) { return (options.work / Slug(i, cases[i].name)).make_preferred(); };
+    auto finish = [&](std::size_t i, const std::string& result) {
+        results[i] = result;
+        done[i] = true;
+        // One line per case, in catalogue order.
+        for (; printed < cases.size() && done[printed]; ++printed) {
+            if (results[printed].empty()) {
+                ++passed;
+                std::printf("ok: %s\n", cases[printed].name.c_str());
+            } else {
+                ++failed;
+                std::printf("FAIL: %s: %s\n", cases[printed].name.c_str(), results[printed].c_str());
+            }
+            std::fflush(stdout);
+        }
+    };
+    while (printed < cases.size()) {
+        while (next < cases.size() && running.size() < options.jobs) {
+            PROCESS_INFORMATION process{};
+            std::string why;
+            if (Start(options, cases[next], folderOf(next), process, why)) {
+                running.push_back({next, process, GetTickCount64()});
+            } else {
+                finish(next, why);
+            }
+            ++next;
+        }
+        if (running.empty()) {
+            continue;
+        }
+        std::vector<HANDLE> handles;
+        for (const Running& r : running) {
+            handles.push_back(r.process.hProcess);
+        }
+        WaitForMultipleObjects(static_cast<DWORD>(handles.size()), handles.data(), FALSE, 250);
+        for (std::size_t k = 0; k < running.size();) {
+            Running& r = running[k];
+            DWORD code = STILL_ACTIVE;
+            GetExitCodeProcess(r.process.hProcess, &code);
+            const bool exited = WaitForSingleObject(r.process.hProcess, 0) == WAIT_OBJECT_0;
+            const bool late = GetTickCount64() - r.started > options.timeoutSeconds * 1000ull;
+            if (!exited && !late) {
+                ++k;
+                continue;
+            }
+            std::string result;
+            if (!exited) {
+                TerminateProcess(r.process.hProcess, 99);
+                WaitForSingleObject(r.process.hProcess, 5000);
+                result = "timed out after " + std::to_string(options.timeoutSeconds) + " s";
+            } else {
+                result = Judge(cases[r.index], folderOf(r.index), code);
+            }
+            if (!result.empty()) {
+                result += " (see " + folderOf(r.index).string() + ")";
+            }
+            CloseHandle(r.process.hProcess);
+            CloseHandle(r.process.hThread);
+            const std::size_t index = r.index;
+            running.erase(running.begin() + static_cast<std::ptrdiff_t>(k));
+            finish(index, result);
+        }
+    }
+    std::printf("%d passed, %d failed\n", passed, failed);
+    std::fflush(stdout);
+    return failed == 0 && passed > 0 ? 0 : 1;
+}
+
+}  // namespace harness

@@ -1,0 +1,76 @@
+// A scenario file played through the real DLL: the sim's engine drives the
+// frames and judges the expectations, exactly as the native runner does; the
+// loading is this process's, as the game and the loader would do it.
+#include <cstdio>
+#include <iostream>
+
+#include "Cases.h"
+#include "Lockstep.h"
+#include "PluginLoader.h"
+#include "ScenarioEngine.h"
+#include "World.h"
+
+namespace harness {
+namespace {
+
+// The engine prints "FAIL <file>: <why>"; the last such line is the verdict.
+std::string FailureFromTranscript(const std::string& file) {
+    std::string failure = "the scenario failed without saying why";
+    for (const std::string& line : ReadLines(Setup().folder / "stdout.txt")) {
+        if (line.rfind("FAIL ", 0) == 0) {
+            failure = line.substr(5);
+        }
+    }
+    const std::string named = file + ": ";
+    return failure.rfind(named, 0) == 0 ? failure.substr(named.size()) : failure;
+}
+
+std::string StartThroughLoader(PluginLoader& loader) {
+    std::string why;
+    const bool ready =
+        loader.Map(Setup().dll, why) && loader.CheckExports(why) && loader.CheckVersionRecord(why) &&
+        loader.RedirectImport("kernel32.dll", "Sleep", reinterpret_cast<const void*>(&sim::ProcessSleep), true, why) &&
+        loader.RedirectImport("user32.dll", "GetKeyState", reinterpret_cast<const void*>(&sim::ProcessKeyState), true,
+                              why) &&
+        loader.RedirectImport("shell32.dll", "SHGetKnownFolderPath", DocumentsFolderReplacement(), true, why);
+    if (!ready) {
+        return why;
+    }
+    if (!loader.CallLoad(true, why)) {
+        return "SFSEPlugin_Load answered false" + (why.empty() ? "" : ": " + why);
+    }
+    return "";
+}
+
+}  // namespace
+
+void PlayScenario(const CaseSpec& spec) {
+    sim::Scenario scenario;
+    try {
+        scenario = sim::LoadScenario(spec.argument);
+    } catch (const std::exception& error) {
+        Finish(std::string("malformed scenario: ") + error.what());
+    }
+    PluginLoader loader;
+    std::string libraryError;
+    sim::PluginHost host;
+    host.writeAddressLibrary = [&] {
+        std::vector<std::uint8_t> file;
+        if (GoodLibrary(EntriesFor(sim::World::Current()->Operations()), file, libraryError)) {
+            WriteFile(LibraryPath(spec.platform), file, libraryError);
+        }
+    };
+    host.load = [&]() -> std::string {
+        return libraryError.empty() ? StartThroughLoader(loader) : libraryError;
+    };
+    host.send = [&](std::uint32_t type) { loader.Send(type); };
+    const int code = sim::PlayScenarioThrough(scenario, false, host);
+    std::cout.flush();
+    std::fflush(stdout);
+    if (code == 2) {
+        Finish("the scenario's world cannot be built (see stderr.txt)");
+    }
+    Finish(code == 0 ? "" : FailureFromTranscript(scenario.path));
+}
+
+}  // namespace harness

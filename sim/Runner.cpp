@@ -1,0 +1,105 @@
+#include "Runner.h"
+
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <condition_variable>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <iostream>
+#include <mutex>
+
+#include <fmt/format.h>
+
+#include "Loader.h"
+#include "ScenarioEngine.h"
+
+namespace sim {
+
+int PlayScenario(const Scenario& s, const RunOptions& options) {
+    PluginHost host;
+    host.writeAddressLibrary = &WriteAddressLibrary;
+    host.load = [&] { return LoadPlugin(options.plugin); };
+    host.send = &SendLoaderMessage;
+    return PlayScenarioThrough(s, options.quiet, host);
+}
+
+int RunInChild(const std::string& label, int (*fn)(const void*), const void* argument) {
+    std::fflush(stdout);
+    std::fflush(stderr);
+    const std::filesystem::path base = std::filesystem::temp_directory_path();
+    std::string pattern = (base / "quorvane-sim-XXXXXX").string();
+    if (!mkdtemp(pattern.data())) {
+        std::cerr << label << ": cannot make a temporary folder\n";
+        return 1;
+    }
+    const pid_t child = fork();
+    if (child == 0) {
+        if (chdir(pattern.c_str()) != 0) {
+            _exit(1);
+        }
+        setenv("HOME", pattern.c_str(), 1);
+        const int code = fn(argument);
+        std::cout.flush();
+        std::fflush(stdout);
+        std::fflush(stderr);
+        _exit(code);
+    }
+    int status = 0;
+    waitpid(child, &status, 0);
+    if (std::getenv("QUORVANE_SIM_KEEP")) {
+        std::cerr << label << ": game folder kept at " << pattern << '\n';
+    } else {
+        std::error_code ignored;
+        std::filesystem::remove_all(pattern, ignored);
+    }
+    if (WIFEXITED(status) && WEXITSTATUS(status) <= 2) {
+        return WEXITSTATUS(status);
+    }
+    std::cout << "FAIL " << label << ": the run crashed ("
+              << (WIFSIGNALED(status) ? fmt::format("signal {}", WTERMSIG(status))
+                                      : fmt::format("exit code {}", WEXITSTATUS(status)))
+              << ")" << std::endl;
+    return 1;
+}
+
+int RunFiles(const std::vector<std::string>& files, const RunOptions& options) {
+    if (files.empty()) {
+        std::cerr << "quorvane-sim: no scenario file given (see --help)\n";
+        return 2;
+    }
+    std::vector<Scenario> scenarios;
+    bool malformed = false;
+    for (const std::string& file : files) {
+        try {
+            scenarios.push_back(LoadScenario(file));
+        } catch (const ScenarioError& error) {
+            std::cerr << error.what() << '\n';
+            malformed = true;
+        }
+    }
+    if (malformed) {
+        return 2;
+    }
+    struct Job {
+        const Scenario* scenario;
+        const RunOptions* options;
+    };
+    int result = 0;
+    for (const Scenario& scenario : scenarios) {
+        if (!options.quiet) {
+            std::cout << "== " << scenario.path << std::endl;
+        }
+        const Job job{&scenario, &options};
+        const int code = RunInChild(scenario.path, [](const void* p) {
+            const auto* j = static_cast<const Job*>(p);
+            return PlayScenario(*j->scenario, *j->options);
+        }, &job);
+        result = std::max(result, code);
+    }
+    return result;
+}
+
+}  // namespace sim

@@ -1,0 +1,706 @@
+#include "Scenario.h"
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <set>
+#include <sstream>
+
+#include <fmt/format.h>
+#include <toml++/toml.h>
+
+namespace sim {
+
+ScenarioError::ScenarioError(const std::string& file, std::int64_t line, const std::string& what)
+    : std::runtime_error(fmt::format("{}:{}: {}", file, line, what)) {}
+
+namespace {
+
+class Reader {
+public:
+    explicit Reader(std::string file) : file_(std::move(file)) {}
+
+    [[noreturn]] void Fail(const toml::node& node, const std::string& what) const {
+        throw ScenarioError(file_, node.source().begin.line, what);
+    }
+
+    const toml::table& Table(const toml::node& node, const std::string& what) const {
+        if (!node.is_table()) {
+            Fail(node, what + " must be a table");
+        }
+        return *node.as_table();
+    }
+
+    void AllowOnly(const toml::table& table, std::initializer_list<const char*> keys, const std::string& where) const {
+        const std::set<std::string_view> allowed(keys.begin(), keys.end());
+        for (const auto& [key, value] : table) {
+            if (!allowed.count(key.str())) {
+                Fail(value, fmt::format("unknown key \"{}\" in {}", key.str(), where));
+            }
+        }
+    }
+
+    std::string String(const toml::table& table, const char* key, const std::string& fallback, bool required = false) const {
+        const toml::node* node = table.get(key);
+        if (!node) {
+            if (required) {
+                throw ScenarioError(file_, table.source().begin.line, fmt::format("missing key \"{}\"", key));
+            }
+            return fallback;
+        }
+        if (!node->is_string()) {
+            Fail(*node, fmt::format("\"{}\" must be a string", key));
+        }
+        return std::string(node->as_string()->get());
+    }
+
+    std::int64_t Int(const toml::table& table, const char* key, std::int64_t fallback) const {
+        const toml::node* node = table.get(key);
+        if (!node) {
+            return fallback;
+        }
+        if (!node->is_integer()) {
+            Fail(*node, fmt::format("\"{}\" must be an integer", key));
+        }
+        return node->as_integer()->get();
+    }
+
+    bool Bool(const toml::table& table, const char* key, bool fallback) const {
+        const toml::node* node = table.get(key);
+        if (!node) {
+            return fallback;
+        }
+        if (!node->is_boolean()) {
+            Fail(*node, fmt::format("\"{}\" must be true or false", key));
+        }
+        return node->as_boolean()->get();
+    }
+
+    std::optional<RE::NiPoint3> Position(const toml::table& table, const char* key) const {
+        const toml::node* node = table.get(key);
+        if (!node) {
+            return std::nullopt;
+        }
+        const toml::array* array = node->as_array();
+        if (!array || array->size() != 3) {
+            Fail(*node, fmt::format("\"{}\" must be [x, y, z]", key));
+        }
+        float xyz[3];
+        for (std::size_t i = 0; i < 3; ++i) {
+            const toml::node& part = *array->get(i);
+            if (part.is_integer()) {
+                xyz[i] = static_cast<float>(part.as_integer()->get());
+            } else if (part.is_floating_point()) {
+                xyz[i] = static_cast<float>(part.as_floating_point()->get());
+            } else {
+                Fail(part, "a coordinate must be a number");
+            }
+        }
+        return RE::NiPoint3{xyz[0], xyz[1], xyz[2]};
+    }
+
+    std::vector<std::string> Strings(const toml::table& table, const char* key) const {
+        std::vector<std::string> out;
+        const toml::node* node = table.get(key);
+        if (!node) {
+            return out;
+        }
+        const toml::array* array = node->as_array();
+        if (!array) {
+            Fail(*node, fmt::format("\"{}\" must be an array of strings", key));
+        }
+        for (const toml::node& item : *array) {
+            if (!item.is_string()) {
+                Fail(item, fmt::format("\"{}\" must hold strings only", key));
+            }
+            out.emplace_back(item.as_string()->get());
+        }
+        return out;
+    }
+
+    std::vector<const toml::table*> Tables(const toml::table& table, const char* key) const {
+        std::vector<const toml::table*> out;
+        const toml::node* node = table.get(key);
+        if (!node) {
+            return out;
+        }
+        const toml::array* array = node->as_array();
+        if (!array) {
+            Fail(*node, fmt::format("\"{}\" must be an array of tables", key));
+        }
+        for (const toml::node& item : *array) {
+            out.push_back(&Table(item, key));
+        }
+        return out;
+    }
+
+    RE::FormID FormID(const toml::table& table) const {
+        const std::int64_t id = Int(table, "form_id", 0);
+        if (id < 0 || id > 0xFFFFFFFF || id == RE::kPlayerFormID) {
+            Fail(*table.get("form_id"), "form_id must be a 32-bit form ID other than the player's");
+        }
+        return static_cast<RE::FormID>(id);
+    }
+
+    int Key(const toml::table& table) const {
+        const toml::node* node = table.get("key");
+        if (!node) {
+            throw ScenarioError(file_, table.source().begin.line, "missing key \"key\"");
+        }
+        if (node->is_integer()) {
+            return static_cast<int>(node->as_integer()->get());
+        }
+        if (node->is_string() && !node->as_string()->get().empty()) {
+            return static_cast<signed char>(node->as_string()->get()[0]);
+        }
+        Fail(*node, "\"key\" must be a virtual-key code or a non-empty text");
+    }
+
+    std::vector<ItemSpec> Inventory(const toml::table& table) const {
+        std::vector<ItemSpec> items;
+        for (const toml::table* entry : Tables(table, "inventory")) {
+            AllowOnly(*entry, {"item", "count", "stacks", "equipped"}, "an inventory entry");
+            ItemSpec item;
+            item.item = String(*entry, "item", "", true);
+            item.equipped = Bool(*entry, "equipped", false);
+            if (entry->get("stacks")) {
+                for (const toml::node& stack : *entry->get("stacks")->as_array()) {
+                    if (!stack.is_integer() || stack.as_integer()->get() < 0) {
+                        Fail(stack, "a stack count must be a non-negative integer");
+                    }
+                    item.stacks.push_back(static_cast<std::uint32_t>(stack.as_integer()->get()));
+                }
+            } else {
+                item.stacks.push_back(static_cast<std::uint32_t>(std::max<std::int64_t>(Int(*entry, "count", 1), 0)));
+            }
+            items.push_back(std::move(item));
+        }
+        return items;
+    }
+
+    std::string SettingsText(const toml::table& table, const char* key) const {
+        const toml::node* node = table.get(key);
+        std::ostringstream out;
+        out << Table(*node, key);
+        return out.str();
+    }
+
+private:
+    std::string file_;
+};
+
+Expectation ReadExpectation(const Reader& r, const toml::table& table, bool withFrame) {
+    if (withFrame) {
+        r.AllowOnly(table, {"frame", "console_in_order", "console_contains", "console_absent", "console_count",
+                            "log_contains", "log_absent", "items", "keywords"},
+                    "[[check]]");
+    } else {
+        r.AllowOnly(table, {"console_in_order", "console_contains", "console_absent", "console_count", "log_contains",
+                            "log_absent", "items", "keywords"},
+                    "[expect]");
+    }
+    Expectation e;
+    e.line = table.source().begin.line;
+    if (withFrame) {
+        const std::int64_t frame = r.Int(table, "frame", -1);
+        if (frame < 0) {
+            r.Fail(table, "[[check]] needs a frame of 0 or more");
+        }
+        e.frame = static_cast<std::uint64_t>(frame);
+    }
+    e.consoleInOrder = r.Strings(table, "console_in_order");
+    e.consoleContains = r.Strings(table, "console_contains");
+    e.consoleAbsent = r.Strings(table, "console_absent");
+    e.logContains = r.Strings(table, "log_contains");
+    e.logAbsent = r.Strings(table, "log_absent");
+    for (const toml::table* count : r.Tables(table, "console_count")) {
+        r.AllowOnly(*count, {"line", "count"}, "console_count");
+        e.consoleCount.emplace_back(r.String(*count, "line", "", true),
+                                    static_cast<std::size_t>(std::max<std::int64_t>(r.Int(*count, "count", 1), 0)));
+    }
+    for (const toml::table* item : r.Tables(table, "items")) {
+        r.AllowOnly(*item, {"ref", "item", "count", "equipped"}, "items");
+        ItemExpectation x;
+        x.ref = r.String(*item, "ref", "", true);
+        x.item = r.String(*item, "item", "", true);
+        x.count = static_cast<std::uint32_t>(std::max<std::int64_t>(r.Int(*item, "count", 1), 0));
+        if (item->get("equipped")) {
+            x.equipped = r.Bool(*item, "equipped", false);
+        }
+        e.items.push_back(std::move(x));
+    }
+    for (const toml::table* keyword : r.Tables(table, "keywords")) {
+        r.AllowOnly(*keyword, {"ref", "keyword", "present"}, "keywords");
+        e.keywords.push_back({r.String(*keyword, "ref", "", true), r.String(*keyword, "keyword", "", true),
+                              r.Bool(*keyword, "present", true)});
+    }
+    return e;
+}
+
+const std::set<std::string>& KnownActions() {
+    static const std::set<std::string> actions = {
+        "key_down", "key_up",  "tap",           "open_menu",      "close_menu", "kill",         "revive",
+        "enter",    "leave",   "move",          "loading_screen", "take",       "give",         "add_keyword",
+        "remove_keyword", "settings", "player_enter", "player_leave"};
+    return actions;
+}
+
+Step ReadStep(const Reader& r, const toml::table& table) {
+    r.AllowOnly(table, {"frame", "do", "ref", "key", "frames", "menu", "cell", "position", "item", "count",
+                        "equipped", "keyword", "settings", "settings_text"},
+                "[[step]]");
+    Step step;
+    step.line = table.source().begin.line;
+    const std::int64_t frame = r.Int(table, "frame", -1);
+    if (frame < 0) {
+        r.Fail(table, "a step needs a frame of 0 or more");
+    }
+    step.frame = static_cast<std::uint64_t>(frame);
+    step.action = r.String(table, "do", "", true);
+    if (!KnownActions().count(step.action)) {
+        r.Fail(*table.get("do"), fmt::format("unknown step \"{}\"", step.action));
+    }
+    step.ref = r.String(table, "ref", "");
+    step.menu = r.String(table, "menu", "");
+    step.cell = r.String(table, "cell", "");
+    step.position = r.Position(table, "position");
+    step.item = r.String(table, "item", "");
+    if (table.get("count")) {
+        step.count = static_cast<std::uint32_t>(std::max<std::int64_t>(r.Int(table, "count", 1), 0));
+    }
+    step.equipped = r.Bool(table, "equipped", false);
+    step.keyword = r.String(table, "keyword", "");
+    if (step.action == "key_down" || step.action == "key_up" || step.action == "tap") {
+        step.key = r.Key(table);
+        step.holdFrames = static_cast<std::uint64_t>(std::max<std::int64_t>(r.Int(table, "frames", 1), 1));
+    }
+    auto need = [&](const std::string& value, const char* key) {
+        if (value.empty()) {
+            r.Fail(table, fmt::format("step \"{}\" needs \"{}\"", step.action, key));
+        }
+    };
+    const std::string& a = step.action;
+    if (a == "open_menu" || a == "close_menu") {
+        need(step.menu, "menu");
+    }
+    if (a == "kill" || a == "revive" || a == "enter" || a == "leave" || a == "move" || a == "take" || a == "give" ||
+        a == "add_keyword" || a == "remove_keyword") {
+        need(step.ref, "ref");
+    }
+    if (a == "take" || a == "give") {
+        need(step.item, "item");
+    }
+    if (a == "add_keyword" || a == "remove_keyword") {
+        need(step.keyword, "keyword");
+    }
+    if (a == "loading_screen") {
+        need(step.cell, "cell");
+    }
+    if (a == "settings") {
+        if (table.get("settings")) {
+            step.settingsText = r.SettingsText(table, "settings");
+        } else {
+            step.settingsText = r.String(table, "settings_text", "", true);
+        }
+    }
+    return step;
+}
+
+void ReadForms(const Reader& r, const toml::table& root, Scenario& s) {
+    for (const char* kind : {"keyword", "armor", "weapon", "misc", "cell"}) {
+        for (const toml::table* table : r.Tables(root, kind)) {
+            r.AllowOnly(*table, {"id", "form_id", "keywords", "playable", "name"}, fmt::format("[[{}]]", kind));
+            FormSpec form;
+            form.kind = kind;
+            form.id = r.String(*table, "id", "", true);
+            form.formID = r.FormID(*table);
+            form.keywords = r.Strings(*table, "keywords");
+            form.playable = r.Bool(*table, "playable", true);
+            s.forms.push_back(std::move(form));
+        }
+    }
+}
+
+Answer ReadAnswer(const Reader& r, const toml::table& table) {
+    const std::string answer = r.String(table, "answer", "ok");
+    if (answer == "ok") {
+        return Answer::kOK;
+    }
+    if (answer == "ng") {
+        return Answer::kNG;
+    }
+    if (answer == "never") {
+        return Answer::kNever;
+    }
+    r.Fail(*table.get("answer"), "answer must be \"ok\", \"ng\" or \"never\"");
+}
+
+ActorSpec ReadCharacter(const Reader& r, const toml::table& table, int answerDelay) {
+    r.AllowOnly(table, {"id", "form_id", "name", "race", "cell", "position", "dead", "present", "keywords",
+                        "inventory", "answer", "answer_delay", "show_suit", "temperature", "sealed"},
+                "[[character]]");
+    ActorSpec actor;
+    CharacterSpec& c = actor.character;
+    c.editorID = r.String(table, "id", "", true);
+    if (c.editorID == "player") {
+        r.Fail(table, "\"player\" names the player; pick another id");
+    }
+    c.formID = r.FormID(table);
+    c.displayName = r.String(table, "name", c.editorID);
+    c.race = r.String(table, "race", "human");
+    if (c.race != "human" && c.race != "other" && c.race != "none") {
+        r.Fail(*table.get("race"), "race must be \"human\", \"other\" or \"none\"");
+    }
+    actor.cell = r.String(table, "cell", "");
+    c.position = r.Position(table, "position").value_or(RE::NiPoint3{100, 0, 0});
+    c.dead = r.Bool(table, "dead", false);
+    c.present = r.Bool(table, "present", true);
+    actor.keywords = r.Strings(table, "keywords");
+    actor.inventory = r.Inventory(table);
+    c.answers.verdict = ReadAnswer(r, table);
+    c.answers.delay = static_cast<int>(r.Int(table, "answer_delay", answerDelay));
+    c.answers.showSuit = r.Bool(table, "show_suit", false);
+    const std::string temperature = r.String(table, "temperature", "normal");
+    if (temperature != "normal" && temperature != "low" && temperature != "high") {
+        r.Fail(*table.get("temperature"), "temperature must be \"normal\", \"low\" or \"high\"");
+    }
+    c.answers.temperature = temperature == "low"    ? Temperature::kLow
+                            : temperature == "high" ? Temperature::kHigh
+                                                    : Temperature::kNormal;
+    c.answers.sealed = r.Bool(table, "sealed", false);
+    return actor;
+}
+
+// Names that steps and expectations use must exist, so a typo is a malformed file.
+void CheckNames(const Scenario& s) {
+    std::set<std::string> refs = {"player"};
+    std::set<std::string> forms;
+    for (const auto& actor : s.characters) {
+        refs.insert(actor.character.editorID);
+    }
+    for (const auto& form : s.forms) {
+        forms.insert(form.id);
+    }
+    auto check = [&](const std::string& name, std::int64_t line, bool ref) {
+        if (!name.empty() && ref && !refs.count(name)) {
+            throw ScenarioError(s.path, line, fmt::format("no character \"{}\"", name));
+        }
+    };
+    for (const auto& step : s.steps) {
+        check(step.ref, step.line, true);
+    }
+    for (const auto& e : s.checks) {
+        for (const auto& item : e.items) {
+            check(item.ref, e.line, true);
+        }
+        for (const auto& keyword : e.keywords) {
+            check(keyword.ref, e.line, true);
+        }
+    }
+}
+
+}  // namespace
+
+Scenario LoadScenario(const std::string& path) {
+    if (!std::filesystem::is_regular_file(path)) {
+        throw ScenarioError(path, 0, "no such file");
+    }
+    toml::table root;
+    try {
+        root = toml::parse_file(path);
+    } catch (const toml::parse_error& error) {
+        throw ScenarioError(path, error.source().begin.line, std::string(error.description()));
+    }
+    const Reader r(path);
+    try {
+        r.AllowOnly(root, {"scenario", "settings", "settings_text", "keyword", "armor", "weapon", "misc", "cell",
+                           "player", "character", "step", "expect", "check"},
+                    "the file");
+        Scenario s;
+        s.path = path;
+        s.name = std::filesystem::path(path).stem().string();
+        if (const toml::node* node = root.get("scenario")) {
+            const toml::table& t = r.Table(*node, "[scenario]");
+            r.AllowOnly(t, {"name", "frames", "data_file", "boot", "answer_delay"}, "[scenario]");
+            s.name = r.String(t, "name", s.name);
+            const std::int64_t frames = r.Int(t, "frames", 30);
+            if (frames < 1 || frames > 10'000'000) {
+                r.Fail(*t.get("frames"), "frames must be between 1 and 10000000");
+            }
+            s.frames = static_cast<std::uint64_t>(frames);
+            s.dataFile = r.Bool(t, "data_file", true);
+            s.boot = r.Bool(t, "boot", true);
+            s.answerDelay = static_cast<int>(r.Int(t, "answer_delay", 2));
+        }
+        if (root.get("settings") && root.get("settings_text")) {
+            r.Fail(*root.get("settings_text"), "give [settings] or settings_text, not both");
+        }
+        if (root.get("settings")) {
+            s.settingsText = r.SettingsText(root, "settings");
+        } else if (root.get("settings_text")) {
+            s.settingsText = r.String(root, "settings_text", "");
+        }
+        ReadForms(r, root, s);
+        if (const toml::node* node = root.get("player")) {
+            const toml::table& t = r.Table(*node, "[player]");
+            r.AllowOnly(t, {"cell", "position", "inventory", "ranks", "present"}, "[player]");
+            s.player.cell = r.String(t, "cell", "");
+            s.player.position = r.Position(t, "position").value_or(RE::NiPoint3{0, 0, 0});
+            s.player.inventory = r.Inventory(t);
+            s.player.present = r.Bool(t, "present", true);
+            for (const toml::table* rank : r.Tables(t, "ranks")) {
+                r.AllowOnly(*rank, {"form", "rank"}, "ranks");
+                s.player.ranks.emplace_back(r.String(*rank, "form", "", true),
+                                            static_cast<std::int8_t>(r.Int(*rank, "rank", 0)));
+            }
+        }
+        for (const toml::table* table : r.Tables(root, "character")) {
+            s.characters.push_back(ReadCharacter(r, *table, s.answerDelay));
+        }
+        for (const toml::table* table : r.Tables(root, "step")) {
+            s.steps.push_back(ReadStep(r, *table));
+        }
+        std::stable_sort(s.steps.begin(), s.steps.end(),
+                         [](const Step& a, const Step& b) { return a.frame < b.frame; });
+        for (const toml::table* table : r.Tables(root, "check")) {
+            s.checks.push_back(ReadExpectation(r, *table, true));
+        }
+        if (const toml::node* node = root.get("expect")) {
+            s.checks.push_back(ReadExpectation(r, r.Table(*node, "[expect]"), false));
+        }
+        CheckNames(s);
+        return s;
+    } catch (const std::runtime_error& error) {
+        if (dynamic_cast<const ScenarioError*>(&error)) {
+            throw;
+        }
+        throw ScenarioError(path, 0, error.what());
+    }
+}
+
+namespace {
+
+RE::TESObjectCELL* CellNamed(World& world, const std::string& name) {
+    if (RE::TESForm* form = world.FindForm(name)) {
+        return static_cast<RE::TESObjectCELL*>(form);
+    }
+    return world.AddCell(name);
+}
+
+RE::TESBoundObject* ItemNamed(World& world, const std::string& name) {
+    RE::TESForm* form = world.FindForm(name);
+    const auto type = form ? form->formType : 0;
+    if (type != RE::FormType::kArmor && type != RE::FormType::kWeapon && type != RE::FormType::kMisc) {
+        throw std::runtime_error(fmt::format("no item \"{}\"", name));
+    }
+    return static_cast<RE::TESBoundObject*>(form);
+}
+
+void Fill(World& world, RE::TESObjectREFR* ref, const std::vector<ItemSpec>& inventory) {
+    for (const ItemSpec& item : inventory) {
+        world.AddStacks(ref, ItemNamed(world, item.item), item.stacks, item.equipped);
+    }
+}
+
+}  // namespace
+
+void BuildWorld(const Scenario& s, World& world) {
+    if (s.dataFile) {
+        world.InstallDataFile();
+    }
+    std::string firstCell;
+    for (const FormSpec& form : s.forms) {
+        if (form.kind == "keyword") {
+            world.AddKeyword(form.id, form.formID);
+        } else if (form.kind == "armor") {
+            world.AddArmor(form.id, form.keywords, form.formID, form.playable);
+        } else if (form.kind == "weapon") {
+            world.AddWeapon(form.id, form.keywords, form.formID);
+        } else if (form.kind == "misc") {
+            world.AddMisc(form.id, form.formID);
+        } else if (form.kind == "cell") {
+            world.AddCell(form.id, form.formID);
+            firstCell = firstCell.empty() ? form.id : firstCell;
+        }
+    }
+    const std::string playerCell = !s.player.cell.empty() ? s.player.cell : !firstCell.empty() ? firstCell : "Cell";
+    RE::PlayerCharacter* player = world.CreatePlayer(CellNamed(world, playerCell), s.player.position);
+    Fill(world, player, s.player.inventory);
+    std::vector<std::pair<RE::TESForm*, std::int8_t>> ranks;
+    for (const auto& [form, rank] : s.player.ranks) {
+        RE::TESForm* found = world.FindForm(form);
+        if (!found) {
+            throw std::runtime_error(fmt::format("no rank form \"{}\"", form));
+        }
+        ranks.emplace_back(found, rank);
+    }
+    world.SetPlayerRanks(ranks);
+    world.SetPlayerPresent(s.player.present);
+    for (const ActorSpec& actor : s.characters) {
+        CharacterSpec spec = actor.character;
+        spec.cell = actor.cell.empty() ? player->parentCell : CellNamed(world, actor.cell);
+        RE::TESObjectREFR* ref = world.AddCharacter(spec);
+        Fill(world, ref, actor.inventory);
+        for (const std::string& keyword : actor.keywords) {
+            world.AddRefKeyword(ref, world.KeywordNamed(keyword));
+        }
+    }
+}
+
+void WriteSettingsFile(const std::optional<std::string>& text) {
+    const std::filesystem::path path = std::filesystem::path("Data") / "SFSE" / "Plugins" / "Quorvane.ini";
+    std::filesystem::create_directories(path.parent_path());
+    if (!text) {
+        std::filesystem::remove(path);
+        return;
+    }
+    std::ofstream(path, std::ios::binary | std::ios::trunc) << *text;
+}
+
+std::optional<std::string> ApplyStep(const Step& step, World& world) {
+    const std::string& a = step.action;
+    RE::TESObjectREFR* ref = step.ref.empty() ? nullptr : world.FindReference(step.ref);
+    if (!step.ref.empty() && (!ref || !world.IsLive(ref))) {
+        return fmt::format("line {}: \"{}\" no longer exists (freed by a loading screen?)", step.line, step.ref);
+    }
+    try {
+        if (a == "key_down" || a == "tap") {
+            world.SetKey(step.key, true);
+        } else if (a == "key_up") {
+            world.SetKey(step.key, false);
+        } else if (a == "open_menu") {
+            world.OpenMenu(step.menu);
+        } else if (a == "close_menu") {
+            world.CloseMenu(step.menu);
+        } else if (a == "kill" || a == "revive") {
+            world.SetDead(ref, a == "kill");
+        } else if (a == "enter" || a == "move") {
+            RE::TESObjectCELL* cell = !step.cell.empty() ? CellNamed(world, step.cell)
+                                      : a == "enter"      ? world.Player()->parentCell
+                                                          : ref->parentCell;
+            world.Move(ref, cell, step.position.value_or(ref->position));
+        } else if (a == "leave") {
+            world.Leave(ref);
+        } else if (a == "loading_screen") {
+            world.LoadingScreen(CellNamed(world, step.cell), step.position.value_or(RE::NiPoint3{0, 0, 0}));
+        } else if (a == "take") {
+            RE::TESBoundObject* item = ItemNamed(world, step.item);
+            const std::uint32_t taken = world.RemoveItem(ref, item, step.count.value_or(0xFFFFFFFF), true);
+            if (taken > 0 && world.Player()) {
+                world.AddItem(world.Player(), item, taken, false);
+            }
+        } else if (a == "give") {
+            world.AddItem(ref, ItemNamed(world, step.item), step.count.value_or(1), step.equipped);
+        } else if (a == "add_keyword") {
+            world.AddRefKeyword(ref, world.KeywordNamed(step.keyword));
+        } else if (a == "remove_keyword") {
+            world.RemoveRefKeyword(ref, world.KeywordNamed(step.keyword));
+        } else if (a == "settings") {
+            WriteSettingsFile(step.settingsText);
+        } else if (a == "player_enter" || a == "player_leave") {
+            world.SetPlayerPresent(a == "player_enter");
+        }
+    } catch (const std::exception& error) {
+        return fmt::format("line {}: {}", step.line, error.what());
+    }
+    return std::nullopt;
+}
+
+namespace {
+
+std::string Quote(const std::string& text) { return "\"" + text + "\""; }
+
+std::string Nearest(const std::vector<std::string>& lines, std::size_t from) {
+    if (from >= lines.size()) {
+        return "no further console line";
+    }
+    return "next was " + Quote(lines[from]);
+}
+
+}  // namespace
+
+std::optional<std::string> Evaluate(const Expectation& e, const World& world, const std::vector<std::string>& logLines) {
+    const std::vector<std::string> lines = world.ConsoleLines();
+    std::size_t at = 0;
+    for (const std::string& wanted : e.consoleInOrder) {
+        const std::size_t before = at;
+        while (at < lines.size() && lines[at] != wanted) {
+            ++at;
+        }
+        if (at == lines.size()) {
+            return fmt::format("console_in_order: {} was not issued after the earlier ones (after them, {})",
+                               Quote(wanted), Nearest(lines, before));
+        }
+        ++at;
+    }
+    for (const std::string& wanted : e.consoleContains) {
+        if (std::find(lines.begin(), lines.end(), wanted) == lines.end()) {
+            return fmt::format("console_contains: {} was never issued ({} console lines in all)", Quote(wanted),
+                               lines.size());
+        }
+    }
+    for (const std::string& unwanted : e.consoleAbsent) {
+        if (std::find(lines.begin(), lines.end(), unwanted) != lines.end()) {
+            return fmt::format("console_absent: {} was issued", Quote(unwanted));
+        }
+    }
+    for (const auto& [line, count] : e.consoleCount) {
+        const auto seen = static_cast<std::size_t>(std::count(lines.begin(), lines.end(), line));
+        if (seen != count) {
+            return fmt::format("console_count: {} was issued {} times, not {}", Quote(line), seen, count);
+        }
+    }
+    for (const std::string& wanted : e.logContains) {
+        const bool found = std::any_of(logLines.begin(), logLines.end(),
+                                       [&](const std::string& line) { return line.find(wanted) != std::string::npos; });
+        if (!found) {
+            return fmt::format("log_contains: no log line contains {} ({} log lines)", Quote(wanted), logLines.size());
+        }
+    }
+    for (const std::string& unwanted : e.logAbsent) {
+        for (const std::string& line : logLines) {
+            if (line.find(unwanted) != std::string::npos) {
+                return fmt::format("log_absent: {} is in the log line {}", Quote(unwanted), Quote(line));
+            }
+        }
+    }
+    for (const ItemExpectation& item : e.items) {
+        RE::TESObjectREFR* ref = world.FindReference(item.ref);
+        RE::TESForm* form = world.FindForm(item.item);
+        if (!ref || !world.IsLive(ref)) {
+            return fmt::format("items: \"{}\" no longer exists", item.ref);
+        }
+        if (!form) {
+            return fmt::format("items: there is no item \"{}\"", item.item);
+        }
+        const std::uint32_t count = world.ItemCount(ref, form);
+        if (count != item.count) {
+            return fmt::format("items: {} carries {} of {}, not {}", item.ref, count, item.item, item.count);
+        }
+        if (item.equipped && world.Equipped(ref, form) != *item.equipped) {
+            return fmt::format("items: {} on {} is {}equipped", item.item, item.ref, *item.equipped ? "not " : "");
+        }
+    }
+    for (const KeywordExpectation& keyword : e.keywords) {
+        RE::TESObjectREFR* ref = world.FindReference(keyword.ref);
+        if (!ref || !world.IsLive(ref)) {
+            return fmt::format("keywords: \"{}\" no longer exists", keyword.ref);
+        }
+        if (world.RefHasKeyword(ref, keyword.keyword) != keyword.present) {
+            return fmt::format("keywords: {} {} {}", keyword.ref, keyword.present ? "lacks" : "still carries",
+                               keyword.keyword);
+        }
+    }
+    return std::nullopt;
+}
+
+std::vector<std::string> ReadLogLines() {
+    std::vector<std::string> lines;
+    std::ifstream in(std::filesystem::path("My Games") / "Starfield" / "SFSE" / "Logs" / "Quorvane.log");
+    for (std::string line; std::getline(in, line);) {
+        lines.push_back(line);
+    }
+    return lines;
+}
+
+}  // namespace sim

@@ -1,0 +1,127 @@
+#pragma once
+// A scenario file read into plain data (docs/scenarios.md is the format), the
+// world built from it, its timeline steps and its expectations.
+
+#include <cstdint>
+#include <optional>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "World.h"
+
+namespace sim {
+
+// A malformed scenario: the file and line of the fault.
+class ScenarioError : public std::runtime_error {
+public:
+    ScenarioError(const std::string& file, std::int64_t line, const std::string& what);
+};
+
+struct ItemSpec {
+    std::string item;
+    std::vector<std::uint32_t> stacks;
+    bool equipped = false;
+};
+
+struct FormSpec {
+    std::string kind;  // keyword, armor, weapon, misc, cell
+    std::string id;
+    RE::FormID formID = 0;
+    std::vector<std::string> keywords;
+    bool playable = true;
+};
+
+struct ActorSpec {
+    CharacterSpec character;
+    std::string cell;
+    std::vector<std::string> keywords;
+    std::vector<ItemSpec> inventory;
+};
+
+struct PlayerSpec {
+    std::string cell;
+    RE::NiPoint3 position{0, 0, 0};
+    std::vector<ItemSpec> inventory;
+    std::vector<std::pair<std::string, std::int8_t>> ranks;
+    bool present = true;
+};
+
+struct Step {
+    std::uint64_t frame = 0;
+    std::string action;
+    std::uint64_t holdFrames = 1;  // tap: frames the key stays down
+    std::string ref;
+    int key = 0;
+    std::string menu;
+    std::string cell;
+    std::optional<RE::NiPoint3> position;
+    std::string item;
+    std::optional<std::uint32_t> count;
+    bool equipped = false;
+    std::string keyword;
+    std::optional<std::string> settingsText;
+    std::int64_t line = 0;
+};
+
+struct ItemExpectation {
+    std::string ref;
+    std::string item;
+    std::uint32_t count = 0;
+    std::optional<bool> equipped;
+};
+
+struct KeywordExpectation {
+    std::string ref;
+    std::string keyword;
+    bool present = true;
+};
+
+struct Expectation {
+    std::optional<std::uint64_t> frame;  // none: after the last frame
+    std::vector<std::string> consoleInOrder;
+    std::vector<std::string> consoleContains;
+    std::vector<std::string> consoleAbsent;
+    std::vector<std::pair<std::string, std::size_t>> consoleCount;
+    std::vector<std::string> logContains;
+    std::vector<std::string> logAbsent;
+    std::vector<ItemExpectation> items;
+    std::vector<KeywordExpectation> keywords;
+    std::int64_t line = 0;
+};
+
+struct Scenario {
+    std::string path;
+    std::string name;
+    std::uint64_t frames = 30;
+    bool dataFile = true;
+    bool boot = true;
+    int answerDelay = 2;
+    std::optional<std::string> settingsText;
+    std::vector<FormSpec> forms;
+    PlayerSpec player;
+    std::vector<ActorSpec> characters;
+    std::vector<Step> steps;
+    std::vector<Expectation> checks;  // frame-bound, then the final one
+};
+
+// Throws ScenarioError for a missing or malformed file.
+Scenario LoadScenario(const std::string& path);
+
+// Builds the scenario's world into an empty one.
+void BuildWorld(const Scenario& scenario, World& world);
+
+// Writes Data/SFSE/Plugins/Quorvane.ini under the folder (removes it for none).
+void WriteSettingsFile(const std::optional<std::string>& text);
+
+// Applies one timeline step; answers a failure text when it cannot be done.
+std::optional<std::string> ApplyStep(const Step& step, World& world);
+
+// The first expectation that does not hold, described with what was seen.
+std::optional<std::string> Evaluate(const Expectation& expectation, const World& world,
+                                    const std::vector<std::string>& logLines);
+
+// The plug-in's log file lines under the current folder (Documents stands there).
+std::vector<std::string> ReadLogLines();
+
+}  // namespace sim

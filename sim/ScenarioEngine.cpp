@@ -1,0 +1,128 @@
+#include "ScenarioEngine.h"
+
+#include <chrono>
+#include <condition_variable>
+#include <iostream>
+#include <mutex>
+#include <optional>
+
+#include <fmt/format.h>
+
+#include "Lockstep.h"
+
+namespace sim {
+namespace {
+
+// The game's own start-up: out of the main menu, through a loading screen, into the HUD.
+void Boot(World& world) {
+    world.OpenMenu("MainMenu");
+    world.CloseMenu("MainMenu");
+    world.OpenMenu("LoadingMenu");
+    world.CloseMenu("LoadingMenu");
+    world.OpenMenu("HUDMenu");
+}
+
+struct Outcome {
+    std::mutex mutex;
+    std::condition_variable done;
+    bool finished = false;
+    std::optional<std::string> failure;
+    std::uint64_t frame = 0;
+};
+
+// One frame boundary on the worker: the world moves, then the run is judged.
+void DriveFrame(const Scenario& s, World& world, Outcome& outcome) {
+    world.Boundary(true);
+    const std::uint64_t frame = world.Frame() - 1;
+    std::optional<std::string> failure;
+    if (frame == 0 && s.boot) {
+        Boot(world);
+    }
+    for (const Expectation& e : s.checks) {
+        const bool due = e.frame ? *e.frame == frame : frame == s.frames;
+        if (!failure && due) {
+            failure = Evaluate(e, world, ReadLogLines());
+            if (failure) {
+                *failure = fmt::format("expectation of line {} at frame {}: {}", e.line, frame, *failure);
+            }
+        }
+    }
+    if (!world.Violations().empty()) {
+        failure = fmt::format("at frame {}: {}", frame, world.Violations().front());
+    }
+    for (const Step& step : s.steps) {
+        if (failure || frame >= s.frames) {
+            break;
+        }
+        if (step.frame == frame) {
+            if (auto error = ApplyStep(step, world)) {
+                failure = fmt::format("step at frame {}: {}", frame, *error);
+            }
+        } else if (step.action == "tap" && step.frame + step.holdFrames == frame) {
+            world.SetKey(step.key, false);
+        }
+    }
+    if (!failure && frame < s.frames) {
+        return;
+    }
+    {
+        std::lock_guard lock(outcome.mutex);
+        outcome.finished = true;
+        outcome.failure = failure;
+        outcome.frame = frame;
+    }
+    outcome.done.notify_all();
+    Park();
+}
+
+}  // namespace
+
+int PlayScenarioThrough(const Scenario& s, bool quiet, const PluginHost& host) {
+    static World world;
+    std::mutex printing;
+    std::uint64_t shownFrame = ~std::uint64_t{0};
+    world.SetTranscript([&](const std::string& line) {
+        if (quiet) {
+            return;
+        }
+        std::lock_guard lock(printing);
+        const std::uint64_t frame = world.Frame() ? world.Frame() - 1 : 0;
+        if (frame != shownFrame) {
+            shownFrame = frame;
+            std::cout << "-- frame " << frame << '\n';
+        }
+        std::cout << line << '\n';
+    });
+    try {
+        BuildWorld(s, world);
+    } catch (const std::exception& error) {
+        std::cerr << s.path << ": " << error.what() << '\n';
+        return 2;
+    }
+    WriteSettingsFile(s.settingsText);
+    host.writeAddressLibrary();
+
+    Outcome outcome;
+    SetFrameDriver([&] { DriveFrame(s, world, outcome); });
+    if (const std::string error = host.load(); !error.empty()) {
+        std::cout << "FAIL " << s.path << ": " << error << std::endl;
+        return 1;
+    }
+    host.send(0);
+    OpenStartGate();
+
+    std::unique_lock lock(outcome.mutex);
+    // A guard against a plug-in that hangs, not a measure of anything.
+    if (!outcome.done.wait_for(lock, std::chrono::minutes(5), [&] { return outcome.finished; })) {
+        std::cout << "FAIL " << s.path << ": the worker never reached frame " << world.Frame() << std::endl;
+        return 1;
+    }
+    if (outcome.failure) {
+        std::cout << "FAIL " << s.path << ": " << *outcome.failure << std::endl;
+        return 1;
+    }
+    std::cout << "PASS " << s.path << " (" << s.frames << " frames)" << std::endl;
+    return 0;
+}
+
+}  // namespace sim

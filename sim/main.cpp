@@ -1,0 +1,71 @@
+// quorvane-sim: plays scenario files against the native plug-in in the
+// simulated game. See docs/scenarios.md.
+#include <cstdlib>
+#include <iostream>
+#include <string>
+#include <vector>
+
+#include "Runner.h"
+#include "Soak.h"
+
+namespace {
+
+constexpr const char* kHelp = R"(usage: quorvane-sim [options] FILE...
+       quorvane-sim --soak FRAMES [--seed N]
+
+Plays each scenario file (TOML, see docs/scenarios.md) in a fresh child process
+with a temporary game folder, against the native plug-in loaded as the script
+extender loads it. Prints a transcript of every console line and the changes it
+caused, then PASS or FAIL for each file.
+
+options:
+  --plugin PATH   the plug-in library to load (default: the one of this build)
+  --quiet         print only the results, no transcript
+  --soak FRAMES   play one long generated session of FRAMES frames instead
+  --seed N        the soak's random seed (default 1)
+  --help          this text
+
+exit status: 2 a file is missing or malformed (or none given), 1 an
+expectation failed (the first failure is named), 0 everything held.
+)";
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    sim::RunOptions options;
+    options.plugin = QUORVANE_PLUGIN_PATH;
+    std::vector<std::string> files;
+    long soakFrames = 0;
+    unsigned seed = 1;
+    for (int i = 1; i < argc; ++i) {
+        const std::string arg = argv[i];
+        auto value = [&]() -> std::string {
+            if (i + 1 >= argc) {
+                std::cerr << "quorvane-sim: " << arg << " needs a value\n";
+                std::exit(2);
+            }
+            return argv[++i];
+        };
+        if (arg == "--help" || arg == "-h") {
+            std::cout << kHelp;
+            return 0;
+        } else if (arg == "--quiet") {
+            options.quiet = true;
+        } else if (arg == "--plugin") {
+            options.plugin = value();
+        } else if (arg == "--soak") {
+            soakFrames = std::strtol(value().c_str(), nullptr, 10);
+        } else if (arg == "--seed") {
+            seed = static_cast<unsigned>(std::strtoul(value().c_str(), nullptr, 10));
+        } else if (arg.starts_with("--")) {
+            std::cerr << "quorvane-sim: unknown option " << arg << " (see --help)\n";
+            return 2;
+        } else {
+            files.push_back(arg);
+        }
+    }
+    if (soakFrames > 0) {
+        return sim::RunSoak(static_cast<std::uint64_t>(soakFrames), seed, options);
+    }
+    return sim::RunFiles(files, options);
+}

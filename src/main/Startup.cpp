@@ -1,0 +1,14 @@
+// Static construction at library load. The game's addresses come first: the
+// resolution of ExecuteConsoleCommand is the process's first, so a missing or
+// wrong address library stops the game before anything else is built.
+
+#include "host/Operations.h"
+
+namespace {
+struct ResolveAtLoad {
+    ResolveAtLoad() { host::ResolveOperations(); }
+};
+
+// Ahead of every other static object of the library (default priority).
+__attribute__((init_priority(101))) ResolveAtLoad resolveAtLoad;
+}  // namespace

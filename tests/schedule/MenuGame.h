@@ -1,0 +1,216 @@
+#pragma once
+// Just enough of the game for the scheduling concerns: a UI with open menus and
+// a registered sink, a player that exists or not, forms found by editor ID
+// (keywords and the data-file marker), keywords on references, and a console
+// that records every line. Every entry locks, because the UI thread (the sink)
+// and the worker ask the game at the same time, as they do in the real one.
+// Binds the operations table on construction and puts the previous one back.
+
+#include <deque>
+#include <initializer_list>
+#include <mutex>
+#include <set>
+#include <string>
+#include <unordered_map>
+#include <utility>
+#include <vector>
+
+#include "host/Operations.h"
+
+class MenuGame {
+public:
+    MenuGame() : previous_(host::Operations()) {
+        Current() = this;
+        host::OperationTable table;
+        table.ExecuteConsoleCommand = &Execute;
+        table.MakeGameString = &MakeString;
+        table.ReleaseGameString = &ReleaseString;
+        table.LookupFormByEditorID = &ByEditorID;
+        table.LookupFormByID = &ByID;
+        table.GetUISingleton = &uiPointer_;
+        table.IsMenuOpen = &IsOpen;
+        table.RegisterMenuOpenCloseSink = &Register;
+        table.HasKeyword = &HasKeywordOn;
+        table.LockRead = &Lock;
+        table.UnlockRead = &Unlock;
+        table.GetPlayerCharacter = &playerPointer_;
+        table.IsEquipped = &IsEquippedOn;
+        player_.vtable = &kVTable;
+        player_.formID = RE::kPlayerFormID;
+        player_.formType = RE::FormType::kCharacter;
+        uiPointer_ = &ui_;
+        host::BindOperations(table);
+    }
+    ~MenuGame() {
+        host::BindOperations(previous_);
+        Current() = nullptr;
+    }
+    MenuGame(const MenuGame&) = delete;
+    MenuGame& operator=(const MenuGame&) = delete;
+
+    // The player is in play: a character exists and the HUD is open.
+    void EnterPlay() {
+        SetPlayer(true);
+        Open("HUDMenu");
+    }
+    void SetPlayer(bool present) {
+        std::lock_guard lock(mutex_);
+        playerPointer_ = present ? &player_ : nullptr;
+    }
+    void SetUI(bool exists) { uiPointer_ = exists ? &ui_ : nullptr; }
+    void Open(const std::string& menu) {
+        std::lock_guard lock(mutex_);
+        open_.insert(menu);
+    }
+    void Close(const std::string& menu) {
+        std::lock_guard lock(mutex_);
+        open_.erase(menu);
+    }
+
+    RE::BGSKeyword* AddKeyword(const std::string& editorID) {
+        std::lock_guard lock(mutex_);
+        RE::BGSKeyword& keyword = keywords_.emplace_back();
+        keyword.vtable = &kVTable;
+        keyword.formID = nextFormID_++;
+        keyword.formType = RE::FormType::kKeyword;
+        Name(&keyword, editorID);
+        return &keyword;
+    }
+    // A form of another type under an editor ID (the data file's marker is one).
+    RE::TESForm* AddForm(const std::string& editorID, std::uint8_t formType) {
+        std::lock_guard lock(mutex_);
+        RE::TESForm& form = others_.emplace_back();
+        form.vtable = &kVTable;
+        form.formID = nextFormID_++;
+        form.formType = formType;
+        Name(&form, editorID);
+        return &form;
+    }
+    void Tag(RE::TESObjectREFR* reference, RE::BGSKeyword* keyword) {
+        std::lock_guard lock(mutex_);
+        tags_.insert({reference, keyword});
+    }
+    RE::TESObjectREFR* NewReference(RE::FormID formID) {
+        std::lock_guard lock(mutex_);
+        RE::TESObjectREFR& reference = references_.emplace_back();
+        reference.vtable = &kVTable;
+        reference.formID = formID;
+        reference.formType = RE::FormType::kCharacter;
+        return &reference;
+    }
+
+    std::vector<std::string> Console() const {
+        std::lock_guard lock(mutex_);
+        return console_;
+    }
+    void ClearConsole() {
+        std::lock_guard lock(mutex_);
+        console_.clear();
+    }
+    std::vector<std::string> MenuQueries() const {
+        std::lock_guard lock(mutex_);
+        return queries_;
+    }
+    int KeywordQueries() const {
+        std::lock_guard lock(mutex_);
+        return keywordQueries_;
+    }
+    int StringsOutstanding() const {
+        std::lock_guard lock(mutex_);
+        return made_ - released_;
+    }
+    std::pair<void*, void*> Registration() const { return {source_, sink_}; }
+    RE::UI* UIObject() { return &ui_; }
+
+private:
+    static MenuGame*& Current() {
+        static MenuGame* current = nullptr;
+        return current;
+    }
+    void Name(RE::TESForm* form, const std::string& editorID) {
+        names_[form] = editorID;
+        byEditorID_[editorID] = form;
+    }
+
+    static void Execute(void*, const char* line) {
+        std::lock_guard lock(Current()->mutex_);
+        Current()->console_.emplace_back(line ? line : "<null>");
+    }
+    static RE::GameString* MakeString(RE::GameString* out, const char* text, std::uint32_t) {
+        std::lock_guard lock(Current()->mutex_);
+        ++Current()->made_;
+        out->data = Current()->strings_.emplace(text ? text : "").first->c_str();
+        return out;
+    }
+    static void ReleaseString(RE::GameString* handle) {
+        std::lock_guard lock(Current()->mutex_);
+        ++Current()->released_;
+        handle->data = nullptr;
+    }
+    static RE::TESForm* ByEditorID(const RE::GameString* editorID) {
+        std::lock_guard lock(Current()->mutex_);
+        if (!editorID || !editorID->data) {
+            return nullptr;
+        }
+        const auto found = Current()->byEditorID_.find(editorID->data);
+        return found == Current()->byEditorID_.end() ? nullptr : found->second;
+    }
+    static RE::TESForm* ByID(std::uint32_t formID) {
+        std::lock_guard lock(Current()->mutex_);
+        return formID == RE::kPlayerFormID ? Current()->playerPointer_ : nullptr;
+    }
+    static bool IsOpen(RE::UI*, const RE::GameString* name) {
+        std::lock_guard lock(Current()->mutex_);
+        const std::string text = name && name->data ? name->data : "";
+        Current()->queries_.push_back(text);
+        return Current()->open_.contains(text);
+    }
+    static void Register(void* source, void* sink) {
+        Current()->source_ = source;
+        Current()->sink_ = sink;
+    }
+    static bool HasKeywordOn(RE::TESObjectREFR* reference, RE::BGSKeyword* keyword) {
+        std::lock_guard lock(Current()->mutex_);
+        ++Current()->keywordQueries_;
+        return Current()->tags_.contains({reference, keyword});
+    }
+    static void Lock(RE::BSReadWriteLock*) {}
+    static void Unlock(RE::BSReadWriteLock*) {}
+    static bool IsEquippedOn(RE::TESObjectREFR*, RE::TESForm*) { return false; }
+
+    static const char* EditorIDOf(const RE::TESForm* self) {
+        std::lock_guard lock(Current()->mutex_);
+        const auto found = Current()->names_.find(self);
+        return found == Current()->names_.end() ? nullptr : found->second.c_str();
+    }
+    static RE::TESForm* RaceOf(const RE::TESForm*) { return nullptr; }
+    static bool DeadOf(const RE::TESForm*, bool) { return false; }
+    static bool BoundOf(const RE::TESForm*) { return false; }
+    static bool PlayableOf(const RE::TESForm*) { return true; }
+    static void SetPlayableOf(RE::TESForm*, bool) {}
+    static constexpr RE::FormVTable kVTable{&EditorIDOf, &EditorIDOf, &RaceOf,       &DeadOf,
+                                            &BoundOf,    &PlayableOf, &SetPlayableOf};
+
+    host::OperationTable previous_;
+    mutable std::mutex mutex_;
+    RE::UI ui_{};
+    RE::UI* uiPointer_ = nullptr;
+    RE::PlayerCharacter player_{};
+    RE::PlayerCharacter* playerPointer_ = nullptr;
+    std::set<std::string> open_;
+    std::set<std::string> strings_;
+    std::vector<std::string> console_;
+    std::vector<std::string> queries_;
+    std::deque<RE::BGSKeyword> keywords_;
+    std::deque<RE::TESForm> others_;
+    std::deque<RE::TESObjectREFR> references_;
+    std::unordered_map<const RE::TESForm*, std::string> names_;
+    std::unordered_map<std::string, RE::TESForm*> byEditorID_;
+    std::set<std::pair<RE::TESObjectREFR*, RE::BGSKeyword*>> tags_;
+    void* source_ = nullptr;
+    void* sink_ = nullptr;
+    int made_ = 0;
+    int released_ = 0;
+    int keywordQueries_ = 0;
+    RE::FormID nextFormID_ = 0x800001;
+};

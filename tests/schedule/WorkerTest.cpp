@@ -1,0 +1,255 @@
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "config/Settings.h"
+#include "schedule/ScheduleState.h"
+
+namespace {
+
+const std::string kMessageBox =
+    R"(cgf "debug.messagebox" "ERROR::There is an error about the Quorvane._ Quorvane.esm cannot be found._ )"
+    R"(Perhaps you have failed to install the Plugin.txt Enabler or have made a mistake in its configuration._ )"
+    R"(Please review the Plugin.txt Enabler and its settings.")";
+// The world routes' first line: the pass went to the world branch.
+const std::string kWorldMarker = "SearchBodies: before: readyForHouseKeep";
+
+class Worker : public ScheduleTest {
+protected:
+    // Bookkeeping with one entry each, pointing at characters a loading screen may free.
+    void FillBookkeeping() {
+        RE::TESObjectREFR* a = game_.NewReference(0x100001);
+        RE::TESObjectREFR* b = game_.NewReference(0x100002);
+        MemberMap[a] = kLooted;
+        ArmorClothCombinationCache[a] = 3;
+        PickpocketTargetList[b] = true;
+        DialogMap[b] = true;
+        KeytappedMap[a] = true;
+        CandidateMap[b] = true;
+        ShowSpaceSuitCache[a] = true;
+        CurrentSpeaker = b;
+        ToggleCooldown = 7;
+    }
+    void ExpectBookkeepingEmpty() {
+        EXPECT_TRUE(MemberMap.empty());
+        EXPECT_TRUE(ArmorClothCombinationCache.empty());
+        EXPECT_TRUE(PickpocketTargetList.empty());
+        EXPECT_TRUE(DialogMap.empty());
+        EXPECT_TRUE(KeytappedMap.empty());
+        EXPECT_TRUE(CandidateMap.empty());
+        EXPECT_TRUE(ShowSpaceSuitCache.empty());
+        EXPECT_EQ(CurrentSpeaker, nullptr);
+        EXPECT_EQ(ToggleCooldown, 0);
+    }
+    // Past the first-frame block, with the data file installed.
+    void StartPlaying() {
+        game_.AddForm("QVHasDummySuit", RE::FormType::kMisc);
+        game_.EnterPlay();
+        RunFramePass();
+        ASSERT_FALSE(FirstFrame);
+        log_.Clear();
+        game_.ClearConsole();
+    }
+};
+
+TEST_F(Worker, ResetEmptiesTheBookkeepingInItsOrderButKeepsTheKeywordMap) {
+    RE::BGSKeyword* keyword = game_.AddKeyword("QVStateLooted");
+    KeywordMap["QVStateLooted"] = keyword;
+    FillBookkeeping();
+    ResetRequested.store(true);
+
+    ResetParameter();
+    EXPECT_EQ(log_.Lines(), (std::vector<std::string>{"ResetParameter", "ClearListForPickpocketTarget",
+                                                       "ClearListForForKeytap Dialog"}));
+    EXPECT_FALSE(ResetRequested.load());
+    ExpectBookkeepingEmpty();
+    EXPECT_EQ(KeywordMap.size(), 1u);
+    EXPECT_TRUE(game_.Console().empty());
+}
+
+TEST_F(Worker, ClosedGateSkipsThePassEntirely) {
+    struct Case {
+        bool player;
+        std::vector<std::string> menus;
+    };
+    const std::vector<Case> cases{
+        {false, {"HUDMenu"}},
+        {true, {}},
+        {true, {"HUDMenu", "MainMenu"}},
+        {true, {"HUDMenu", "Console"}},
+        {true, {"HUDMenu", "BarterMenu"}},
+    };
+    for (const Case& c : cases) {
+        MenuGame game;
+        game.SetPlayer(c.player);
+        for (const std::string& menu : c.menus) {
+            game.Open(menu);
+        }
+        ResetRequested.store(true);
+        log_.Clear();
+        RunFramePass();
+        EXPECT_TRUE(FirstFrame);
+        EXPECT_TRUE(ResetRequested.load()) << "the reset waits for an open pass";
+        EXPECT_TRUE(log_.Lines().empty()) << log_.Lines().front();
+        EXPECT_TRUE(game.Console().empty());
+    }
+}
+
+TEST_F(Worker, FirstOpenPassRunsTheStartUpBlockThenDispatches) {
+    game_.EnterPlay();
+    FillBookkeeping();
+    ResetRequested.store(true);
+
+    RunFramePass();
+    EXPECT_FALSE(FirstFrame);
+    EXPECT_FALSE(ResetRequested.load()) << "the start-up reset also answers an earlier request";
+    const std::string shown = "  ConsoleCommand: " + kMessageBox;
+    EXPECT_EQ(Picked({"atOnce Start", "ResetParameter", shown, "atOnce finish", kWorldMarker}),
+              (std::vector<std::string>{"atOnce Start", "ResetParameter", shown, "atOnce finish", kWorldMarker}));
+    EXPECT_EQ(game_.Console(), std::vector<std::string>{kMessageBox});
+
+    log_.Clear();
+    game_.ClearConsole();
+    RunFramePass();
+    EXPECT_FALSE(Logged("atOnce Start"));
+    EXPECT_TRUE(Logged(kWorldMarker));
+    EXPECT_TRUE(game_.Console().empty()) << "the message box comes once per process";
+}
+
+TEST_F(Worker, RequestedResetSpendsThePassAfterTheMapBuild) {
+    StartPlaying();
+    game_.AddKeyword("QVStateLooted");
+    FillBookkeeping();
+    Deliver("MainMenu", true);
+    Deliver("MainMenu", false);
+    Deliver("LoadingMenu", true);
+    Deliver("LoadingMenu", false);
+    log_.Clear();
+
+    RunFramePass();
+    EXPECT_EQ(Picked({"MakeKeywordMapIfNeeded: process end:", "ResetParameter", kWorldMarker}),
+              (std::vector<std::string>{"MakeKeywordMapIfNeeded: process end:", "ResetParameter"}));
+    ExpectBookkeepingEmpty();
+    EXPECT_EQ(KeywordMap.size(), 1u);
+
+    log_.Clear();
+    RunFramePass();
+    EXPECT_FALSE(Logged("ResetParameter"));
+    EXPECT_TRUE(Logged(kWorldMarker));
+}
+
+// A request posted while a pass is already past its first drain is still run before the reset it precedes.
+TEST_F(Worker, MapBuildPostedMidPassRunsBeforeTheReset) {
+    StartPlaying();
+    game_.AddKeyword("QVConditionOK");
+    PostToWorker(PostedWork::kBuildKeywordMap);
+    ResetRequested.store(true);
+    log_.Clear();
+
+    RunFramePass();
+    EXPECT_EQ(Picked({"MakeKeywordMapIfNeeded: process end:", "ResetParameter"}),
+              (std::vector<std::string>{"MakeKeywordMapIfNeeded: process end:", "ResetParameter"}));
+}
+
+TEST_F(Worker, DispatchFollowsTheOpenMenu) {
+    struct Case {
+        std::vector<std::string> menus;
+        bool world;
+        bool dialogue;  // State_Dialog looks for a partner
+    };
+    const std::vector<Case> cases{
+        {{}, true, false},
+        {{"DialogueMenu"}, false, true},
+        {{"DialogueMenu", "PauseMenu"}, true, false},
+        {{"PickpocketMenu"}, false, false},
+        {{"PickpocketMenu", "DialogueMenu"}, false, true},
+    };
+    StartPlaying();
+    for (const Case& c : cases) {
+        for (const std::string& menu : c.menus) {
+            game_.Open(menu);
+        }
+        log_.Clear();
+        RunFramePass();
+        const std::string shown = ::testing::PrintToString(c.menus);
+        EXPECT_EQ(Logged(kWorldMarker), c.world) << shown;
+        EXPECT_EQ(Logged("ClearListForForKeytap Dialog"), c.dialogue) << shown;
+        for (const std::string& menu : c.menus) {
+            game_.Close(menu);
+        }
+    }
+}
+
+TEST_F(Worker, HouseKeepingFollowsTheMenusThatClosed) {
+    StartPlaying();
+    RE::TESObjectREFR* partner = game_.NewReference(0x100003);
+    RE::TESObjectREFR* mark = game_.NewReference(0x100004);
+
+    game_.Open("PickpocketMenu");
+    CurrentSpeaker = partner;
+    KeytappedMap[partner] = true;
+    PickpocketTargetList[mark] = true;
+    RunFramePass();
+    EXPECT_EQ(CurrentSpeaker, nullptr) << "the dialogue is not open";
+    EXPECT_TRUE(KeytappedMap.empty()) << "the partner left the selection first";
+    EXPECT_EQ(PickpocketTargetList.size(), 1u) << "still in the pickpocket menu";
+    EXPECT_TRUE(game_.Console().empty());
+
+    game_.Close("PickpocketMenu");
+    game_.Open("DialogueMenu");
+    CurrentSpeaker = partner;
+    RunFramePass();
+    EXPECT_TRUE(PickpocketTargetList.empty());
+    EXPECT_EQ(game_.Console().back(), R"(cgf "zzQuorvane.RemovePickpocketKeywords" 1048580)");
+    EXPECT_EQ(CurrentSpeaker, partner) << "the dialogue is still open";
+}
+
+class WorkerSettings : public Worker {
+protected:
+    void SetUp() override {
+        Worker::SetUp();
+        previous_ = std::filesystem::current_path();
+        folder_ = std::filesystem::temp_directory_path() / ("quorvane-worker-" + std::to_string(::getpid()));
+        std::filesystem::create_directories(folder_ / "Data/SFSE/Plugins");
+        std::filesystem::current_path(folder_);
+    }
+    void TearDown() override {
+        std::filesystem::current_path(previous_);
+        std::filesystem::remove_all(folder_);
+        Worker::TearDown();
+    }
+    void WriteSettings(const std::string& text) {
+        std::ofstream(folder_ / "Data/SFSE/Plugins/Quorvane.ini", std::ios::trunc) << text;
+    }
+
+private:
+    std::filesystem::path previous_;
+    std::filesystem::path folder_;
+};
+
+TEST_F(WorkerSettings, PauseMenuSettingsTakeEffectInTheWorkersNextPass) {
+    StartPlaying();
+    WriteSettings("[GeneralMajor]\nTraditionalLootingOnly = \"false\"\n[GeneralMinor]\nTimePerFrame = \"120\"\n"
+                  "[Debug]\nLogLevel = \"1\"\n");
+    game_.Open("PauseMenu");
+    Deliver("PauseMenu", true);
+    EXPECT_EQ(GetTimePerFrame(), 50) << "not on the UI thread";
+
+    RunFramePass();
+    EXPECT_EQ(GetTimePerFrame(), 120);
+    EXPECT_EQ(PluginLogLevel.load(), 1);
+    EXPECT_TRUE(Logged("SetLogLevel: 1 => 1")) << ::testing::PrintToString(log_.Lines());
+
+    WriteSettings("[GeneralMinor]\nTimePerFrame = \"120\n");
+    Deliver("PauseMenu", true);
+    game_.ClearConsole();
+    RunFramePass();
+    EXPECT_EQ(GetTimePerFrame(), 120) << "a broken file keeps every value";
+    ASSERT_EQ(game_.Console().size(), 1u);
+    EXPECT_EQ(game_.Console().front().rfind(R"(cgf "zzQuorvane.PrintMessage" "There is an error in editing)", 0), 0u);
+}
+
+}  // namespace
