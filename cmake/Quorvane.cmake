@@ -34,14 +34,14 @@ if(WIN32)
     endforeach()
     target_include_directories(quorvane_deps SYSTEM INTERFACE "${QUORVANE_THIRD_PARTY_INCLUDE}")
     target_compile_definitions(quorvane_deps INTERFACE FMT_HEADER_ONLY SPDLOG_HEADER_ONLY SPDLOG_FMT_EXTERNAL
-        TOML_HEADER_ONLY=1 TOML_EXCEPTIONS=1 "TOML_ASSERT(expr)=static_assert(true)" WIN32_LEAN_AND_MEAN NOMINMAX
-        UNICODE _UNICODE)
+        TOML_HEADER_ONLY=1 TOML_EXCEPTIONS=1 WIN32_LEAN_AND_MEAN NOMINMAX UNICODE _UNICODE)
 else()
     find_package(fmt REQUIRED)
     find_package(spdlog REQUIRED)
     find_package(tomlplusplus REQUIRED)
     target_link_libraries(quorvane_deps INTERFACE spdlog::spdlog fmt::fmt)
     target_include_directories(quorvane_deps SYSTEM INTERFACE /usr/include)
-    target_compile_definitions(quorvane_deps INTERFACE TOML_HEADER_ONLY=1 TOML_EXCEPTIONS=1
-        "TOML_ASSERT(expr)=static_assert(true)")
+    target_compile_definitions(quorvane_deps INTERFACE TOML_HEADER_ONLY=1 TOML_EXCEPTIONS=1)
 endif()
+# A function-like macro: compile definitions would drop it.
+target_compile_options(quorvane_deps INTERFACE "-DTOML_ASSERT(expr)=static_assert(true)")

@@ -17,7 +17,9 @@ template <class T>
 void Put(std::vector<std::uint8_t>& out, T value) {
     std::uint8_t bytes[sizeof(T)];
     std::memcpy(bytes, &value, sizeof(T));
-    out.insert(out.end(), bytes, bytes + sizeof(T));
+    for (std::uint8_t byte : bytes) {
+        out.push_back(byte);
+    }
 }
 
 // Payload width of a coding (same table for IDs and offsets): 0 u64, 1 none,

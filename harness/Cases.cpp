@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cctype>
 #include <fstream>
+#include <initializer_list>
+#include <tuple>
 
 #include "InertGame.h"
 #include "PluginLoader.h"
@@ -77,8 +79,18 @@ std::string ExpectedFailureOf(const std::filesystem::path& file) {
 
 }  // namespace
 
+CaseSpec Case(std::string name, std::string kind, std::string argument, Platform platform) {
+    CaseSpec spec;
+    spec.name = std::move(name);
+    spec.kind = std::move(kind);
+    spec.argument = std::move(argument);
+    spec.platform = platform;
+    return spec;
+}
+
 std::vector<CaseSpec> AllCases(const std::filesystem::path& scenarioFolder, const std::filesystem::path& failingFolder) {
-    std::vector<CaseSpec> cases = {
+    std::vector<CaseSpec> cases;
+    for (const auto& [name, kind, argument, platform] : std::initializer_list<std::tuple<const char*, const char*, const char*, Platform>>{
         {"start-up: exports, version record, load, listener, message 0", "startup", "plain", Platform::kSteam},
         {"start-up: newer messaging interface, no other interfaces", "startup", "newer", Platform::kStore},
         {"start-up: listener refused", "startup", "refused", Platform::kSteam},
@@ -92,16 +104,20 @@ std::vector<CaseSpec> AllCases(const std::filesystem::path& scenarioFolder, cons
         {"fatal: truncated file", "fatal", "truncated", Platform::kStore},
         {"shared mapping: second copy reads no entries (Steam)", "shared-mapping", "", Platform::kSteam},
         {"shared mapping: second copy reads no entries (Microsoft Store)", "shared-mapping", "", Platform::kStore},
-    };
+    }) {
+        cases.push_back(Case(name, kind, argument, platform));
+    }
     const std::vector<std::filesystem::path> scenarios = ScenarioFiles(scenarioFolder);
     for (std::size_t i = 0; i < scenarios.size(); ++i) {
         // Alternate the platforms so both library names carry real runs.
         const Platform platform = i % 2 ? Platform::kStore : Platform::kSteam;
-        cases.push_back({"scenario: " + scenarios[i].filename().string(), "scenario", scenarios[i].string(), platform});
+        cases.push_back(Case("scenario: " + scenarios[i].filename().string(), "scenario", scenarios[i].string(), platform));
     }
     for (const std::filesystem::path& file : ScenarioFiles(failingFolder)) {
-        cases.push_back({"must fail: " + file.filename().string(), "scenario", file.string(), Platform::kSteam, true,
-                         ExpectedFailureOf(file)});
+        CaseSpec spec = Case("must fail: " + file.filename().string(), "scenario", file.string(), Platform::kSteam);
+        spec.mustFail = true;
+        spec.expectedFailure = ExpectedFailureOf(file);
+        cases.push_back(std::move(spec));
     }
     return cases;
 }

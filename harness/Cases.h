@@ -20,6 +20,8 @@ struct CaseSpec {
     std::string expectedFailure;
 };
 
+CaseSpec Case(std::string name, std::string kind, std::string argument, Platform platform);
+
 // The fixed cases, then each scenario of scenarioFolder, then each scenario of
 // failingFolder, which must fail as its first line "# expect failure: TEXT" says.
 std::vector<CaseSpec> AllCases(const std::filesystem::path& scenarioFolder, const std::filesystem::path& failingFolder);

@@ -56,7 +56,10 @@ std::string CheckStartedPlugin(const PluginLoader& loader, const CaseSpec& spec)
     const LoaderLog& log = loader.Log();
     if (log.queried != std::vector<std::uint32_t>{1, 2, 3, 4}) {
         std::string seen;
-        for (std::uint32_t id : log.queried) seen += " " + std::to_string(id);
+        for (std::uint32_t id : log.queried) {
+            seen += ' ';
+            seen += std::to_string(id);
+        }
         return "interfaces queried:" + seen + ", expected 1 2 3 4";
     }
     if (log.registrations != 1 || log.registeredHandle != kPluginHandle || log.registeredSender != "SFSE") {

@@ -33,7 +33,8 @@ int main(int argc, char** argv) {
     using harness::Platform;
     const std::filesystem::path self = SelfPath();
     if (argc == 8 && std::strcmp(argv[1], "--child") == 0) {
-        harness::CaseSpec spec{"", argv[2], argv[3], std::strcmp(argv[4], "steam") == 0 ? Platform::kSteam : Platform::kStore};
+        const harness::CaseSpec spec =
+            harness::Case("", argv[2], argv[3], std::strcmp(argv[4], "steam") == 0 ? Platform::kSteam : Platform::kStore);
         harness::CaseSetup setup{argv[5], argv[6], argv[7], spec.platform};
         std::string why;
         if (!harness::PrepareProcess(setup, why)) {

@@ -11,8 +11,19 @@
 namespace harness {
 namespace {
 
+// The shared address table's mapping name is session-wide, so two children of
+// one platform would share one table: a child could map another's table and
+// never read its own file. Each platform's name goes to one child at a time.
+unsigned MappingSlots(const CaseSpec& spec) {
+    if (spec.kind == "shared-mapping") {
+        return 3;  // it also checks that the other platform's name is absent
+    }
+    return spec.platform == Platform::kSteam ? 1 : 2;
+}
+
 struct Running {
     std::size_t index;
+    unsigned slots;
     PROCESS_INFORMATION process;
     ULONGLONG started;
 };
@@ -150,7 +161,8 @@ int RunAllCases(const RunOptions& options) {
     std::vector<std::string> results(cases.size());
     std::vector<bool> done(cases.size(), false);
     std::vector<Running> running;
-    std::size_t next = 0;
+    std::vector<bool> launched(cases.size(), false);
+    unsigned busySlots = 0;
     std::size_t printed = 0;
     int passed = 0;
     int failed = 0;
@@ -171,15 +183,20 @@ int RunAllCases(const RunOptions& options) {
         }
     };
     while (printed < cases.size()) {
-        while (next < cases.size() && running.size() < options.jobs) {
+        for (std::size_t i = 0; i < cases.size() && running.size() < options.jobs; ++i) {
+            const unsigned slots = MappingSlots(cases[i]);
+            if (launched[i] || (busySlots & slots)) {
+                continue;
+            }
+            launched[i] = true;
             PROCESS_INFORMATION process{};
             std::string why;
-            if (Start(options, cases[next], folderOf(next), process, why)) {
-                running.push_back({next, process, GetTickCount64()});
+            if (Start(options, cases[i], folderOf(i), process, why)) {
+                running.push_back({i, slots, process, GetTickCount64()});
+                busySlots |= slots;
             } else {
-                finish(next, why);
+                finish(i, why);
             }
-            ++next;
         }
         if (running.empty()) {
             continue;
@@ -213,6 +230,7 @@ int RunAllCases(const RunOptions& options) {
             CloseHandle(r.process.hProcess);
             CloseHandle(r.process.hThread);
             const std::size_t index = r.index;
+            busySlots &= ~r.slots;
             running.erase(running.begin() + static_cast<std::ptrdiff_t>(k));
             finish(index, result);
         }

@@ -10,5 +10,5 @@ cp "$dll" "$stage/SFSE/Plugins/Quorvane.dll"
 if [ -f "$ini" ]; then cp "$ini" "$stage/SFSE/Plugins/Quorvane.ini"; fi
 out_abs="$(cd "$(dirname "$out")" && pwd)/$(basename "$out")"
 rm -f "$out_abs"
-(cd "$stage" && zip -q -X -r "$out_abs" SFSE)
+(cd "$stage" && zip -q -X -D -r "$out_abs" SFSE)
 echo "wrote $out"

@@ -133,6 +133,8 @@ std::string LoadPlugin(const std::string& path) {
     return "";
 }
 
+const void* LoaderInterface() { return &loadInterface; }
+
 void SendLoaderMessage(std::uint32_t type) {
     for (const Listener& listener : listeners) {
         SFSE::MessagingInterface::Message message{"SFSE", type, 0, nullptr};

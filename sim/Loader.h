@@ -16,6 +16,9 @@ void WriteAddressLibrary();
 // Loads the plug-in and starts it; answers an error text, empty on success.
 std::string LoadPlugin(const std::string& path);
 
+// The load interface the loader hands to SFSEPlugin_Load.
+const void* LoaderInterface();
+
 // Delivers a loader message of that type to every registered listener.
 void SendLoaderMessage(std::uint32_t type);
 

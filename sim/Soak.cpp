@@ -1,7 +1,18 @@
 #include "Soak.h"
 
+#include <unistd.h>
+
+#include <iostream>
+
 namespace sim {
 
-int RunSoak(std::uint64_t, unsigned, const RunOptions&) { return 2; }
+int RunSoak(const std::string& program, std::uint64_t frames, unsigned seed) {
+    const std::string frameText = std::to_string(frames);
+    const std::string seedText = std::to_string(seed);
+    execl(program.c_str(), program.c_str(), "--frames", frameText.c_str(), "--seed", seedText.c_str(),
+          static_cast<char*>(nullptr));
+    std::cerr << "quorvane-sim: cannot start the soak program " << program << '\n';
+    return 2;
+}
 
 }  // namespace sim

@@ -1,14 +1,13 @@
 #pragma once
-// One long generated session: characters come and go, die, are stripped and
-// looted, loading screens and pauses with settings edits, all checked as a
-// scenario is (no rejected line, balanced reader locks, nothing freed used).
+// The runner's soak mode: one long generated session, played by the soak
+// program (the core linked in, so it can look into the plug-in's maps).
 
 #include <cstdint>
-
-#include "Runner.h"
+#include <string>
 
 namespace sim {
 
-int RunSoak(std::uint64_t frames, unsigned seed, const RunOptions& options);
+// Replaces this process with the soak program; answers 2 when it cannot start.
+int RunSoak(const std::string& program, std::uint64_t frames, unsigned seed);
 
 }  // namespace sim

@@ -65,7 +65,7 @@ int main(int argc, char** argv) {
         }
     }
     if (soakFrames > 0) {
-        return sim::RunSoak(static_cast<std::uint64_t>(soakFrames), seed, options);
+        return sim::RunSoak(QUORVANE_SOAK_PATH, static_cast<std::uint64_t>(soakFrames), seed);
     }
     return sim::RunFiles(files, options);
 }

@@ -1,13 +1,12 @@
 #include "schedule/MenuSink.h"
 
-#include <cctype>
-#include <string_view>
-
-#include <fmt/format.h>
-
 #include "Utility/Log.h"
 #include "host/Operations.h"
 #include "schedule/Worker.h"
+
+#include <cctype>
+#include <fmt/format.h>
+#include <string_view>
 
 namespace Events {
 
@@ -15,7 +14,9 @@ bool MainMenuOpened = false;
 bool MainMenuClosed = false;
 
 namespace {
-void* Destroy(RE::BSTEventSink<RE::MenuOpenCloseEvent>* self, std::uint32_t) { return self; }
+void* Destroy(RE::BSTEventSink<RE::MenuOpenCloseEvent>* self, std::uint32_t) {
+    return self;
+}
 
 RE::EventResult Process(RE::BSTEventSink<RE::MenuOpenCloseEvent>* self, const RE::MenuOpenCloseEvent* event,
                         void* source) {
@@ -30,7 +31,8 @@ bool IsMenu(std::string_view name, std::string_view literal) {
         return false;
     }
     for (std::size_t i = 0; i < name.size(); ++i) {
-        if (std::tolower(static_cast<unsigned char>(name[i])) != std::tolower(static_cast<unsigned char>(literal[i]))) {
+        if (std::tolower(static_cast<unsigned char>(name[i])) !=
+            std::tolower(static_cast<unsigned char>(literal[i]))) {
             return false;
         }
     }
@@ -52,9 +54,11 @@ void TrackMainMenu(std::string_view name, bool opening) {
         MainMenuClosed = true;
     }
 }
-}  // namespace
+} // namespace
 
-EventHandlerForMenu::EventHandlerForMenu() { vtable = &kVTable; }
+EventHandlerForMenu::EventHandlerForMenu() {
+    vtable = &kVTable;
+}
 
 EventHandlerForMenu* EventHandlerForMenu::GetSingleton() {
     static EventHandlerForMenu instance;
@@ -65,7 +69,8 @@ RE::EventResult EventHandlerForMenu::ProcessEvent(const RE::MenuOpenCloseEvent* 
     if (!event) {
         return RE::EventResult::kContinue;
     }
-    const std::string_view name = event->menuName.data ? std::string_view(event->menuName.data) : std::string_view();
+    const std::string_view name =
+        event->menuName.data ? std::string_view(event->menuName.data) : std::string_view();
     const bool opening = event->opening;
     LogInfo(fmt::format("Menu: name:{}, opening:{}", name, opening));
     TrackMainMenu(name, opening);
@@ -82,4 +87,4 @@ RE::EventResult EventHandlerForMenu::ProcessEvent(const RE::MenuOpenCloseEvent* 
     return RE::EventResult::kContinue;
 }
 
-}  // namespace Events
+} // namespace Events

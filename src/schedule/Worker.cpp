@@ -1,8 +1,5 @@
 #include "schedule/Worker.h"
 
-#include <cstdint>
-#include <string>
-
 #include "Utility/Keyboard.h"
 #include "Utility/Log.h"
 #include "Utility/MenuQueries.h"
@@ -16,6 +13,9 @@
 #include "tracking/StageModel.h"
 #include "vocabulary/DataFileCheck.h"
 #include "vocabulary/Keywords.h"
+
+#include <cstdint>
+#include <string>
 
 bool FirstFrame = true;
 std::atomic<bool> ResetRequested{false};
@@ -74,10 +74,11 @@ void HouseKeepAfterMenus() {
         CurrentSpeaker = nullptr;
     }
 }
-}  // namespace
+} // namespace
 
 void PostToWorker(PostedWork work) {
-    std::atomic<std::uint32_t>& pending = work == PostedWork::kReloadSettings ? PendingReloads : PendingMapBuilds;
+    std::atomic<std::uint32_t>& pending =
+        work == PostedWork::kReloadSettings ? PendingReloads : PendingMapBuilds;
     pending.fetch_add(1, std::memory_order_release);
 }
 

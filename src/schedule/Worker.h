@@ -4,8 +4,8 @@
 
 #include <atomic>
 
-extern bool FirstFrame;                   // worker thread only
-extern std::atomic<bool> ResetRequested;  // set by the menu sink (UI thread), cleared by ResetParameter
+extern bool FirstFrame;                  // worker thread only
+extern std::atomic<bool> ResetRequested; // set by the menu sink (UI thread), cleared by ResetParameter
 
 // The UI thread's only way into the worker's state. The sink may not touch the settings store or
 // KeywordMap while a frame reads them, and it must never wait for the worker (the game's UI would
@@ -15,10 +15,10 @@ extern std::atomic<bool> ResetRequested;  // set by the menu sink (UI thread), c
 // in place before the next frame that reads them. Counts, not flags: two pause menus in one frame
 // still reload twice.
 enum class PostedWork { kReloadSettings, kBuildKeywordMap };
-void PostToWorker(PostedWork work);  // any thread; never blocks
-void RunPostedWork();                // worker thread
+void PostToWorker(PostedWork work); // any thread; never blocks
+void RunPostedWork();               // worker thread
 
-void WorkerThreadMain();  // never returns
+void WorkerThreadMain(); // never returns
 // Everything of one pass after the pacing sleep.
 void RunFramePass();
 void ResetParameter();

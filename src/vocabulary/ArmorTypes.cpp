@@ -1,11 +1,11 @@
 #include "vocabulary/ArmorTypes.h"
 
+#include "Utility/Lookups.h"
+#include "host/Operations.h"
+
 #include <array>
 #include <string_view>
 #include <utility>
-
-#include "Utility/Lookups.h"
-#include "host/Operations.h"
 
 namespace {
 // Tried in this order: a head keyword wins over a body keyword, the apparel body over the spacesuit body.
@@ -16,7 +16,7 @@ constexpr std::array<std::pair<std::string_view, std::string_view>, 5> kTypeKeyw
     {"ArmorTypeSpacesuitHelmet", "Helmet"},
     {"ArmorTypeSpacesuitBackpack", "Backpack"},
 }};
-}  // namespace
+} // namespace
 
 const std::vector<std::string>& ArmorTypeNames() {
     static const std::vector<std::string> names{"Cloth", "Hat", "Spacesuit", "Helmet", "Backpack"};
@@ -38,10 +38,8 @@ std::string GetArmorType(const RE::TESObjectARMO* armor) {
 
 const std::unordered_map<std::string, std::string>& PickpocketDummyTypes() {
     static const std::unordered_map<std::string, std::string> types{
-        {"Dummy_Cloth_for_PickPocket", "Cloth"},
-        {"Dummy_Hat_for_PickPocket", "Hat"},
-        {"Dummy_Spacesuit_for_PickPocket", "Spacesuit"},
-        {"Dummy_Helmet_for_PickPocket", "Helmet"},
+        {"Dummy_Cloth_for_PickPocket", "Cloth"},         {"Dummy_Hat_for_PickPocket", "Hat"},
+        {"Dummy_Spacesuit_for_PickPocket", "Spacesuit"}, {"Dummy_Helmet_for_PickPocket", "Helmet"},
         {"Dummy_Backpack_for_PickPocket", "Backpack"},
     };
     return types;

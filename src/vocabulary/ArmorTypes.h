@@ -1,11 +1,11 @@
 #pragma once
 // Armor type names, the game keywords they come from, and the pickpocket dummies.
 
+#include "host/GameTypes.h"
+
 #include <string>
 #include <unordered_map>
 #include <vector>
-
-#include "host/GameTypes.h"
 
 // "Cloth", "Hat", "Spacesuit", "Helmet", "Backpack".
 const std::vector<std::string>& ArmorTypeNames();

@@ -1,9 +1,9 @@
 #include "vocabulary/DataFileCheck.h"
 
-#include <string>
-
 #include "Utility/ConsoleCommands.h"
 #include "host/Operations.h"
+
+#include <string>
 
 namespace {
 constexpr const char* kPluginName = "Quorvane";
@@ -13,17 +13,17 @@ bool CompanionDataFileLoaded() {
     const host::ScopedGameString marker(kMarkerEditorID);
     return host::LookupFormByEditorID(marker.get()) != nullptr;
 }
-}  // namespace
+} // namespace
 
 void CheckCompanionDataFile() {
     if (CompanionDataFileLoaded()) {
         return;
     }
     // The underscores are the message box's line marks.
-    const std::string message = std::string("ERROR::There is an error about the ") + kPluginName + "._ " +
-                                kPluginName +
-                                ".esm cannot be found._ Perhaps you have failed to install the Plugin.txt Enabler "
-                                "or have made a mistake in its configuration._ Please review the Plugin.txt "
-                                "Enabler and its settings.";
+    const std::string message =
+        std::string("ERROR::There is an error about the ") + kPluginName + "._ " + kPluginName +
+        ".esm cannot be found._ Perhaps you have failed to install the Plugin.txt Enabler "
+        "or have made a mistake in its configuration._ Please review the Plugin.txt "
+        "Enabler and its settings.";
     CallDebugMessageBox(message);
 }

@@ -1,25 +1,52 @@
 #include "vocabulary/Keywords.h"
 
-#include <fmt/format.h>
-
 #include "Utility/ConsoleCommands.h"
 #include "Utility/Log.h"
 #include "Utility/Lookups.h"
 #include "host/Operations.h"
 
+#include <fmt/format.h>
+
 std::unordered_map<std::string, RE::BGSKeyword*> KeywordMap;
 
 const std::vector<std::string>& KeywordList() {
     static const std::vector<std::string> list{
-        "QVCandidateCheckReady", "QVCorpseCheckReady",   "QVDontStripThis",        "QVNeedDummysuit",
-        "QVConditionNG",         "QVConditionOK",        "QVDetailSleeping",       "QVDetailUnconscious",
-        "QVDetailBleedingOut",   "QVDetailCommanded",    "QVDetailEtc",            "QVTemparetureNormal",
-        "QVTemparetureLow",      "QVTemparetureHigh",    "QVCorpseNormal",         "QVCorpseFrozen",
-        "QVCorpseDusty",         "QVBreathableNG",       "QVBreathableOK",         "QVCandidateCheckByKey",
-        "QVCandidateCheckByLoot", "QVConditionSealed",   "QVConditionShouldShowSuit", "QVPickpocketCloth",
-        "QVPickpocketHat",       "QVPickpocketSpacesuit", "QVPickpocketHelmet",    "QVPickpocketBackpack",
-        "QVPickpocketDone",      "QVPickpocketStart",    "QVThisIsForToggle",      "QVAltClothes",
-        "QVStateLooted",         "QVStateCorpsed",       "QVIAMSpeaker",           "QVIAMNOTSpeaker",
+        "QVCandidateCheckReady",
+        "QVCorpseCheckReady",
+        "QVDontStripThis",
+        "QVNeedDummysuit",
+        "QVConditionNG",
+        "QVConditionOK",
+        "QVDetailSleeping",
+        "QVDetailUnconscious",
+        "QVDetailBleedingOut",
+        "QVDetailCommanded",
+        "QVDetailEtc",
+        "QVTemparetureNormal",
+        "QVTemparetureLow",
+        "QVTemparetureHigh",
+        "QVCorpseNormal",
+        "QVCorpseFrozen",
+        "QVCorpseDusty",
+        "QVBreathableNG",
+        "QVBreathableOK",
+        "QVCandidateCheckByKey",
+        "QVCandidateCheckByLoot",
+        "QVConditionSealed",
+        "QVConditionShouldShowSuit",
+        "QVPickpocketCloth",
+        "QVPickpocketHat",
+        "QVPickpocketSpacesuit",
+        "QVPickpocketHelmet",
+        "QVPickpocketBackpack",
+        "QVPickpocketDone",
+        "QVPickpocketStart",
+        "QVThisIsForToggle",
+        "QVAltClothes",
+        "QVStateLooted",
+        "QVStateCorpsed",
+        "QVIAMSpeaker",
+        "QVIAMNOTSpeaker",
     };
     return list;
 }

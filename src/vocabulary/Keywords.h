@@ -1,12 +1,12 @@
 #pragma once
 // The keyword vocabulary shared with the companion data file.
 
+#include "host/GameTypes.h"
+
 #include <string>
 #include <string_view>
 #include <unordered_map>
 #include <vector>
-
-#include "host/GameTypes.h"
 
 // The 36 editor IDs, in the order their map entries are built.
 const std::vector<std::string>& KeywordList();

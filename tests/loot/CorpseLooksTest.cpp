@@ -8,11 +8,8 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
-#include "config/LogCapture.h"
-#include "config/SettingsState.h"
 #include "equipment/CorpseLooks.h"
-#include "equipment/DummySuits.h"
-#include "loot/BodyWorld.h"
+#include "loot/LootWorld.h"
 
 using ::testing::Contains;
 using ::testing::ElementsAre;
@@ -20,34 +17,13 @@ using ::testing::IsEmpty;
 
 namespace {
 
-const std::vector<std::string> kCorpseSuits{
-    "Dummy_CorpseFrozen_Clothes",    "Dummy_CorpseFrozen_Spacesuit",    "Dummy_CorpseFrozenAlt_Clothes",
-    "Dummy_CorpseFrozenAlt_Spacesuit", "Dummy_CorpseDusty_Clothes",     "Dummy_CorpseDusty_Spacesuit",
-    "Dummy_CorpseDustyAlt_Clothes",  "Dummy_CorpseDustyAlt_Spacesuit",
-};
-
-class CorpseLooksTest : public ::testing::Test {
+class CorpseLooksTest : public LootWorld {
 protected:
     void SetUp() override {
-        ResetSettingsToDefaults();
-        ShowSpaceSuitCache.clear();
-        cell = world.Cell("Room");
-        corpse = world.Character("Corpse", true, cell);
-    }
-    void TearDown() override { ShowSpaceSuitCache.clear(); }
-
-    void Mark(const std::vector<std::string>& keywords) {
-        for (const std::string& keyword : keywords) {
-            world.AddKeyword(corpse, keyword);
-        }
-    }
-    std::uint32_t SuitFormID(const std::string& editorID) {
-        return host::GetFormID(host::LookupFormByEditorID(host::ScopedGameString(editorID.c_str()).get()));
+        LootWorld::SetUp();
+        corpse = Body("Corpse", 0x100001);
     }
 
-    LogCapture log;
-    BodyWorld world;
-    RE::TESObjectCELL* cell = nullptr;
     RE::TESObjectREFR* corpse = nullptr;
 };
 
@@ -57,14 +33,14 @@ struct HighOrLowCase {
     std::vector<std::string> keywords;
     std::int32_t expected;
 };
-void PrintTo(const HighOrLowCase& value, std::ostream* out) { *out << value.name; }
 
+void PrintTo(const HighOrLowCase& value, std::ostream* out) { *out << value.name; }
 
 class HighOrLowTest : public CorpseLooksTest, public ::testing::WithParamInterface<HighOrLowCase> {};
 
 TEST_P(HighOrLowTest, FirstMatchingRuleDecides) {
     world.SetDead(corpse, GetParam().dead);
-    Mark(GetParam().keywords);
+    Mark(corpse, GetParam().keywords);
     EXPECT_EQ(GetCorpseHighOrLow(corpse), GetParam().expected);
 }
 
@@ -84,7 +60,7 @@ INSTANTIATE_TEST_SUITE_P(
 TEST_F(CorpseLooksTest, CheckReadyNeedsDeadBodyWithKeyword) {
     EXPECT_FALSE(IsCorpseCheckReady(nullptr));
     EXPECT_FALSE(IsCorpseCheckReady(corpse));
-    world.AddKeyword(corpse, "QVCorpseCheckReady");
+    Mark(corpse, {"QVCorpseCheckReady"});
     EXPECT_TRUE(IsCorpseCheckReady(corpse));
     world.SetDead(corpse, false);
     EXPECT_FALSE(IsCorpseCheckReady(corpse));
@@ -97,21 +73,20 @@ struct SuitCase {
     std::string expected;
 };
 
+void PrintTo(const SuitCase& value, std::ostream* out) { *out << value.expected; }
+
 class CorpseSuitTest : public CorpseLooksTest, public ::testing::WithParamInterface<SuitCase> {};
 
 TEST_P(CorpseSuitTest, ComposesEditorIDFromTemperatureSettingAndCache) {
-    for (const std::string& name : kCorpseSuits) {
-        world.Armor(name, {"QVDontStripThis"});
-    }
     BoolSettings("GeneralMinor")["AlternativeClothOn"] = GetParam().alternative;
     ShowSpaceSuitCache[corpse] = GetParam().spacesuit;
-    Mark({"QVCorpseCheckReady", GetParam().temperature});
+    Mark(corpse, {"QVCorpseCheckReady", GetParam().temperature});
 
     RE::TESObjectARMO* suit = EquipCorpsesuit(corpse);
 
     ASSERT_NE(suit, nullptr);
     EXPECT_EQ(host::GetEditorID(suit), GetParam().expected);
-    EXPECT_THAT(world.Lines(), IsEmpty());
+    EXPECT_THAT(world.ConsoleLines(), IsEmpty());
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, CorpseSuitTest,
@@ -126,18 +101,14 @@ INSTANTIATE_TEST_SUITE_P(Table, CorpseSuitTest,
                                                     "Dummy_CorpseDustyAlt_Spacesuit"}));
 
 TEST_F(CorpseLooksTest, NoSuitWithoutTemperatureClassOrCharacter) {
-    for (const std::string& name : kCorpseSuits) {
-        world.Armor(name, {"QVDontStripThis"});
-    }
     EXPECT_EQ(EquipCorpsesuit(nullptr), nullptr);
-    Mark({"QVCorpseCheckReady"});
+    Mark(corpse, {"QVCorpseCheckReady"});
     EXPECT_EQ(EquipCorpsesuit(corpse), nullptr);
     EXPECT_THAT(log.Lines(), ElementsAre("EquipCorpsesuit: start: Corpse, altCloth:false, HighOrLow:0"));
 }
 
 TEST_F(CorpseLooksTest, MissingCacheEntryReadsAsClothes) {
-    world.Armor("Dummy_CorpseDusty_Clothes", {"QVDontStripThis"});
-    Mark({"QVCorpseCheckReady", "QVTemparetureHigh"});
+    Mark(corpse, {"QVCorpseCheckReady", "QVTemparetureHigh"});
     EXPECT_EQ(host::GetEditorID(EquipCorpsesuit(corpse)), "Dummy_CorpseDusty_Clothes");
     ASSERT_TRUE(ShowSpaceSuitCache.contains(corpse));
     EXPECT_FALSE(ShowSpaceSuitCache[corpse]);
@@ -145,31 +116,46 @@ TEST_F(CorpseLooksTest, MissingCacheEntryReadsAsClothes) {
 
 // The frozen class is sent as -1 and the timer as it is set.
 TEST_F(CorpseLooksTest, ChangingCorpseSendsFourQuotedNumbers) {
-    world.Armor("Dummy_CorpseFrozen_Spacesuit", {"QVDontStripThis"});
     IntSettings("CorpseVisualEffect")["CorpseTimer"] = 7;
     ShowSpaceSuitCache[corpse] = true;
-    Mark({"QVCorpseCheckReady", "QVTemparetureLow"});
+    Mark(corpse, {"QVCorpseCheckReady", "QVTemparetureLow"});
 
     ChangingCorpse(corpse, -1);
 
-    EXPECT_THAT(world.Lines(), ElementsAre(fmt::format("cgf \"zzQuorvane.ChangingCorpse\" \"{}\" \"{}\" \"-1\" \"7\"",
-                                                       corpse->formID, SuitFormID("Dummy_CorpseFrozen_Spacesuit"))));
-}
-
-TEST_F(CorpseLooksTest, ChangingCorpseWithoutSuitFormSendsNothing) {
-    Mark({"QVCorpseCheckReady", "QVTemparetureHigh"});
-    ChangingCorpse(corpse, 1);
-    EXPECT_THAT(world.Lines(), IsEmpty());
-    EXPECT_THAT(log.Lines(), Contains("armor(Dummy_CorpseDusty_Clothes) was not found."));
+    EXPECT_THAT(world.ConsoleLines(),
+                ElementsAre(fmt::format("cgf \"zzQuorvane.ChangingCorpse\" \"1048577\" \"{}\" \"-1\" \"7\"",
+                                        DataFileArmor("Dummy_CorpseFrozen_Spacesuit")->formID)));
+    EXPECT_THAT(world.Violations(), IsEmpty());
 }
 
 TEST_F(CorpseLooksTest, RemoveCorpseKeywordsSendsUnquotedIDAndForgetsCache) {
     ShowSpaceSuitCache[corpse] = true;
     RemoveCorpseKeywords(corpse);
     RemoveCorpseKeywords(nullptr);
-    EXPECT_THAT(world.Lines(),
-                ElementsAre(fmt::format("cgf \"zzQuorvane.RemoveCorpseKeywords\" {}", corpse->formID)));
+    EXPECT_THAT(world.ConsoleLines(), ElementsAre("cgf \"zzQuorvane.RemoveCorpseKeywords\" 1048577"));
     EXPECT_FALSE(ShowSpaceSuitCache.contains(corpse));
+}
+
+// Without the companion data file's suits the lookup's error line is all: no call.
+class CorpseWithoutSuitsTest : public CorpseLooksTest {
+protected:
+    CorpseWithoutSuitsTest() { dataFile = false; }
+    void SetUp() override {
+        CorpseLooksTest::SetUp();
+        for (const char* keyword : {"QVCorpseCheckReady", "QVTemparetureHigh"}) {
+            world.KeywordNamed(keyword);
+        }
+        KeywordMap.clear();
+        MakeKeywordMapIfNeeded();
+        log.Clear();
+    }
+};
+
+TEST_F(CorpseWithoutSuitsTest, ChangingCorpseSendsNothing) {
+    Mark(corpse, {"QVCorpseCheckReady", "QVTemparetureHigh"});
+    ChangingCorpse(corpse, 1);
+    EXPECT_THAT(world.ConsoleLines(), IsEmpty());
+    EXPECT_THAT(log.Lines(), Contains("armor(Dummy_CorpseDusty_Clothes) was not found."));
 }
 
 }  // namespace

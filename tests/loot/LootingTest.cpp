@@ -9,10 +9,8 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
-#include "config/LogCapture.h"
-#include "config/SettingsState.h"
 #include "equipment/Looting.h"
-#include "loot/BodyWorld.h"
+#include "loot/LootWorld.h"
 
 using ::testing::Contains;
 using ::testing::ElementsAre;
@@ -23,25 +21,25 @@ namespace {
 
 std::string Hex(const RE::TESForm* form) { return fmt::format("0x{:x}", form->formID); }
 
-class LootingTest : public ::testing::Test {
+class LootingTest : public LootWorld {
 protected:
     void SetUp() override {
-        ResetSettingsToDefaults();
-        cell = world.Cell("Room");
-        body = world.Character("DeadGuard", true, cell);
-        helmet = world.Armor("Helmet_A", {"ArmorTypeSpacesuitHelmet"});
-        backpack = world.Armor("Pack_A", {"ArmorTypeSpacesuitBackpack"});
-        suit = world.Armor("Suit_A", {"ArmorTypeSpacesuitBody"});
-        jacket = world.Armor("Jacket_A", {"ArmorTypeApparelOrNakedBody"});
-        dummy = world.Armor("Dummy_Something", {"QVDontStripThis"});
+        LootWorld::SetUp();
+        body = Body("DeadGuard", 0x100001);
+        helmet = Armor("Helmet_A", 0x200001, "ArmorTypeSpacesuitHelmet");
+        backpack = Armor("Pack_A", 0x200002, "ArmorTypeSpacesuitBackpack");
+        suit = Armor("Suit_A", 0x200003, "ArmorTypeSpacesuitBody");
+        jacket = Armor("Jacket_A", 0x200004, "ArmorTypeApparelOrNakedBody");
+        dummy = DataFileArmor("Dummy_Normal_Clothes");
     }
 
     std::string RemoveLine(RE::TESObjectARMO* armor) { return Hex(body) + ".RemoveItem " + Hex(armor) + " 99"; }
     std::string UnequipLine(RE::TESObjectARMO* armor) { return Hex(body) + ".UnequipItem " + Hex(armor); }
+    std::uint32_t Count(RE::TESObjectARMO* armor) { return world.ItemCount(body, armor); }
+    bool Wears(RE::TESObjectARMO* armor) { return world.Equipped(body, armor); }
+    // The player loots pieces; the spare, unworn ones go first.
+    void Take(RE::TESObjectARMO* armor) { world.RemoveItem(body, armor, 1, true); }
 
-    LogCapture log;
-    BodyWorld world;
-    RE::TESObjectCELL* cell = nullptr;
     RE::TESObjectREFR* body = nullptr;
     RE::TESObjectARMO* helmet = nullptr;
     RE::TESObjectARMO* backpack = nullptr;
@@ -53,19 +51,21 @@ protected:
 // Only a worn, singly held, strippable armor gets a spare: a second copy of the
 // jacket, the dummy suit and an unworn backpack are left as they are.
 TEST_F(LootingTest, ReadyForLootAddsOneSpareOfEachSinglyHeldWornArmor) {
-    world.Give(body, helmet, 1, true);
-    world.Give(body, jacket, 1, true);
-    world.Give(body, jacket, 1, false);
-    world.Give(body, dummy, 1, true);
-    world.Give(body, backpack, 1, false);
+    Wear(body, helmet);
+    Wear(body, jacket);
+    world.AddItem(body, jacket, 1, false);
+    Wear(body, dummy);
+    world.AddItem(body, backpack, 1, false);
 
     ReadyForLoot(body);
+    EXPECT_EQ(world.LocksHeld(), 0u);
+    Settle();
 
-    EXPECT_THAT(world.Lines(), ElementsAre(Hex(body) + ".additem " + Hex(helmet) + " 1"));
-    EXPECT_EQ(world.Count(body, helmet), 2u);
-    EXPECT_EQ(world.Count(body, jacket), 2u);
-    EXPECT_EQ(world.Count(body, dummy), 1u);
-    EXPECT_EQ(world.OpenLocks(), 0);
+    EXPECT_THAT(world.ConsoleLines(), ElementsAre(Hex(body) + ".additem " + Hex(helmet) + " 1"));
+    EXPECT_EQ(Count(helmet), 2u);
+    EXPECT_TRUE(Wears(helmet));
+    EXPECT_EQ(Count(jacket), 2u);
+    EXPECT_EQ(Count(dummy), 1u);
 
     const auto& lines = log.Lines();
     EXPECT_EQ(lines.front(), fmt::format("ReadyForLoot: Start:  {}: DeadGuard(DeadGuard name)", Hex(body)));
@@ -81,7 +81,7 @@ TEST_F(LootingTest, NoBodyIsNoWork) {
     ReadyForLoot(nullptr);
     EXPECT_FALSE(Looted(nullptr));
     EXPECT_THAT(CollectLootedArmors(nullptr), IsEmpty());
-    EXPECT_THAT(world.Lines(), IsEmpty());
+    EXPECT_THAT(world.ConsoleLines(), IsEmpty());
     EXPECT_THAT(log.Lines(), IsEmpty());
 }
 
@@ -100,34 +100,36 @@ class LootedTest : public LootingTest, public ::testing::WithParamInterface<Loot
 TEST_P(LootedTest, StripsExactlyTheLootedPieces) {
     const std::vector<RE::TESObjectARMO*> worn{helmet, backpack, suit};
     for (RE::TESObjectARMO* armor : worn) {
-        world.Give(body, armor, 1, true);
+        Wear(body, armor);
     }
-    world.Give(body, dummy, 1, true);
+    Wear(body, dummy);
     ReadyForLoot(body);
+    Settle();
     for (int index : GetParam().taken) {
-        world.Take(body, worn[index], 1);
+        Take(worn[index]);
     }
-    world.ClearLines();
+    const std::size_t before = world.ConsoleLines().size();
 
     EXPECT_EQ(Looted(body), GetParam().spacesuitTaken);
+    Settle();
 
     std::vector<std::string> expected;
     for (int index : GetParam().taken) {
         expected.push_back(UnequipLine(worn[index]));
         expected.push_back(RemoveLine(worn[index]));
-        EXPECT_EQ(world.Count(body, worn[index]), 0u);
+        EXPECT_EQ(Count(worn[index]), 0u);
     }
-    EXPECT_THAT(world.Lines(), UnorderedElementsAreArray(expected));
+    const std::vector<std::string> lines = world.ConsoleLines();
+    EXPECT_THAT(std::vector<std::string>(lines.begin() + before, lines.end()), UnorderedElementsAreArray(expected));
     for (int index = 0; index < static_cast<int>(worn.size()); ++index) {
         const bool wasTaken = std::count(GetParam().taken.begin(), GetParam().taken.end(), index) > 0;
-        EXPECT_EQ(world.Wears(body, worn[index]), !wasTaken) << index;
+        EXPECT_EQ(Wears(worn[index]), !wasTaken) << index;
     }
-    EXPECT_TRUE(world.Wears(body, dummy));
+    EXPECT_TRUE(Wears(dummy));
 
     // What is stripped once is not asked for again.
-    world.ClearLines();
     EXPECT_FALSE(Looted(body));
-    EXPECT_THAT(world.Lines(), IsEmpty());
+    EXPECT_EQ(world.ConsoleLines().size(), lines.size());
 }
 
 INSTANTIATE_TEST_SUITE_P(Pieces, LootedTest,
@@ -138,7 +140,7 @@ INSTANTIATE_TEST_SUITE_P(Pieces, LootedTest,
                          [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(LootingTest, LootedLogsTypeOfEachPiece) {
-    world.Give(body, suit, 1, true);
+    Wear(body, suit);
     EXPECT_TRUE(Looted(body));
     EXPECT_THAT(log.Lines(), Contains(fmt::format("  Looted:{}: Suit_A: Spacesuit", Hex(suit))));
 }
@@ -146,18 +148,20 @@ TEST_F(LootingTest, LootedLogsTypeOfEachPiece) {
 // A body that was never prepared loses every worn, singly held, strippable
 // armor at once; a piece held twice and the dummy suit stay.
 TEST_F(LootingTest, LootedOnUnpreparedBodyTakesEverySinglyHeldWornArmor) {
-    world.Give(body, helmet, 1, true);
-    world.Give(body, suit, 1, true);
-    world.Give(body, jacket, 2, true);
-    world.Give(body, dummy, 1, true);
-    world.Give(body, backpack, 1, false);
+    Wear(body, helmet);
+    Wear(body, suit);
+    Wear(body, jacket, 2);
+    Wear(body, dummy);
+    world.AddItem(body, backpack, 1, false);
 
     EXPECT_THAT(CollectLootedArmors(body), UnorderedElementsAreArray({helmet, suit}));
     EXPECT_TRUE(Looted(body));
-    EXPECT_THAT(world.Lines(), UnorderedElementsAreArray({UnequipLine(helmet), RemoveLine(helmet),
-                                                          UnequipLine(suit), RemoveLine(suit)}));
-    EXPECT_EQ(world.Count(body, jacket), 2u);
-    EXPECT_EQ(world.Count(body, backpack), 1u);
+    Settle();
+    EXPECT_THAT(world.ConsoleLines(), UnorderedElementsAreArray({UnequipLine(helmet), RemoveLine(helmet),
+                                                                 UnequipLine(suit), RemoveLine(suit)}));
+    EXPECT_EQ(Count(jacket), 2u);
+    EXPECT_EQ(Count(backpack), 1u);
+    EXPECT_EQ(Count(helmet), 0u);
 }
 
 }  // namespace

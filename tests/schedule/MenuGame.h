@@ -6,6 +6,8 @@
 // and the worker ask the game at the same time, as they do in the real one.
 // Binds the operations table on construction and puts the previous one back.
 
+#include "host/Operations.h"
+
 #include <deque>
 #include <initializer_list>
 #include <mutex>
@@ -15,10 +17,8 @@
 #include <utility>
 #include <vector>
 
-#include "host/Operations.h"
-
 class MenuGame {
-public:
+  public:
     MenuGame() : previous_(host::Operations()) {
         Current() = this;
         host::OperationTable table;
@@ -122,7 +122,7 @@ public:
     std::pair<void*, void*> Registration() const { return {source_, sink_}; }
     RE::UI* UIObject() { return &ui_; }
 
-private:
+  private:
     static MenuGame*& Current() {
         static MenuGame* current = nullptr;
         return current;

@@ -1,10 +1,9 @@
-#include <string>
-#include <vector>
-
-#include <gtest/gtest.h>
-
 #include "config/Settings.h"
 #include "schedule/ScheduleState.h"
+
+#include <gtest/gtest.h>
+#include <string>
+#include <vector>
 
 namespace {
 
@@ -30,7 +29,7 @@ TEST_F(MenuSink, LogsEveryEventWithItsNameAsSent) {
     Deliver("InventoryMenu", true);
     Deliver("pausemenu", false);
     EXPECT_EQ(log_.Lines(), (std::vector<std::string>{"Menu: name:InventoryMenu, opening:true",
-                                                       "Menu: name:pausemenu, opening:false"}));
+                                                      "Menu: name:pausemenu, opening:false"}));
 }
 
 // The main-menu flags only ever rise, and "closed" needs a prior "opened".
@@ -60,7 +59,7 @@ TEST_F(MenuSink, MainMenuClosesOnlyAfterItOpened) {
 TEST_F(MenuSink, LoadingScreenAfterTheMainMenuRequestsResetAndMapBuild) {
     game_.AddKeyword("QVStateLooted");
 
-    Deliver("LoadingMenu", false);  // start-up screens: nothing yet
+    Deliver("LoadingMenu", false); // start-up screens: nothing yet
     EXPECT_FALSE(ResetRequested.load());
     Deliver("MainMenu", true);
     Deliver("LoadingMenu", false);
@@ -111,4 +110,4 @@ TEST_F(MenuSink, DialogueEventsAskTheGameWhetherTheDialogueIsOpen) {
     EXPECT_EQ(log_.Lines(), std::vector<std::string>{"Menu: name:DialogueMenu, opening:true"});
 }
 
-}  // namespace
+} // namespace

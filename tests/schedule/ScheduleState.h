@@ -3,11 +3,6 @@
 // process's state around each test, and drains anything a previous test left
 // posted for the worker.
 
-#include <string>
-#include <unordered_map>
-
-#include <gtest/gtest.h>
-
 #include "config/LogCapture.h"
 #include "config/SettingsState.h"
 #include "equipment/DummySuits.h"
@@ -18,6 +13,10 @@
 #include "tracking/NearbyScan.h"
 #include "tracking/StageModel.h"
 #include "vocabulary/Keywords.h"
+
+#include <gtest/gtest.h>
+#include <string>
+#include <unordered_map>
 
 inline void ResetScheduleState() {
     FirstFrame = true;
@@ -38,7 +37,7 @@ inline void ResetScheduleState() {
 }
 
 class ScheduleTest : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         {
             LogCapture discard;

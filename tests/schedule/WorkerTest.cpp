@@ -1,12 +1,11 @@
-#include <filesystem>
-#include <fstream>
-#include <string>
-#include <vector>
-
-#include <gtest/gtest.h>
-
 #include "config/Settings.h"
 #include "schedule/ScheduleState.h"
+
+#include <filesystem>
+#include <fstream>
+#include <gtest/gtest.h>
+#include <string>
+#include <vector>
 
 namespace {
 
@@ -18,7 +17,7 @@ const std::string kMessageBox =
 const std::string kWorldMarker = "SearchBodies: before: readyForHouseKeep";
 
 class Worker : public ScheduleTest {
-protected:
+  protected:
     // Bookkeeping with one entry each, pointing at characters a loading screen may free.
     void FillBookkeeping() {
         RE::TESObjectREFR* a = game_.NewReference(0x100001);
@@ -63,7 +62,7 @@ TEST_F(Worker, ResetEmptiesTheBookkeepingInItsOrderButKeepsTheKeywordMap) {
 
     ResetParameter();
     EXPECT_EQ(log_.Lines(), (std::vector<std::string>{"ResetParameter", "ClearListForPickpocketTarget",
-                                                       "ClearListForForKeytap Dialog"}));
+                                                      "ClearListForForKeytap Dialog"}));
     EXPECT_FALSE(ResetRequested.load());
     ExpectBookkeepingEmpty();
     EXPECT_EQ(KeywordMap.size(), 1u);
@@ -107,8 +106,9 @@ TEST_F(Worker, FirstOpenPassRunsTheStartUpBlockThenDispatches) {
     EXPECT_FALSE(FirstFrame);
     EXPECT_FALSE(ResetRequested.load()) << "the start-up reset also answers an earlier request";
     const std::string shown = "  ConsoleCommand: " + kMessageBox;
-    EXPECT_EQ(Picked({"atOnce Start", "ResetParameter", shown, "atOnce finish", kWorldMarker}),
-              (std::vector<std::string>{"atOnce Start", "ResetParameter", shown, "atOnce finish", kWorldMarker}));
+    EXPECT_EQ(
+        Picked({"atOnce Start", "ResetParameter", shown, "atOnce finish", kWorldMarker}),
+        (std::vector<std::string>{"atOnce Start", "ResetParameter", shown, "atOnce finish", kWorldMarker}));
     EXPECT_EQ(game_.Console(), std::vector<std::string>{kMessageBox});
 
     log_.Clear();
@@ -158,7 +158,7 @@ TEST_F(Worker, DispatchFollowsTheOpenMenu) {
     struct Case {
         std::vector<std::string> menus;
         bool world;
-        bool dialogue;  // State_Dialog looks for a partner
+        bool dialogue; // State_Dialog looks for a partner
     };
     const std::vector<Case> cases{
         {{}, true, false},
@@ -208,7 +208,7 @@ TEST_F(Worker, HouseKeepingFollowsTheMenusThatClosed) {
 }
 
 class WorkerSettings : public Worker {
-protected:
+  protected:
     void SetUp() override {
         Worker::SetUp();
         previous_ = std::filesystem::current_path();
@@ -225,15 +225,16 @@ protected:
         std::ofstream(folder_ / "Data/SFSE/Plugins/Quorvane.ini", std::ios::trunc) << text;
     }
 
-private:
+  private:
     std::filesystem::path previous_;
     std::filesystem::path folder_;
 };
 
 TEST_F(WorkerSettings, PauseMenuSettingsTakeEffectInTheWorkersNextPass) {
     StartPlaying();
-    WriteSettings("[GeneralMajor]\nTraditionalLootingOnly = \"false\"\n[GeneralMinor]\nTimePerFrame = \"120\"\n"
-                  "[Debug]\nLogLevel = \"1\"\n");
+    WriteSettings(
+        "[GeneralMajor]\nTraditionalLootingOnly = \"false\"\n[GeneralMinor]\nTimePerFrame = \"120\"\n"
+        "[Debug]\nLogLevel = \"1\"\n");
     game_.Open("PauseMenu");
     Deliver("PauseMenu", true);
     EXPECT_EQ(GetTimePerFrame(), 50) << "not on the UI thread";
@@ -249,7 +250,9 @@ TEST_F(WorkerSettings, PauseMenuSettingsTakeEffectInTheWorkersNextPass) {
     RunFramePass();
     EXPECT_EQ(GetTimePerFrame(), 120) << "a broken file keeps every value";
     ASSERT_EQ(game_.Console().size(), 1u);
-    EXPECT_EQ(game_.Console().front().rfind(R"(cgf "zzQuorvane.PrintMessage" "There is an error in editing)", 0), 0u);
+    EXPECT_EQ(
+        game_.Console().front().rfind(R"(cgf "zzQuorvane.PrintMessage" "There is an error in editing)", 0),
+        0u);
 }
 
-}  // namespace
+} // namespace

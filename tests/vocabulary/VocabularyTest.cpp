@@ -1,10 +1,3 @@
-#include <deque>
-#include <unordered_map>
-#include <string>
-#include <vector>
-
-#include <gtest/gtest.h>
-
 #include "Utility/Log.h"
 #include "config/LogCapture.h"
 #include "schedule/MenuGame.h"
@@ -12,21 +5,54 @@
 #include "vocabulary/DataFileCheck.h"
 #include "vocabulary/Keywords.h"
 
+#include <deque>
+#include <gtest/gtest.h>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
 namespace {
 
 // Written out from the companion data file's list, not from the code.
-const std::vector<std::string> kListedKeywords{
-    "QVCandidateCheckReady", "QVCorpseCheckReady", "QVDontStripThis", "QVNeedDummysuit", "QVConditionNG",
-    "QVConditionOK", "QVDetailSleeping", "QVDetailUnconscious", "QVDetailBleedingOut", "QVDetailCommanded",
-    "QVDetailEtc", "QVTemparetureNormal", "QVTemparetureLow", "QVTemparetureHigh", "QVCorpseNormal",
-    "QVCorpseFrozen", "QVCorpseDusty", "QVBreathableNG", "QVBreathableOK", "QVCandidateCheckByKey",
-    "QVCandidateCheckByLoot", "QVConditionSealed", "QVConditionShouldShowSuit", "QVPickpocketCloth",
-    "QVPickpocketHat", "QVPickpocketSpacesuit", "QVPickpocketHelmet", "QVPickpocketBackpack", "QVPickpocketDone",
-    "QVPickpocketStart", "QVThisIsForToggle", "QVAltClothes", "QVStateLooted", "QVStateCorpsed", "QVIAMSpeaker",
-    "QVIAMNOTSpeaker"};
+const std::vector<std::string> kListedKeywords{"QVCandidateCheckReady",
+                                               "QVCorpseCheckReady",
+                                               "QVDontStripThis",
+                                               "QVNeedDummysuit",
+                                               "QVConditionNG",
+                                               "QVConditionOK",
+                                               "QVDetailSleeping",
+                                               "QVDetailUnconscious",
+                                               "QVDetailBleedingOut",
+                                               "QVDetailCommanded",
+                                               "QVDetailEtc",
+                                               "QVTemparetureNormal",
+                                               "QVTemparetureLow",
+                                               "QVTemparetureHigh",
+                                               "QVCorpseNormal",
+                                               "QVCorpseFrozen",
+                                               "QVCorpseDusty",
+                                               "QVBreathableNG",
+                                               "QVBreathableOK",
+                                               "QVCandidateCheckByKey",
+                                               "QVCandidateCheckByLoot",
+                                               "QVConditionSealed",
+                                               "QVConditionShouldShowSuit",
+                                               "QVPickpocketCloth",
+                                               "QVPickpocketHat",
+                                               "QVPickpocketSpacesuit",
+                                               "QVPickpocketHelmet",
+                                               "QVPickpocketBackpack",
+                                               "QVPickpocketDone",
+                                               "QVPickpocketStart",
+                                               "QVThisIsForToggle",
+                                               "QVAltClothes",
+                                               "QVStateLooted",
+                                               "QVStateCorpsed",
+                                               "QVIAMSpeaker",
+                                               "QVIAMNOTSpeaker"};
 
 class Vocabulary : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         savedMap_ = KeywordMap;
         KeywordMap.clear();
@@ -54,7 +80,7 @@ protected:
     MenuGame game_;
     LogCapture log_;
 
-private:
+  private:
     struct Parts {
         std::vector<RE::BGSKeyword*> keywords;
         RE::BGSKeywordForm form{};
@@ -65,7 +91,9 @@ private:
     std::int32_t savedLevel_ = 0;
 };
 
-TEST_F(Vocabulary, ListHoldsTheThirtySixEditorIDsInOrder) { EXPECT_EQ(KeywordList(), kListedKeywords); }
+TEST_F(Vocabulary, ListHoldsTheThirtySixEditorIDsInOrder) {
+    EXPECT_EQ(KeywordList(), kListedKeywords);
+}
 
 // A missing data file must not fill the map, and the whole build is tried again at the next loading screen.
 TEST_F(Vocabulary, MapBuildWithoutDataFileLogsEveryMissingKeywordEachTime) {
@@ -89,8 +117,8 @@ TEST_F(Vocabulary, MapBuildWithoutDataFileLogsEveryMissingKeywordEachTime) {
 TEST_F(Vocabulary, MapHoldsOnlyListedKeywordsTheGameKnowsAndIsFinalOnceFilled) {
     RE::BGSKeyword* looted = game_.AddKeyword("QVStateLooted");
     RE::BGSKeyword* speaker = game_.AddKeyword("QVIAMSpeaker");
-    game_.AddKeyword("QVForPickpocket");                         // not in the list
-    game_.AddForm("QVDontStripThis", RE::FormType::kArmor);      // not a keyword form
+    game_.AddKeyword("QVForPickpocket");                    // not in the list
+    game_.AddForm("QVDontStripThis", RE::FormType::kArmor); // not a keyword form
 
     MakeKeywordMapIfNeeded();
     EXPECT_EQ(KeywordMap.size(), 2u);
@@ -136,7 +164,8 @@ TEST_F(Vocabulary, KeywordScriptCallsWriteTheFormIDInDecimal) {
         {0x14, true, "QVStateLooted", R"(cgf "zzQuorvane.QVAddKeywordFromSFSE" "20" "QVStateLooted")"},
         {0xFF000801, false, "QVAltClothes",
          R"(cgf "zzQuorvane.QVRemoveKeywordFromSFSE" "4278192129" "QVAltClothes")"},
-        {0x100001, true, "NotAKeywordAtAll", R"(cgf "zzQuorvane.QVAddKeywordFromSFSE" "1048577" "NotAKeywordAtAll")"},
+        {0x100001, true, "NotAKeywordAtAll",
+         R"(cgf "zzQuorvane.QVAddKeywordFromSFSE" "1048577" "NotAKeywordAtAll")"},
     };
     for (const Case& c : cases) {
         game_.ClearConsole();
@@ -192,19 +221,20 @@ TEST_F(Vocabulary, TypeNamesAndPickpocketDummyTablesMirrorEachOther) {
 
 TEST_F(Vocabulary, DataFileCheckShowsTheMessageBoxOnlyWithoutTheMarker) {
     CheckCompanionDataFile();
-    EXPECT_EQ(game_.Console(),
-              std::vector<std::string>{
-                  R"(cgf "debug.messagebox" "ERROR::There is an error about the Quorvane._ Quorvane.esm cannot be )"
-                  R"(found._ Perhaps you have failed to install the Plugin.txt Enabler or have made a mistake in its )"
-                  R"(configuration._ Please review the Plugin.txt Enabler and its settings.")"});
+    EXPECT_EQ(
+        game_.Console(),
+        std::vector<std::string>{
+            R"(cgf "debug.messagebox" "ERROR::There is an error about the Quorvane._ Quorvane.esm cannot be )"
+            R"(found._ Perhaps you have failed to install the Plugin.txt Enabler or have made a mistake in its )"
+            R"(configuration._ Please review the Plugin.txt Enabler and its settings.")"});
     EXPECT_EQ(game_.StringsOutstanding(), 0);
 
     game_.ClearConsole();
     log_.Clear();
-    game_.AddForm("QVHasDummySuit", RE::FormType::kMisc);  // any form type counts
+    game_.AddForm("QVHasDummySuit", RE::FormType::kMisc); // any form type counts
     CheckCompanionDataFile();
     EXPECT_TRUE(game_.Console().empty());
     EXPECT_TRUE(log_.Lines().empty());
 }
 
-}  // namespace
+} // namespace

@@ -4,17 +4,6 @@
 // ThreadSanitizer fails the run on any unsynchronised access; the checks at the
 // end show that every hand-over arrived.
 
-#include <atomic>
-#include <cstdio>
-#include <filesystem>
-#include <fstream>
-#include <string>
-#include <thread>
-#include <unistd.h>
-
-#include <spdlog/sinks/null_sink.h>
-#include <spdlog/spdlog.h>
-
 #include "Utility/Log.h"
 #include "config/Settings.h"
 #include "config/SettingsFile.h"
@@ -22,6 +11,16 @@
 #include "schedule/MenuSink.h"
 #include "schedule/Worker.h"
 #include "vocabulary/Keywords.h"
+
+#include <atomic>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <spdlog/sinks/null_sink.h>
+#include <spdlog/spdlog.h>
+#include <string>
+#include <thread>
+#include <unistd.h>
 
 namespace {
 
@@ -76,10 +75,11 @@ void WorkerThread(const std::atomic<bool>& uiDone, int& passes) {
     }
 }
 
-}  // namespace
+} // namespace
 
 int main() {
-    auto quiet = std::make_shared<spdlog::logger>("global log", std::make_shared<spdlog::sinks::null_sink_mt>());
+    auto quiet =
+        std::make_shared<spdlog::logger>("global log", std::make_shared<spdlog::sinks::null_sink_mt>());
     spdlog::set_default_logger(quiet);
     PluginLogLevel.store(0);
 

@@ -1,0 +1,364 @@
+// quorvane-soak: one long generated session in the simulated game. The core is
+// linked in and started the way the plug-in's start-up starts it (worker
+// thread, menu sink), so the soak can look into the per-character maps at every
+// frame boundary, where the worker stands still inside its Sleep.
+//
+// Checked: no console line rejected, reader locks and game strings balanced
+// (the world checks both at every boundary), no map holding more characters
+// than were allocated since the last loading screen, no map keeping a
+// reference that the last loading screen freed, and AddressSanitizer watching
+// every use of a freed reference.
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <condition_variable>
+#include <cstdlib>
+#include <functional>
+#include <iostream>
+#include <map>
+#include <mutex>
+#include <optional>
+#include <random>
+#include <string>
+#include <vector>
+
+#include <fmt/format.h>
+#include <spdlog/sinks/null_sink.h>
+#include <spdlog/spdlog.h>
+
+#include "Lockstep.h"
+#include "Runner.h"
+#include "Scenario.h"
+#include "World.h"
+#include "equipment/DummySuits.h"
+#include "host/Operations.h"
+#include "platform/Platform.h"
+#include "schedule/MenuSink.h"
+#include "schedule/Worker.h"
+#include "tracking/StageModel.h"
+
+namespace {
+
+constexpr const char* kSettings = R"([GeneralMajor]
+TraditionalLootingOnly = "false"
+EnableDroppingItems = "{}"
+ToggleNormalOrOthers = "true"
+[GeneralMinor]
+AlternativeClothOn = "{}"
+[Debug]
+LogLevel = "{}"
+)";
+
+struct MapSizes {
+    std::map<std::string, std::size_t> peak;
+};
+
+class Session {
+public:
+    Session(sim::World& world, std::uint64_t frames, unsigned seed) : world_(world), frames_(frames), rng_(seed) {}
+
+    void Build() {
+        world_.InstallDataFile();
+        home_ = world_.AddCell("Outpost");
+        away_ = world_.AddCell("Ship");
+        const char* bodies[] = {"ArmorTypeApparelOrNakedBody", "ArmorTypeSpacesuitBody", "ArmorTypeApparelHead",
+                                "ArmorTypeSpacesuitHelmet", "ArmorTypeSpacesuitBackpack"};
+        for (int i = 0; i < 10; ++i) {
+            outfits_.push_back(world_.AddArmor(fmt::format("Soak_Armor{}", i), {bodies[i % 5]}));
+        }
+        world_.CreatePlayer(home_, {0, 0, 0});
+        WriteSettings();
+    }
+
+    // One frame boundary on the worker thread.
+    void Frame() {
+        world_.Boundary(true);
+        const std::uint64_t frame = world_.Frame() - 1;
+        if (frame == 0) {
+            Boot();
+        }
+        if (!failure_ && !world_.Violations().empty()) {
+            failure_ = fmt::format("frame {}: {}", frame, world_.Violations().front());
+        }
+        CheckMaps(frame);
+        if (failure_ || frame >= frames_) {
+            Finish(frame);
+        }
+        Release(frame);
+        Events(frame);
+    }
+
+    std::mutex mutex;
+    std::condition_variable done;
+    bool finished = false;
+    std::optional<std::string> failure_;
+    std::uint64_t lastFrame = 0;
+
+    void Report(std::ostream& out) const {
+        out << fmt::format("soak: {} frames, {} characters, {} deaths, {} loots, {} key presses, {} loading screens, "
+                           "{} pauses with settings edits, {} pickpocket and {} dialogue menus, {} console lines\n",
+                           lastFrame, spawned_, deaths_, loots_, presses_, loadings_, pauses_, pickpockets_,
+                           dialogues_, world_.Console().size());
+        out << "soak: peak map sizes:";
+        for (const auto& [name, size] : sizes_.peak) {
+            out << ' ' << name << ' ' << size;
+        }
+        out << '\n';
+    }
+
+private:
+    void Boot() {
+        world_.OpenMenu("MainMenu");
+        world_.CloseMenu("MainMenu");
+        world_.OpenMenu("LoadingMenu");
+        world_.CloseMenu("LoadingMenu");
+        world_.OpenMenu("HUDMenu");
+    }
+
+    template <class Map>
+    void Check(const char* name, const Map& map, std::uint64_t frame, bool settled) {
+        std::size_t& peak = sizes_.peak[name];
+        peak = std::max(peak, map.size());
+        if (failure_ || !settled) {
+            return;
+        }
+        const std::uint64_t bound = world_.ReferencesAllocatedSinceLoadingScreen();
+        if (map.size() > bound) {
+            failure_ = fmt::format("frame {}: {} holds {} characters, more than the {} allocated since the last "
+                                   "loading screen",
+                                   frame, name, map.size(), bound);
+            return;
+        }
+        for (const auto& entry : map) {
+            if (!world_.IsLive(entry.first)) {
+                failure_ = fmt::format("frame {}: {} still holds a reference freed by a loading screen", frame, name);
+                return;
+            }
+        }
+    }
+
+    // The reset runs in the first open pass after a loading screen, so the maps
+    // are judged from the boundary after that pass on.
+    void CheckMaps(std::uint64_t frame) {
+        const bool settled = !ResetRequested.load() && frame > lastLoading_ + 1;
+        Check("MemberMap", MemberMap, frame, settled);
+        Check("CandidateMap", CandidateMap, frame, settled);
+        Check("DialogMap", DialogMap, frame, settled);
+        Check("KeytappedMap", KeytappedMap, frame, settled);
+        Check("PickpocketTargetList", PickpocketTargetList, frame, settled);
+        Check("ArmorClothCombinationCache", ArmorClothCombinationCache, frame, settled);
+        Check("ShowSpaceSuitCache", ShowSpaceSuitCache, frame, settled);
+    }
+
+    void Finish(std::uint64_t frame) {
+        {
+            std::lock_guard lock(mutex);
+            finished = true;
+            lastFrame = frame;
+        }
+        done.notify_all();
+        sim::Park();
+    }
+
+    bool Chance(double p) { return std::uniform_real_distribution<double>(0, 1)(rng_) < p; }
+    int Pick(int n) { return std::uniform_int_distribution<int>(0, n - 1)(rng_); }
+    float Coordinate(float range) { return std::uniform_real_distribution<float>(-range, range)(rng_); }
+
+    std::vector<RE::TESObjectREFR*> Live(bool dead) {
+        std::vector<RE::TESObjectREFR*> out;
+        for (RE::TESObjectREFR* ref : actors_) {
+            if (world_.IsLive(ref) && ref->parentCell && host::IsDead(ref, true) == dead) {
+                out.push_back(ref);
+            }
+        }
+        return out;
+    }
+
+    void Release(std::uint64_t frame) {
+        for (auto it = releases_.begin(); it != releases_.end() && it->first <= frame;) {
+            it->second();
+            it = releases_.erase(it);
+        }
+    }
+
+    void Later(std::uint64_t frame, std::function<void()> action) { releases_.emplace(frame, std::move(action)); }
+
+    void WriteSettings() {
+        sim::WriteSettingsFile(fmt::format(kSettings, Chance(0.5) ? "true" : "false", Chance(0.5) ? "true" : "false",
+                                           Chance(0.8) ? 3 : 1));
+    }
+
+    void Spawn() {
+        std::erase_if(actors_, [&](RE::TESObjectREFR* ref) { return !world_.IsLive(ref); });
+        if (actors_.size() >= 16) {
+            return;
+        }
+        sim::CharacterSpec spec;
+        spec.editorID = fmt::format("Soak_NPC{}", spawned_++);
+        const bool near = Chance(0.8);
+        spec.position = {Coordinate(near ? 2.0f : 20.0f), Coordinate(near ? 2.0f : 20.0f), 0};
+        spec.cell = world_.Player()->parentCell;
+        spec.race = Chance(0.9) ? "human" : "other";
+        spec.dead = Chance(0.1);
+        const int verdict = Pick(10);
+        spec.answers.verdict = verdict < 7 ? sim::Answer::kOK : verdict < 9 ? sim::Answer::kNG : sim::Answer::kNever;
+        spec.answers.delay = 1 + Pick(4);
+        spec.answers.showSuit = Chance(0.3);
+        spec.answers.temperature = static_cast<sim::Temperature>(Pick(3));
+        spec.answers.sealed = Chance(0.1);
+        RE::TESObjectREFR* ref = world_.AddCharacter(spec);
+        for (int i = 0, n = 1 + Pick(3); i < n; ++i) {
+            world_.AddItem(ref, outfits_[static_cast<std::size_t>(Pick(static_cast<int>(outfits_.size())))], 1, true);
+        }
+        actors_.push_back(ref);
+    }
+
+    void Tap(int key, std::uint64_t frame) {
+        world_.SetKey(key, true);
+        Later(frame + 1, [this, key] { world_.SetKey(key, false); });
+    }
+
+    void Menu(const char* name, std::uint64_t frame, std::uint64_t length) {
+        if (world_.MenuOpen(name)) {
+            return;
+        }
+        world_.OpenMenu(name);
+        Later(frame + length, [this, name] { world_.CloseMenu(name); });
+    }
+
+    // Takes items off a character into the player, as looting or pickpocketing does.
+    void TakeFrom(RE::TESObjectREFR* ref) {
+        for (RE::TESBoundObject* item : outfits_) {
+            if (world_.ItemCount(ref, item) > 0 && Chance(0.5)) {
+                world_.AddItem(world_.Player(), item, world_.RemoveItem(ref, item, 1), false);
+                ++loots_;
+            }
+        }
+        for (RE::TESForm* dummy : {world_.FindForm("Dummy_Cloth_for_PickPocket"),
+                                   world_.FindForm("Dummy_Spacesuit_for_PickPocket")}) {
+            auto* item = static_cast<RE::TESBoundObject*>(dummy);
+            if (world_.ItemCount(ref, item) > 0) {
+                world_.AddItem(world_.Player(), item, world_.RemoveItem(ref, item, 1), false);
+            }
+        }
+    }
+
+    void Events(std::uint64_t frame) {
+        if (frame < 2) {
+            return;
+        }
+        if (Chance(0.04)) {
+            Spawn();
+        }
+        if (const auto alive = Live(false); !alive.empty() && Chance(0.01)) {
+            world_.SetDead(alive[static_cast<std::size_t>(Pick(static_cast<int>(alive.size())))], true);
+            ++deaths_;
+        }
+        if (const auto dead = Live(true); !dead.empty() && Chance(0.03)) {
+            TakeFrom(dead[static_cast<std::size_t>(Pick(static_cast<int>(dead.size())))]);
+        }
+        if (const auto alive = Live(false); !alive.empty() && Chance(0.005)) {
+            world_.Leave(alive[static_cast<std::size_t>(Pick(static_cast<int>(alive.size())))]);
+        }
+        if (Chance(0.02)) {
+            Tap('T', frame);
+            ++presses_;
+        }
+        if (Chance(0.005)) {
+            Tap('O', frame);
+        }
+        if (Chance(0.003)) {
+            Menu("PickpocketMenu", frame, 2 + static_cast<std::uint64_t>(Pick(8)));
+            ++pickpockets_;
+        }
+        if (world_.MenuOpen("PickpocketMenu") && Chance(0.3)) {
+            if (const auto alive = Live(false); !alive.empty()) {
+                TakeFrom(alive[static_cast<std::size_t>(Pick(static_cast<int>(alive.size())))]);
+            }
+        }
+        if (Chance(0.003)) {
+            Menu("DialogueMenu", frame, 2 + static_cast<std::uint64_t>(Pick(8)));
+            ++dialogues_;
+        }
+        if (Chance(0.001)) {
+            WriteSettings();
+            Menu("PauseMenu", frame, 2);
+            ++pauses_;
+        }
+        if (Chance(0.0015)) {
+            RE::TESObjectCELL* to = world_.Player()->parentCell == home_ ? away_ : home_;
+            world_.LoadingScreen(to, {0, 0, 0});
+            lastLoading_ = frame;
+            ++loadings_;
+        }
+    }
+
+    sim::World& world_;
+    std::uint64_t frames_;
+    std::mt19937 rng_;
+    RE::TESObjectCELL* home_ = nullptr;
+    RE::TESObjectCELL* away_ = nullptr;
+    std::vector<RE::TESObjectARMO*> outfits_;
+    std::vector<RE::TESObjectREFR*> actors_;
+    std::multimap<std::uint64_t, std::function<void()>> releases_;
+    std::uint64_t lastLoading_ = 0;
+    MapSizes sizes_;
+    std::uint64_t spawned_ = 0, deaths_ = 0, loots_ = 0, presses_ = 0, loadings_ = 0, pauses_ = 0, pickpockets_ = 0,
+                  dialogues_ = 0;
+};
+
+struct Arguments {
+    std::uint64_t frames;
+    unsigned seed;
+};
+
+int Play(const void* argument) {
+    const auto& args = *static_cast<const Arguments*>(argument);
+    // The plug-in's lines would drown the figures; the soak judges the world instead.
+    spdlog::set_default_logger(std::make_shared<spdlog::logger>("global log", std::make_shared<spdlog::sinks::null_sink_mt>()));
+    static sim::World world;
+    host::BindOperations(world.Operations());
+    static Session session(world, args.frames, args.seed);
+    session.Build();
+    sim::SetFrameDriver([] { session.Frame(); });
+    platform::StartThread(&WorkerThreadMain);
+    host::RegisterMenuOpenCloseSink(Events::EventHandlerForMenu::GetSingleton());
+    sim::OpenStartGate();
+
+    std::unique_lock lock(session.mutex);
+    // A guard against a hang, not a measure of anything.
+    if (!session.done.wait_for(lock, std::chrono::minutes(60), [] { return session.finished; })) {
+        std::cout << "FAIL soak: the worker stopped at frame " << world.Frame() << std::endl;
+        return 1;
+    }
+    session.Report(std::cout);
+    if (session.failure_) {
+        std::cout << "FAIL soak (seed " << args.seed << "): " << *session.failure_ << std::endl;
+        return 1;
+    }
+    std::cout << "PASS soak (seed " << args.seed << ")" << std::endl;
+    return 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    Arguments args{100000, 1};
+    for (int i = 1; i + 1 < argc; i += 2) {
+        const std::string arg = argv[i];
+        if (arg == "--frames") {
+            args.frames = std::strtoull(argv[i + 1], nullptr, 10);
+        } else if (arg == "--seed") {
+            args.seed = static_cast<unsigned>(std::strtoul(argv[i + 1], nullptr, 10));
+        } else {
+            std::cerr << "usage: quorvane-soak [--frames N] [--seed N]\n";
+            return 2;
+        }
+    }
+    if (args.frames == 0) {
+        std::cerr << "quorvane-soak: --frames must be at least 1\n";
+        return 2;
+    }
+    return sim::RunInChild("soak", &Play, &args);
+}

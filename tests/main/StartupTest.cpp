@@ -1,0 +1,285 @@
+// The native plug-in loaded as the loader loads it: dlopen (static
+// construction resolves the game's addresses from the library file this test
+// writes), the exported version record, SFSEPlugin_Load with stand-in loader
+// interfaces, the log file, and the listener. Each case runs in a child in its
+// own game folder.
+
+#include <dlfcn.h>
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <fstream>
+#include <regex>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "host/ChildProcess.h"
+#include "host/GameTypes.h"
+#include "host/LibraryFile.h"
+#include "host/Loader.h"
+#include "host/Operations.h"
+#include "platform/Platform.h"
+
+namespace {
+
+// --- A minimal game the plug-in's addresses point into --------------------------
+
+struct GameRecord {
+    int sinkRegistrations = 0;
+    void* lastSource = nullptr;
+    void* lastSink = nullptr;
+};
+GameRecord game;
+RE::UI theUI{};
+
+void FakeExecuteConsoleCommand(void*, const char*) {}
+RE::GameString* FakeMakeGameString(RE::GameString* out, const char* text, std::uint32_t) {
+    out->data = text;
+    return out;
+}
+void FakeReleaseGameString(RE::GameString*) {}
+RE::TESForm* FakeLookupFormByEditorID(const RE::GameString*) { return nullptr; }
+RE::TESForm* FakeLookupFormByID(std::uint32_t) { return nullptr; }
+bool FakeIsMenuOpen(RE::UI*, const RE::GameString*) { return false; }
+void FakeRegisterMenuOpenCloseSink(void* source, void* sink) {
+    ++game.sinkRegistrations;
+    game.lastSource = source;
+    game.lastSink = sink;
+}
+bool FakeHasKeyword(RE::TESObjectREFR*, RE::BGSKeyword*) { return false; }
+void FakeLock(RE::BSReadWriteLock*) {}
+bool FakeIsEquipped(RE::TESObjectREFR*, RE::TESForm*) { return false; }
+RE::UI* uiSingleton = &theUI;
+RE::PlayerCharacter* playerSingleton = nullptr;
+
+void WriteAddressLibrary() {
+    const std::uintptr_t base = platform::ModuleHandle(platform::ExecutablePath()->c_str());
+    auto at = [base](const void* address) { return reinterpret_cast<std::uintptr_t>(address) - base; };
+    const std::vector<testlib::Pair> pairs{
+        {host::ID::ExecuteConsoleCommand, at(reinterpret_cast<void*>(&FakeExecuteConsoleCommand))},
+        {host::ID::MakeGameString, at(reinterpret_cast<void*>(&FakeMakeGameString))},
+        {host::ID::ReleaseGameString, at(reinterpret_cast<void*>(&FakeReleaseGameString))},
+        {host::ID::LookupFormByEditorID, at(reinterpret_cast<void*>(&FakeLookupFormByEditorID))},
+        {host::ID::LookupFormByID, at(reinterpret_cast<void*>(&FakeLookupFormByID))},
+        {host::ID::GetUISingleton, at(&uiSingleton)},
+        {host::ID::IsMenuOpen, at(reinterpret_cast<void*>(&FakeIsMenuOpen))},
+        {host::ID::RegisterMenuOpenCloseSink, at(reinterpret_cast<void*>(&FakeRegisterMenuOpenCloseSink))},
+        {host::ID::HasKeyword, at(reinterpret_cast<void*>(&FakeHasKeyword))},
+        {host::ID::LockRead, at(reinterpret_cast<void*>(&FakeLock))},
+        {host::ID::UnlockRead, at(reinterpret_cast<void*>(&FakeLock))},
+        {host::ID::GetPlayerCharacter, at(&playerSingleton)},
+        {host::ID::IsEquipped, at(reinterpret_cast<void*>(&FakeIsEquipped))},
+    };
+    // No steam_api64 in the test process: the Microsoft Store file name.
+    testlib::WriteFile("Data/SFSE/Plugins/versionlib-1-9-71-0-1.bin", testlib::EncodeFile({}, 8, pairs));
+}
+
+// --- Stand-in loader ---------------------------------------------------------------
+
+struct LoaderSetup {
+    bool messagingPresent = true;
+    std::uint32_t messagingVersion = 1;
+    bool registrationAccepted = true;
+    std::uint32_t otherVersion = 1;  // trampoline, task; menu is built for 2
+    bool othersPresent = true;
+};
+
+LoaderSetup setup;
+SFSE::MessagingInterface::EventCallback listener = nullptr;
+std::uint32_t listenerHandle = 0;
+std::string listenerSender;
+
+bool RegisterListener(std::uint32_t handle, const char* sender, SFSE::MessagingInterface::EventCallback callback) {
+    listenerHandle = handle;
+    listenerSender = sender ? sender : "";
+    listener = callback;
+    return setup.registrationAccepted;
+}
+bool Dispatch(std::uint32_t, std::uint32_t, void*, std::uint32_t, const char*) { return false; }
+
+SFSE::MessagingInterface messaging{1, &RegisterListener, &Dispatch};
+SFSE::VersionedInterface trampoline{1};
+SFSE::VersionedInterface menu{2};
+SFSE::VersionedInterface task{1};
+
+void* QueryInterface(std::uint32_t id) {
+    switch (id) {
+        case SFSE::LoadInterface::kMessaging: return setup.messagingPresent ? &messaging : nullptr;
+        case SFSE::LoadInterface::kTrampoline: return setup.othersPresent ? &trampoline : nullptr;
+        case SFSE::LoadInterface::kMenu: return setup.othersPresent ? &menu : nullptr;
+        case SFSE::LoadInterface::kTask: return setup.othersPresent ? &task : nullptr;
+        default: return nullptr;
+    }
+}
+std::uint32_t GetPluginHandle() { return 7; }
+const void* GetPluginInfo(const char*) { return nullptr; }
+
+SFSE::LoadInterface loadInterface{0x00070000, 0x01090470, 1, &QueryInterface, &GetPluginHandle, &GetPluginInfo};
+
+using LoadFn = bool (*)(const SFSE::LoadInterface*);
+
+void* LoadPlugin() {
+    WriteAddressLibrary();
+    void* library = ::dlopen(QUORVANE_PLUGIN_PATH, RTLD_NOW | RTLD_LOCAL);
+    testlib::ChildCheck(library != nullptr, "dlopen Quorvane.so");
+    return library;
+}
+
+bool RunLoad(void* library, const SFSE::LoadInterface* loader) {
+    messaging.interfaceVersion = setup.messagingVersion;
+    trampoline.interfaceVersion = setup.otherVersion;
+    task.interfaceVersion = setup.otherVersion;
+    auto load = reinterpret_cast<LoadFn>(::dlsym(library, "SFSEPlugin_Load"));
+    testlib::ChildCheck(load != nullptr, "SFSEPlugin_Load exported");
+    return load(loader);
+}
+
+std::vector<std::string> LogLines() {
+    std::ifstream file("My Games/Starfield/SFSE/Logs/Quorvane.log");
+    std::vector<std::string> lines;
+    for (std::string line; std::getline(file, line);) {
+        lines.push_back(line);
+    }
+    return lines;
+}
+
+bool Matches(const std::string& line, const std::string& pattern) { return std::regex_match(line, std::regex(pattern)); }
+
+constexpr const char* kStamp = R"(\[\d\d/\d\d/\d\d \d\d:\d\d:\d\d\])";
+
+// --- Cases ---------------------------------------------------------------------------
+
+TEST(Startup, VersionRecordBytes) {
+    const auto result = testlib::RunInChild([](const std::filesystem::path&) {
+        void* library = LoadPlugin();
+        const auto* record = static_cast<const std::uint8_t*>(::dlsym(library, "SFSEPlugin_Version"));
+        testlib::ChildCheck(record != nullptr, "SFSEPlugin_Version exported");
+        std::vector<std::uint8_t> expected(0x25C, 0);
+        auto u32 = [&](std::size_t at, std::uint32_t value) { std::memcpy(&expected[at], &value, 4); };
+        u32(0, 1);
+        u32(4, 0x10000000);
+        std::memcpy(&expected[8], "Quorvane", 8);
+        const char* author = reinterpret_cast<const char*>(record + 264);
+        const std::size_t authorLength = ::strnlen(author, 256);
+        testlib::ChildCheck(authorLength > 0 && authorLength < 256, "author is a terminated text");
+        std::memcpy(&expected[264], author, authorLength);
+        u32(528, 0x01090470);
+        for (std::size_t i = 0; i < expected.size(); ++i) {
+            if (record[i] != expected[i]) {
+                std::fprintf(stderr, "byte 0x%zx is 0x%02x, expected 0x%02x\n", i, record[i], expected[i]);
+                ::_exit(97);
+            }
+        }
+    });
+    EXPECT_EQ(result.exitCode, 0) << result.err;
+}
+
+struct LoadCase {
+    const char* name;
+    LoaderSetup setup;
+    bool loaded;
+    int warnings;
+    std::string thirdLine;  // the line after the two start-up lines, or empty
+};
+
+class LoadTest : public testing::TestWithParam<LoadCase> {};
+
+TEST_P(LoadTest, StartsAndLogs) {
+    const auto& param = GetParam();
+    const auto result = testlib::RunInChild([&](const std::filesystem::path&) {
+        // A log left by an earlier start is emptied.
+        std::filesystem::create_directories("My Games/Starfield/SFSE/Logs");
+        std::ofstream("My Games/Starfield/SFSE/Logs/Quorvane.log") << "an earlier start\n";
+        setup = param.setup;
+        void* library = LoadPlugin();
+        const bool loaded = RunLoad(library, &loadInterface);
+        testlib::ChildCheck(loaded == param.loaded, "SFSEPlugin_Load result");
+        const auto lines = LogLines();
+        testlib::ChildCheck(lines.size() >= 2, "two start-up lines");
+        testlib::ChildCheck(Matches(lines[0], std::string(kStamp) + R"(\[info\]\(LogSetup\.cpp:\d+\) Logger init - Starfield 10000)"),
+                            "first line");
+        testlib::ChildCheck(Matches(lines[1], std::string(kStamp) + R"(\[info\]\(Plugin\.cpp:\d+\) Quorvane v10000 loaded)"),
+                            "second line");
+        if (!param.thirdLine.empty()) {
+            testlib::ChildCheck(lines.size() >= 3 && Matches(lines[2], std::string(kStamp) + param.thirdLine),
+                                "third line");
+        }
+        if (param.loaded) {
+            testlib::ChildCheck(listenerHandle == 7 && listenerSender == "SFSE" && listener != nullptr,
+                                "listener registered with the handle for SFSE");
+        }
+    });
+    ASSERT_EQ(result.exitCode, 0) << result.err << result.out;
+    std::size_t warnings = 0;
+    for (std::size_t at = 0; (at = result.out.find("interface definition is out of date", at)) != std::string::npos;
+         ++at) {
+        ++warnings;
+    }
+    EXPECT_EQ(warnings, static_cast<std::size_t>(param.warnings)) << result.out;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Interfaces, LoadTest,
+    testing::Values(
+        LoadCase{"AllCurrent", {}, true, 0, ""},
+        LoadCase{"OnlyMessaging", {.othersPresent = false}, true, 0, ""},
+        LoadCase{"NewerMessaging", {.messagingVersion = 2}, true, 1, ""},
+        LoadCase{"NewerTrampolineAndTask", {.otherVersion = 3}, true, 2, ""},
+        LoadCase{"RegistrationRefused", {.registrationAccepted = false}, false, 0,
+                 R"(\[error\]\(Plugin\.cpp:\d+\) Failed to register messaging listener for SFSE)"},
+        LoadCase{"NoMessaging", {.messagingPresent = false}, false, 0,
+                 R"(\[error\]\(Plugin\.cpp:\d+\) Failed to register messaging listener for SFSE)"}),
+    [](const testing::TestParamInfo<LoadCase>& info) { return info.param.name; });
+
+TEST(Startup, ListenerRegistersTheMenuSinkOnMessageZeroOnly) {
+    const auto result = testlib::RunInChild([](const std::filesystem::path&) {
+        void* library = LoadPlugin();
+        testlib::ChildCheck(RunLoad(library, &loadInterface), "loaded");
+        SFSE::MessagingInterface::Message message{"SFSE", 1, 0, nullptr};
+        for (std::uint32_t type : {1u, 2u, 8u}) {
+            message.type = type;
+            listener(&message);
+        }
+        testlib::ChildCheck(game.sinkRegistrations == 0, "other messages leave the UI alone");
+        message.type = 0;
+        listener(&message);
+        testlib::ChildCheck(game.sinkRegistrations == 1, "message 0 registers");
+        testlib::ChildCheck(game.lastSource == reinterpret_cast<std::uint8_t*>(&theUI) + RE::kUIMenuOpenCloseSourceOffset,
+                            "the UI's menu event source");
+        // Called the way the game calls a sink: slot 1 of its first word.
+        auto* sink = static_cast<RE::BSTEventSink<RE::MenuOpenCloseEvent>*>(game.lastSink);
+        const auto* table = static_cast<const RE::BSTEventSinkVTable<RE::MenuOpenCloseEvent>*>(sink->vtable);
+        const RE::MenuOpenCloseEvent event{{"Console"}, true};
+        testlib::ChildCheck(table->ProcessEvent(sink, &event, game.lastSource) == RE::EventResult::kContinue,
+                            "slot 1 handles the event");
+        listener(&message);
+        testlib::ChildCheck(game.sinkRegistrations == 2 && game.lastSink == sink, "each message 0 registers the sink");
+    });
+    EXPECT_EQ(result.exitCode, 0) << result.err;
+}
+
+TEST(Startup, NullInterfaceIsFatal) {
+    const auto result = testlib::RunInChild([](const std::filesystem::path&) {
+        void* library = LoadPlugin();
+        RunLoad(library, nullptr);
+        testlib::ChildCheck(false, "returned");
+    });
+    EXPECT_EQ(result.exitCode, 1) << result.err;
+    EXPECT_TRUE(std::regex_search(result.err, std::regex(R"(^Quorvane\.so\nmain/LoaderState\.cpp\(\d+\): interface is null\n$)")))
+        << result.err;
+    EXPECT_NE(result.out.find("[critical]"), std::string::npos) << result.out;
+}
+
+TEST(Startup, MissingAddressLibraryStopsTheLoad) {
+    const auto result = testlib::RunInChild([](const std::filesystem::path&) {
+        ::dlopen(QUORVANE_PLUGIN_PATH, RTLD_NOW | RTLD_LOCAL);
+        testlib::ChildCheck(false, "dlopen returned");
+    });
+    EXPECT_EQ(result.exitCode, 1) << result.err;
+    EXPECT_TRUE(std::regex_search(
+        result.err, std::regex(R"(^Quorvane\.so\nhost/AddressLibrary\.cpp\(\d+\): Failed to find address library file: \n.*/Data/SFSE/Plugins/versionlib-1-9-71-0-1\.bin\n$)")))
+        << result.err;
+}
+
+}  // namespace
