@@ -140,7 +140,9 @@ void World::ApplyScript(const ConsoleCommand& command) {
     } else if (fn == "zzQuorvane.RemoveCandidateKeywords") {
         ClearKeywords(ref, {"QVCandidateCheckReady", "QVConditionOK", "QVConditionNG", "QVConditionShouldShowSuit"});
     } else if (fn == "zzQuorvane.SetKeywordDialogTarget") {
-        add("QVIAMSpeaker");
+        if (ref == dialoguePartner_ && MenuOpen("DialogueMenu")) {
+            add("QVIAMSpeaker");
+        }
     } else if (fn == "zzQuorvane.AddKeywordForCorpses") {
         if (answers.verdict == Answer::kNever) {
             return;

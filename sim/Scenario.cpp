@@ -569,6 +569,9 @@ std::optional<std::string> ApplyStep(const Step& step, World& world) {
         } else if (a == "key_up") {
             world.SetKey(step.key, false);
         } else if (a == "open_menu") {
+            if (ref && step.menu == "DialogueMenu") {
+                world.SetDialoguePartner(ref);
+            }
             world.OpenMenu(step.menu);
         } else if (a == "close_menu") {
             world.CloseMenu(step.menu);

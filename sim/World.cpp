@@ -577,6 +577,9 @@ void World::Leave(RE::TESObjectREFR* ref) {
 
 void World::Free(RE::TESObjectREFR* ref) {
     Leave(ref);
+    if (dialoguePartner_ == ref) {
+        dialoguePartner_ = nullptr;
+    }
     const auto it = std::find_if(records_.begin(), records_.end(),
                                  [&](const std::unique_ptr<FormRecord>& r) { return r->form.get() == ref; });
     byPointer_.erase(ref);
@@ -619,10 +622,28 @@ std::size_t World::AllocatedReferences() const {
 
 // --- UI and keyboard -------------------------------------------------------------
 
+void World::SetDialoguePartner(RE::TESObjectREFR* ref) {
+    std::lock_guard lock(mutex_);
+    dialoguePartner_ = ref;
+}
+
 void World::OpenMenu(const std::string& name) {
     {
         std::lock_guard lock(mutex_);
         openMenus_.insert(name);
+        if (name == "DialogueMenu" && !dialoguePartner_ && player_ && player_->parentCell) {
+            float nearest = 0;
+            for (RE::TESObjectREFR* ref : Record(player_->parentCell)->cellReferences) {
+                const float dx = ref->position.x - player_->position.x;
+                const float dy = ref->position.y - player_->position.y;
+                const float dz = ref->position.z - player_->position.z;
+                const float distance = dx * dx + dy * dy + dz * dz;
+                if (ref != player_ && (!dialoguePartner_ || distance < nearest)) {
+                    dialoguePartner_ = ref;
+                    nearest = distance;
+                }
+            }
+        }
     }
     Deliver(name, true);
 }
@@ -631,6 +652,11 @@ void World::CloseMenu(const std::string& name) {
     {
         std::lock_guard lock(mutex_);
         openMenus_.erase(name);
+        // The script takes its speaker mark back as the conversation ends.
+        if (name == "DialogueMenu" && dialoguePartner_) {
+            ClearKeywords(dialoguePartner_, {"QVIAMSpeaker"});
+            dialoguePartner_ = nullptr;
+        }
     }
     Deliver(name, false);
 }

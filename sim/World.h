@@ -121,6 +121,9 @@ public:
     void CloseMenu(const std::string& name);
     bool MenuOpen(const std::string& name) const;
     bool SinkRegistered() const { return sink_ != nullptr; }
+    // The character the player talks to while "DialogueMenu" is open; without
+    // one named, the dialogue opens with the nearest character in the cell.
+    void SetDialoguePartner(RE::TESObjectREFR* ref);
     void SetKey(int virtualKey, bool down);
     std::int16_t KeyState(int virtualKey) const;
 
@@ -191,6 +194,7 @@ private:
     bool playerPresent_ = false;
     std::unique_ptr<RE::UI> uiObject_;
     void* sink_ = nullptr;
+    RE::TESObjectREFR* dialoguePartner_ = nullptr;
     std::set<std::string> openMenus_;
     std::map<int, bool> keys_;
     std::uint64_t frame_ = 0;

@@ -100,6 +100,16 @@ public:
                            "{} pauses with settings edits, {} pickpocket and {} dialogue menus, {} console lines\n",
                            lastFrame, spawned_, deaths_, loots_, presses_, loadings_, pauses_, pickpockets_,
                            dialogues_, world_.Console().size());
+        std::map<std::string, std::size_t> calls;
+        for (const auto& record : world_.Console()) {
+            const auto parsed = sim::ParseConsoleLine(record.line);
+            ++calls[parsed.command ? parsed.command->function : "(rejected)"];
+        }
+        out << "soak: console lines by command:";
+        for (const auto& [name, count] : calls) {
+            out << ' ' << name << ' ' << count;
+        }
+        out << '\n';
         out << "soak: peak map sizes:";
         for (const auto& [name, size] : sizes_.peak) {
             out << ' ' << name << ' ' << size;
@@ -281,7 +291,7 @@ private:
             Menu("DialogueMenu", frame, 2 + static_cast<std::uint64_t>(Pick(8)));
             ++dialogues_;
         }
-        if (Chance(0.001)) {
+        if (Chance(0.002)) {
             WriteSettings();
             Menu("PauseMenu", frame, 2);
             ++pauses_;

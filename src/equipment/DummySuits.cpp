@@ -1,7 +1,5 @@
 #include "equipment/DummySuits.h"
 
-#include <fmt/format.h>
-
 #include "Utility/Collectors.h"
 #include "Utility/ConsoleCommands.h"
 #include "Utility/Log.h"
@@ -11,6 +9,8 @@
 #include "host/Operations.h"
 #include "vocabulary/ArmorTypes.h"
 #include "vocabulary/Keywords.h"
+
+#include <fmt/format.h>
 
 std::unordered_map<RE::TESObjectREFR*, std::int32_t> ArmorClothCombinationCache;
 std::unordered_map<RE::TESObjectREFR*, bool> ShowSpaceSuitCache;
@@ -36,11 +36,14 @@ bool WearsArmorWithKeyword(RE::TESObjectREFR* character, std::string_view keywor
     return false;
 }
 
-std::string Name(const RE::TESForm* form) { return std::string(host::GetEditorID(form)); }
-}  // namespace
+std::string Name(const RE::TESForm* form) {
+    return std::string(host::GetEditorID(form));
+}
+} // namespace
 
 std::int32_t GetArmorClothCombination(RE::TESObjectREFR* character) {
-    if (const auto cached = ArmorClothCombinationCache.find(character); cached != ArmorClothCombinationCache.end()) {
+    if (const auto cached = ArmorClothCombinationCache.find(character);
+        cached != ArmorClothCombinationCache.end()) {
         return cached->second;
     }
     bool clothOn = false;
@@ -75,9 +78,10 @@ bool ShouldShowSpaceSuit(RE::TESObjectREFR* character) {
     const bool isReadyCandidate = HasMappedKeyword(character, "QVCandidateCheckReady");
     const bool isReadyCorpse = HasMappedKeyword(character, "QVCorpseCheckReady");
     const bool ok = HasMappedKeyword(character, "QVConditionShouldShowSuit");
-    LogDebug(fmt::format("ShouldShowSpaceSuit: {}({}): isReadyCandidate={}, isReadyCorpse={}, ShouldShowSpaceSuitOK={}",
-                         host::GetEditorID(character), ToHexFormID(host::GetFormID(character)), isReadyCandidate,
-                         isReadyCorpse, ok));
+    LogDebug(fmt::format(
+        "ShouldShowSpaceSuit: {}({}): isReadyCandidate={}, isReadyCorpse={}, ShouldShowSpaceSuitOK={}",
+        host::GetEditorID(character), ToHexFormID(host::GetFormID(character)), isReadyCandidate,
+        isReadyCorpse, ok));
     return (isReadyCandidate || isReadyCorpse) ? ok : false;
 }
 
@@ -104,10 +108,13 @@ void PlayStrippingEffect(RE::TESObjectREFR* character) {
     if (!BoolSettings("GeneralMajor")["EffectShaderForStrippingOn"]) {
         return;
     }
-    CallPlayEffect(host::GetFormID(character), StringSettings("GeneralMinor")["EffectShaderFormIDForStripping"]);
+    CallPlayEffect(host::GetFormID(character),
+                   StringSettings("GeneralMinor")["EffectShaderFormIDForStripping"]);
 }
 
-bool WearsDummySuit(RE::TESObjectREFR* character) { return WearsArmorWithKeyword(character, "QVDontStripThis"); }
+bool WearsDummySuit(RE::TESObjectREFR* character) {
+    return WearsArmorWithKeyword(character, "QVDontStripThis");
+}
 
 bool WearsCorpseSuit(RE::TESObjectREFR* character) {
     for (const auto& [armor, count] : Utility::CollectEquipArmors(character)) {

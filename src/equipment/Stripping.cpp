@@ -1,7 +1,5 @@
 #include "equipment/Stripping.h"
 
-#include <fmt/format.h>
-
 #include "Utility/Collectors.h"
 #include "Utility/ConsoleCommands.h"
 #include "Utility/Log.h"
@@ -10,11 +8,14 @@
 #include "host/Operations.h"
 #include "tracking/NearbyScan.h"
 
+#include <fmt/format.h>
+
 namespace {
-// Crowd characters share one outfit form across many bodies; taking it from one
-// would strip them all.
-bool IsCrowdItem(std::string_view editorID) { return editorID.find("Crowd") != std::string_view::npos; }
-}  // namespace
+// Crowd-race characters are background figures: their outfits stay on.
+bool IsCrowdItem(std::string_view editorID) {
+    return editorID.find("Crowd") != std::string_view::npos;
+}
+} // namespace
 
 void DropEquipItems(RE::TESObjectREFR* character) {
     if (!character) {
@@ -31,7 +32,8 @@ void DropEquipItems(RE::TESObjectREFR* character) {
         const std::uint32_t armorID = host::GetFormID(armor);
         const std::string_view armorName = host::GetEditorID(armor);
         if (IsCrowdItem(armorName)) {
-            LogInfo(fmt::format("  Skip. This item is for crowd race.: {}, {}", ToHexFormID(armorID), armorName));
+            LogInfo(
+                fmt::format("  Skip. This item is for crowd race.: {}, {}", ToHexFormID(armorID), armorName));
             continue;
         }
         LogInfo(fmt::format("  Equipped:{}: {}", ToHexFormID(armorID), armorName));
@@ -59,8 +61,8 @@ void StealEquipArmors(RE::TESObjectREFR* character) {
                 continue;
             }
             const std::uint32_t armorID = host::GetFormID(armor);
-            LogInfo(fmt::format("  Equipped:{}: count:{} from {}({}) to player", host::GetEditorID(armor), count,
-                                host::GetEditorID(character), ToHexFormID(characterID)));
+            LogInfo(fmt::format("  Equipped:{}: count:{} from {}({}) to player", host::GetEditorID(armor),
+                                count, host::GetEditorID(character), ToHexFormID(characterID)));
             UnequipItemCommand(characterID, armorID);
             AddItemCommand(playerID, armorID);
             RemoveItemCommand(characterID, armorID, count);

@@ -83,7 +83,7 @@ Status Module::make(std::uintptr_t handle, std::wstring path, const std::optiona
 
 namespace {
 const Module& BuildExecutableRecord() {
-    static std::map<std::uintptr_t, Module> records;
+    static auto& records = *new std::map<std::uintptr_t, Module>();
     const std::string path = platform::ExecutablePath().value_or("[ProcessHost]");
     const std::uintptr_t handle = platform::ModuleHandle(path.c_str());
     const std::uintptr_t key = handle & ~std::uintptr_t{3};
@@ -212,132 +212,202 @@ private:
     std::ifstream& file_;
 };
 
-// One coding of an ID or offset relative to the previous value.
-template <class Payload>
-bool Relative(istream_t& in, std::uint64_t base, bool subtract, std::uint64_t& value) {
-    Payload payload{};
-    if (!in.read(payload)) {
-        return false;
+// Reads a payload; unchecked when the caller has made sure the longest entry
+// (a type byte and two u64 payloads) still fits.
+template <bool kChecked>
+struct Reader {
+    const std::uint8_t* cursor;
+    const std::uint8_t* end;
+
+    template <class T>
+    bool take(T& value) {
+        if constexpr (kChecked) {
+            if (static_cast<std::size_t>(end - cursor) < sizeof(T)) {
+                return false;
+            }
+        }
+        std::memcpy(&value, cursor, sizeof(T));
+        cursor += sizeof(T);
+        return true;
     }
-    value = subtract ? base - payload : base + payload;
-    return true;
+
+    template <class Payload>
+    bool relative(std::uint64_t base, bool subtract, std::uint64_t& value) {
+        Payload payload{};
+        if (!take(payload)) {
+            return false;
+        }
+        value = subtract ? base - payload : base + payload;
+        return true;
+    }
+
+    template <class Payload>
+    bool absolute(std::uint64_t& value) {
+        Payload payload{};
+        if (!take(payload)) {
+            return false;
+        }
+        value = payload;
+        return true;
+    }
+
+    // The three low bits of a coding nibble: one table for IDs and offsets.
+    bool value(std::uint8_t coding, std::uint64_t base, std::uint64_t& out) {
+        switch (coding) {
+            case 0: return absolute<std::uint64_t>(out);
+            case 1: out = base + 1; return true;
+            case 2: return relative<std::uint8_t>(base, false, out);
+            case 3: return relative<std::uint8_t>(base, true, out);
+            case 4: return relative<std::uint16_t>(base, false, out);
+            case 5: return relative<std::uint16_t>(base, true, out);
+            case 6: return absolute<std::uint16_t>(out);
+            default: return absolute<std::uint32_t>(out);
+        }
+    }
+};
+
+constexpr std::size_t kLongestEntry = 1 + 8 + 8;
+
+struct DecodeState {
+    std::uint64_t pointerSize;
+    std::uint64_t prevId = 0;
+    std::uint64_t prevOffset = 0;
+};
+
+// One entry; nullopt on success. A short read is a failure with no message.
+template <bool kChecked>
+Status DecodeEntry(Reader<kChecked>& in, DecodeState& state, std::uint32_t index, Mapping& out) {
+    std::uint8_t type = 0;
+    if (!in.take(type)) {
+        return ShortRead();
+    }
+    const std::uint8_t idCoding = type & 0x0F;
+    if (idCoding >= 8) {
+        return Fail("unhandled type");
+    }
+    std::uint64_t id = 0;
+    if (!in.value(idCoding, state.prevId, id)) {
+        return ShortRead();
+    }
+    const bool scaled = (type & 0x80) != 0;
+    if (scaled && state.pointerSize == 0) {
+        return Fail(fmt::format("Address library entry {} has a scaled offset but the pointer size is 0", index));
+    }
+    const std::uint64_t base = scaled ? state.prevOffset / state.pointerSize : state.prevOffset;
+    std::uint64_t offset = 0;
+    if (!in.value((type >> 4) & 0x07, base, offset)) {
+        return ShortRead();
+    }
+    if (scaled) {
+        offset *= state.pointerSize;
+    }
+    out = Mapping{id, offset};
+    state.prevId = id;
+    state.prevOffset = offset;
+    return std::nullopt;
 }
 
-template <class Payload>
-bool Absolute(istream_t& in, std::uint64_t& value) {
-    Payload payload{};
-    if (!in.read(payload)) {
-        return false;
+// Decodes in file order.
+Status DecodeEntries(istream_t& in, const header_t& header, Mapping* out) {
+    DecodeState state{static_cast<std::uint64_t>(static_cast<std::int64_t>(header.pointerSize))};
+    const std::uint8_t* cursor = in.position();
+    const std::uint8_t* const end = cursor + in.remaining();
+    std::uint32_t i = 0;
+    Reader<false> fast{cursor, end};
+    for (; i < header.addressCount && static_cast<std::size_t>(end - fast.cursor) >= kLongestEntry; ++i) {
+        if (auto failure = DecodeEntry(fast, state, i, out[i])) {
+            return failure;
+        }
     }
-    value = payload;
-    return true;
+    Reader<true> tail{fast.cursor, end};
+    for (; i < header.addressCount; ++i) {
+        if (auto failure = DecodeEntry(tail, state, i, out[i])) {
+            return failure;
+        }
+    }
+    in.skip(static_cast<std::size_t>(tail.cursor - in.position()));
+    return std::nullopt;
 }
 
-// The three low bits of a coding nibble: the same table for IDs and offsets.
-bool DecodeValue(istream_t& in, std::uint8_t coding, std::uint64_t base, std::uint64_t& value) {
-    switch (coding) {
-        case 0: return Absolute<std::uint64_t>(in, value);
-        case 1: value = base + 1; return true;
-        case 2: return Relative<std::uint8_t>(in, base, false, value);
-        case 3: return Relative<std::uint8_t>(in, base, true, value);
-        case 4: return Relative<std::uint16_t>(in, base, false, value);
-        case 5: return Relative<std::uint16_t>(in, base, true, value);
-        case 6: return Absolute<std::uint16_t>(in, value);
-        default: return Absolute<std::uint32_t>(in, value);
-    }
-}
 }  // namespace
 
 Status read_header(istream_t& in, header_t& header) { return ReadHeaderFrom(in, header); }
 
 Status unpack_file(istream_t& in, const header_t& header, Mapping* out) {
-    const auto pointerSize = static_cast<std::uint64_t>(static_cast<std::int64_t>(header.pointerSize));
-    std::uint64_t prevId = 0;
-    std::uint64_t prevOffset = 0;
-    for (std::uint32_t i = 0; i < header.addressCount; ++i) {
-        std::uint8_t type = 0;
-        if (!in.read(type)) {
-            return database::ShortRead();
-        }
-        const std::uint8_t idCoding = type & 0x0F;
-        const std::uint8_t offsetCoding = (type >> 4) & 0x07;
-        const bool scaled = (type & 0x80) != 0;
-        if (idCoding >= 8) {
-            return Fail("unhandled type");
-        }
-        std::uint64_t id = 0;
-        if (!DecodeValue(in, idCoding, prevId, id)) {
-            return database::ShortRead();
-        }
-        if (scaled && pointerSize == 0) {
-            return Fail(fmt::format("Address library entry {} has a scaled offset but the pointer size is 0", i));
-        }
-        const std::uint64_t base = scaled ? prevOffset / pointerSize : prevOffset;
-        std::uint64_t offset = 0;
-        if (!DecodeValue(in, offsetCoding, base, offset)) {
-            return database::ShortRead();
-        }
-        if (scaled) {
-            offset *= pointerSize;
-        }
-        out[i] = Mapping{id, offset};
-        prevId = id;
-        prevOffset = offset;
+    // Decoded into scratch memory, then sorted into the table in one pass.
+    std::unique_ptr<Mapping[]> scratch(new Mapping[header.addressCount]);
+    if (auto failure = DecodeEntries(in, header, scratch.get())) {
+        return failure;
     }
-    SortByID(out, header.addressCount);
+    SortInto(scratch.get(), out, header.addressCount);
     return std::nullopt;
 }
 
 void SortByID(Mapping* records, std::size_t count) {
-    const auto byID = [](const Mapping& a, const Mapping& b) { return a.id < b.id; };
-    if (std::is_sorted(records, records + count, byID)) {
+    if (count < 2) {
         return;
-    }
-    if (count < 1024) {
-        std::stable_sort(records, records + count, byID);
-        return;
-    }
-    // Least-significant-digit radix sort, byte by byte, stable; bytes in which
-    // all IDs agree are skipped (real IDs use three of the eight).
-    std::uint64_t any = 0;
-    std::uint64_t all = ~std::uint64_t{0};
-    for (std::size_t i = 0; i < count; ++i) {
-        any |= records[i].id;
-        all &= records[i].id;
-    }
-    const std::uint64_t varying = any ^ all;
-    std::vector<unsigned> digits;
-    for (unsigned digit = 0; digit < 8; ++digit) {
-        if ((varying >> (digit * 8)) & 0xFF) {
-            digits.push_back(digit);
-        }
-    }
-    std::vector<std::array<std::size_t, 256>> histograms(digits.size());
-    for (std::size_t i = 0; i < count; ++i) {
-        const std::uint64_t id = records[i].id;
-        for (std::size_t d = 0; d < digits.size(); ++d) {
-            ++histograms[d][(id >> (digits[d] * 8)) & 0xFF];
-        }
     }
     std::unique_ptr<Mapping[]> scratch(new Mapping[count]);
-    Mapping* from = records;
-    Mapping* to = scratch.get();
-    for (std::size_t d = 0; d < digits.size(); ++d) {
-        auto& positions = histograms[d];
-        std::size_t sum = 0;
-        for (auto& slot : positions) {
-            const std::size_t n = slot;
-            slot = sum;
-            sum += n;
-        }
-        const unsigned shift = digits[d] * 8;
-        for (std::size_t i = 0; i < count; ++i) {
-            to[positions[(from[i].id >> shift) & 0xFF]++] = from[i];
-        }
-        std::swap(from, to);
+    std::memcpy(scratch.get(), records, count * sizeof(Mapping));
+    SortInto(scratch.get(), records, count);
+}
+
+void SortInto(const Mapping* from, Mapping* to, std::size_t count) {
+    if (count == 0) {
+        return;
     }
-    if (from != records) {
-        std::memcpy(records, from, count * sizeof(Mapping));
+    std::uint64_t lowest = from[0].id;
+    std::uint64_t highest = from[0].id;
+    bool sorted = true;
+    for (std::size_t i = 1; i < count; ++i) {
+        sorted &= from[i - 1].id <= from[i].id;
+        lowest = std::min(lowest, from[i].id);
+        highest = std::max(highest, from[i].id);
+    }
+    if (sorted) {
+        std::memcpy(to, from, count * sizeof(Mapping));
+        return;
+    }
+    // Real IDs are dense: buckets by the ID's distance from the lowest, about
+    // one record each, filled stably in one pass; each bucket is then put in
+    // order on its own. The file's own order (IDs rising from block to block)
+    // keeps the scatter close to sequential.
+    const std::uint64_t range = highest - lowest;
+    unsigned shift = 0;
+    while ((range >> shift) >= count) {
+        ++shift;
+    }
+    const std::size_t buckets = static_cast<std::size_t>(range >> shift) + 1;
+    std::vector<std::uint32_t> starts(buckets + 1, 0);
+    for (std::size_t i = 0; i < count; ++i) {
+        ++starts[static_cast<std::size_t>((from[i].id - lowest) >> shift) + 1];
+    }
+    for (std::size_t b = 1; b <= buckets; ++b) {
+        starts[b] += starts[b - 1];
+    }
+    std::vector<std::uint32_t> next(starts.begin(), starts.end() - 1);
+    for (std::size_t i = 0; i < count; ++i) {
+        to[next[static_cast<std::size_t>((from[i].id - lowest) >> shift)]++] = from[i];
+    }
+    const auto byID = [](const Mapping& a, const Mapping& b) { return a.id < b.id; };
+    for (std::size_t b = 0; b < buckets; ++b) {
+        Mapping* first = to + starts[b];
+        Mapping* last = to + starts[b + 1];
+        if (last - first < 2 || shift == 0) {
+            continue;  // with shift 0 a bucket holds one ID only
+        }
+        if (last - first > 32) {
+            std::stable_sort(first, last, byID);
+            continue;
+        }
+        for (Mapping* item = first + 1; item < last; ++item) {
+            const Mapping moving = *item;
+            Mapping* hole = item;
+            for (; hole > first && (hole - 1)->id > moving.id; --hole) {
+                *hole = *(hole - 1);
+            }
+            *hole = moving;
+        }
     }
 }
 
@@ -346,9 +416,13 @@ void SortByID(Mapping* records, std::size_t count) {
 // --- Database --------------------------------------------------------------------
 
 IDDatabase& IDDatabase::get() {
-    static IDDatabase database;
-    return database;
+    // Never destroyed: the worker may still look up addresses while static
+    // objects are torn down at exit.
+    static IDDatabase* database = new IDDatabase();
+    return *database;
 }
+
+IDDatabase::~IDDatabase() { platform::ReleaseSharedMapping(mapping_, mappedSize_); }
 
 Status IDDatabase::addresslib_filename(const Version& version, std::filesystem::path& out, Platform& platform) {
     platform = DetectPlatform();
@@ -399,9 +473,11 @@ Status IDDatabase::load_file(const Source& source) {
 
     if (auto existing = platform::OpenSharedMapping(*name, size)) {
         mapping_ = *existing;
+        mappedSize_ = size;
         table_ = static_cast<const database::Mapping*>(mapping_.view);
         count_ = header.addressCount;
         decoded_ = false;
+        BuildIndex();
         return std::nullopt;
     }
 
@@ -428,6 +504,7 @@ Status IDDatabase::load_file(const Source& source) {
         return Fail("failed to create shared mapping");
     }
     mapping_ = *created;
+    mappedSize_ = size;
     auto* records = static_cast<database::Mapping*>(mapping_.view);
     database::istream_t stream(entries.data(), entries.size());
     if (auto failure = database::unpack_file(stream, header, records)) {
@@ -436,16 +513,29 @@ Status IDDatabase::load_file(const Source& source) {
     table_ = records;
     count_ = header.addressCount;
     decoded_ = true;
+    BuildIndex();
     return std::nullopt;
 }
 
+void IDDatabase::BuildIndex() {
+    index_.clear();
+    index_.reserve(count_ / kIndexStride + 1);
+    for (std::size_t i = 0; i < count_; i += kIndexStride) {
+        index_.push_back(table_[i].id);
+    }
+}
+
 Status IDDatabase::offset(std::uint64_t id, std::uint64_t& out) const {
-    const database::Mapping* end = table_ + count_;
+    // Lower bound in two steps: the first sampled ID not below the request
+    // bounds the answer to the records after the sample before it.
+    const std::size_t sample =
+        static_cast<std::size_t>(std::lower_bound(index_.begin(), index_.end(), id) - index_.begin());
+    const std::size_t low = sample == 0 ? 0 : (sample - 1) * kIndexStride + 1;
+    const std::size_t high = std::min(sample * kIndexStride, count_);
     const database::Mapping* found =
-        std::lower_bound(table_, end, id, [](const database::Mapping& record, std::uint64_t value) {
-            return record.id < value;
-        });
-    if (found == end || found->id != id) {
+        std::lower_bound(table_ + low, table_ + high, id,
+                         [](const database::Mapping& record, std::uint64_t value) { return record.id < value; });
+    if (found == table_ + count_ || found->id != id) {
         return Fail(fmt::format(
             "Failed to find the id within the address library: {}\nCompiled IDDatabase version: {}\nThis means this "
             "script extender plugin is incompatible with the address library for this version of the game, and thus "

@@ -19,6 +19,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "platform/Platform.h"
 
@@ -98,6 +99,7 @@ public:
     explicit istream_t(std::span<const std::uint8_t> bytes) : istream_t(bytes.data(), bytes.size()) {}
 
     std::size_t remaining() const { return static_cast<std::size_t>(end_ - cursor_); }
+    const std::uint8_t* position() const { return cursor_; }
     bool skip(std::size_t count);
     template <class T>
     bool read(T& value);
@@ -122,6 +124,8 @@ Status unpack_file(istream_t& in, const header_t& header, Mapping* out);
 
 // Sorts records ascending by ID, stably.
 void SortByID(Mapping* records, std::size_t count);
+// The same, from one buffer into another (they must not overlap).
+void SortInto(const Mapping* from, Mapping* to, std::size_t count);
 
 // The message of a failed or short read.
 std::string UnreadableMessage(const std::filesystem::path& path, const Version& version, Platform platform);
@@ -157,17 +161,25 @@ public:
     bool decodedEntries() const { return decoded_; }
 
     IDDatabase() = default;
+    // Releases this instance's view; the process's database is never destroyed.
+    ~IDDatabase();
     IDDatabase(const IDDatabase&) = delete;
     IDDatabase& operator=(const IDDatabase&) = delete;
 
 private:
     Status load_file(const Source& source);
+    void BuildIndex();
 
     std::mutex lock_;
     std::atomic<bool> loaded_{false};
     platform::SharedMapping mapping_;
     const database::Mapping* table_ = nullptr;
     std::size_t count_ = 0;
+    std::size_t mappedSize_ = 0;
+    // Every kIndexStride-th ID of the table, so a lookup's first steps stay in
+    // cache; this plug-in's own, built from whichever table it maps.
+    static constexpr std::size_t kIndexStride = 16;
+    std::vector<std::uint64_t> index_;
     bool decoded_ = false;
 };
 

@@ -92,6 +92,7 @@ void MoveStolenArmor(RE::TESObjectREFR* character, const std::string& type, cons
 
 void State_Pickpocket() {
     if (!TheftFlag("PerfectTouch")) {
+        // The press only arms the key cooldown; the condition switches nothing yet.
         if (IsKeyPressed("State_Pickpocket")) {
             [[maybe_unused]] const bool condition = TheftFlag("ConditionPickingPocket");
         }

@@ -68,6 +68,11 @@ std::optional<SharedMapping> CreateSharedMapping(const std::wstring& name, std::
 
 void ReleaseSharedMapping(SharedMapping& mapping, std::size_t size);
 
+// Drops the name of a mapping this process created, so the next create makes
+// a new one (natively the name outlives its views; on Windows the last closed
+// handle ends the mapping and this does nothing).
+void RemoveSharedMappingName(const std::wstring& name);
+
 // UTF-8/ASCII to wide and back; nullopt when the text cannot be converted.
 std::optional<std::wstring> Widen(std::string_view text);
 std::optional<std::string> Narrow(const std::wstring& text);

@@ -1,9 +1,5 @@
 #include "tracking/KeyRoute.h"
 
-#include <fmt/format.h>
-
-#include <vector>
-
 #include "Utility/Collectors.h"
 #include "Utility/ConsoleCommands.h"
 #include "Utility/Keyboard.h"
@@ -18,6 +14,9 @@
 #include "tracking/NearbyScan.h"
 #include "tracking/StageModel.h"
 #include "vocabulary/Keywords.h"
+
+#include <fmt/format.h>
+#include <vector>
 
 std::int32_t ToggleCooldown = 0;
 
@@ -68,7 +67,7 @@ void FindDialoguePartner() {
         }
     }
 }
-}  // namespace
+} // namespace
 
 bool IsKeyPressed(std::string_view label) {
     if (!GetStrippingKeyOn()) {

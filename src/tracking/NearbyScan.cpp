@@ -1,12 +1,12 @@
 #include "tracking/NearbyScan.h"
 
-#include <fmt/format.h>
-
 #include "Utility/ConsoleCommands.h"
 #include "Utility/Log.h"
 #include "Utility/Lookups.h"
 #include "config/Settings.h"
 #include "host/Operations.h"
+
+#include <fmt/format.h>
 
 RE::TESObjectREFR* PlayerRef = nullptr;
 
@@ -21,7 +21,7 @@ void RefreshPlayerRef() {
     LogDebug("Unknown Error: reset QuorvaneCommon:Player's formID");
     LogDebug(fmt::format("before: id:{}", ToHexFormID(host::GetFormID(PlayerRef))));
     PlayerRef = GetPlayerForm();
-    LogDebug(fmt::format("after: id:{}", ToHexFormID(PlayerRef ? host::GetFormID(PlayerRef) : 0)));
+    LogDebug(fmt::format("after: id:{}", ToHexFormID(host::GetFormID(PlayerRef))));
 }
 
 Utility::ReferenceMap GetTargetBodies() {
@@ -35,7 +35,8 @@ Utility::ReferenceMap GetTargetBodies() {
         LogDebug("ERROR: can't get parentCell");
         return {};
     }
-    const std::int32_t radius = GetDebugExecuteToAllActorsInSameCell() ? IntSettings("Debug")["CellSearchRadiusDebug"]
-                                                                        : IntSettings("GeneralMinor")["CellSearchRadius"];
+    const std::int32_t radius = GetDebugExecuteToAllActorsInSameCell()
+                                    ? IntSettings("Debug")["CellSearchRadiusDebug"]
+                                    : IntSettings("GeneralMinor")["CellSearchRadius"];
     return Utility::CollectRefsInCellInRange(cell, PlayerRef, static_cast<float>(radius));
 }

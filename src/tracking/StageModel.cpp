@@ -1,13 +1,13 @@
 #include "tracking/StageModel.h"
 
-#include <fmt/format.h>
-
 #include "Utility/ConsoleCommands.h"
 #include "Utility/Log.h"
 #include "Utility/Lookups.h"
 #include "equipment/DummySuits.h"
 #include "host/Operations.h"
 #include "vocabulary/Keywords.h"
+
+#include <fmt/format.h>
 
 std::unordered_map<RE::TESObjectREFR*, Stage> MemberMap;
 CharacterSet CandidateMap;
@@ -36,7 +36,7 @@ Stage WorkOutStage(RE::TESObjectREFR* member) {
     }
     return stage;
 }
-}  // namespace
+} // namespace
 
 Stage GetStageFromKeyword(RE::TESObjectREFR* member) {
     if (IsInvalidMember(member, "GetStageFromKeyword")) {
@@ -93,7 +93,8 @@ void SetStage(RE::TESObjectREFR* member, Stage stage, std::string_view debugMsg)
     }
     MemberMap[member] = stage;
     LogDebug(fmt::format("SetStage: Done. member:{}({}) from:{} to:{}", editorID, hex,
-                         static_cast<std::int32_t>(GetStageFromDetails(member)), static_cast<std::int32_t>(stage)));
+                         static_cast<std::int32_t>(GetStageFromDetails(member)),
+                         static_cast<std::int32_t>(stage)));
 }
 
 std::vector<RE::TESObjectREFR*> GetTargetBodiesAll() {
@@ -112,7 +113,9 @@ std::vector<RE::TESObjectREFR*> GetTargetBodiesAll() {
     return result;
 }
 
-void RemoveMember(RE::TESObjectREFR* member) { MemberMap.erase(member); }
+void RemoveMember(RE::TESObjectREFR* member) {
+    MemberMap.erase(member);
+}
 
 void RemoveUnnecessaryMember() {
     std::vector<RE::TESObjectREFR*> leaving;

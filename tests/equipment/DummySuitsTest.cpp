@@ -1,10 +1,10 @@
+#include "equipment/DummySuits.h"
+
+#include "tracking/StrippingWorld.h"
+
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
-
 #include <optional>
-
-#include "equipment/DummySuits.h"
-#include "tracking/StrippingWorld.h"
 
 using ::testing::ElementsAre;
 using ::testing::IsEmpty;
@@ -12,19 +12,22 @@ using ::testing::IsEmpty;
 namespace {
 
 class DummySuits : public StrippingWorld {
-protected:
+  protected:
     void SetUp() override {
         StrippingWorld::SetUp();
-        for (const char* name : {"Dummy_Normal_Clothes", "Dummy_NormalAlt_Clothes", "Dummy_CorpseFrozenAlt_Clothes",
-                                 "Dummy_CorpseFrozen_Clothes"}) {
+        for (const char* name : {"Dummy_Normal_Clothes", "Dummy_NormalAlt_Clothes",
+                                 "Dummy_CorpseFrozenAlt_Clothes", "Dummy_CorpseFrozen_Clothes"}) {
             suits[name] = game.Armor(name, {"QVDontStripThis", "ArmorTypeApparelOrNakedBody"});
         }
-        for (const char* name : {"Dummy_Normal_Spacesuit", "Dummy_NormalAlt_Spacesuit", "Dummy_CorpseFrozenAlt_Spacesuit",
-                                 "Dummy_CorpseFrozenDusty_Spacesuit", "Dummy_CorpseFrozen_Spacesuit"}) {
+        for (const char* name :
+             {"Dummy_Normal_Spacesuit", "Dummy_NormalAlt_Spacesuit", "Dummy_CorpseFrozenAlt_Spacesuit",
+              "Dummy_CorpseFrozenDusty_Spacesuit", "Dummy_CorpseFrozen_Spacesuit"}) {
             suits[name] = game.Armor(name, {"QVDontStripThis", "ArmorTypeSpacesuitBody"});
         }
-        suits["Dummy_Toggle_Spacesuit"] = game.Armor("Dummy_Toggle_Spacesuit", {"QVThisIsForToggle", "ArmorTypeSpacesuitBody"});
-        suits["Dummy_Toggle_Clothes"] = game.Armor("Dummy_Toggle_Clothes", {"QVThisIsForToggle", "ArmorTypeApparelOrNakedBody"});
+        suits["Dummy_Toggle_Spacesuit"] =
+            game.Armor("Dummy_Toggle_Spacesuit", {"QVThisIsForToggle", "ArmorTypeSpacesuitBody"});
+        suits["Dummy_Toggle_Clothes"] =
+            game.Armor("Dummy_Toggle_Clothes", {"QVThisIsForToggle", "ArmorTypeApparelOrNakedBody"});
         for (const char* keyword : {"QVAltClothes", "QVCorpseFrozen", "QVCorpseDusty"}) {
             game.Keyword(keyword);
         }
@@ -34,7 +37,8 @@ protected:
         return fmt::format("0x{:x}.EquipItem 0x{:x}", (who ? who : npc)->formID, suits.at(suit)->formID);
     }
     std::string Script(const char* function, const char* keyword, RE::TESObjectREFR* who = nullptr) {
-        return fmt::format("cgf \"zzQuorvane.{}\" \"{}\" \"{}\"", function, (who ? who : npc)->formID, keyword);
+        return fmt::format("cgf \"zzQuorvane.{}\" \"{}\" \"{}\"", function, (who ? who : npc)->formID,
+                           keyword);
     }
 
     std::unordered_map<std::string, RE::TESObjectARMO*> suits;
@@ -42,7 +46,7 @@ protected:
 };
 
 struct CombinationCase {
-    std::vector<std::vector<std::string>> worn;  // keywords of each worn armor
+    std::vector<std::vector<std::string>> worn; // keywords of each worn armor
     std::int32_t code;
 };
 
@@ -52,11 +56,11 @@ TEST_F(DummySuits, CombinationCodeCountsBodyGarmentsOnly) {
         {{{"ArmorTypeSpacesuitBody"}}, 1},
         {{{"ArmorTypeApparelOrNakedBody"}}, 2},
         {{{"ArmorTypeApparelOrNakedBody"}, {"ArmorTypeSpacesuitBody"}}, 3},
-        {{{"ArmorTypeApparelOrNakedBody", "ArmorTypeSpacesuitBody"}}, 2},  // both keywords: clothes only
+        {{{"ArmorTypeApparelOrNakedBody", "ArmorTypeSpacesuitBody"}}, 2}, // both keywords: clothes only
         {{{"ArmorTypeApparelHead"}}, 0},
         {{{"ArmorTypeSpacesuitHelmet"}, {"ArmorTypeSpacesuitBackpack"}, {"ArmorTypeSpacesuitBody"}}, 1},
     };
-    int pieces = 0;  // the collectors find an armor again by its editor ID, so each is named apart
+    int pieces = 0; // the collectors find an armor again by its editor ID, so each is named apart
     for (const CombinationCase& entry : cases) {
         RE::TESObjectREFR* character = game.Character("Wearer", room);
         for (const std::vector<std::string>& keywords : entry.worn) {
@@ -89,10 +93,8 @@ struct ShowSuitCase {
 
 TEST_F(DummySuits, ShouldShowSpaceSuitFollowsTheScriptsAnswerUnlessOnlyASuitIsWorn) {
     const std::vector<ShowSuitCase> cases{
-        {true, false, false, false, true, false},
-        {false, false, false, true, false, true},
-        {false, true, false, true, true, true},
-        {false, false, true, true, true, true},
+        {true, false, false, false, true, false}, {false, false, false, true, false, true},
+        {false, true, false, true, true, true},   {false, false, true, true, true, true},
         {false, true, true, false, false, true},
     };
     for (const ShowSuitCase& entry : cases) {
@@ -111,9 +113,10 @@ TEST_F(DummySuits, ShouldShowSpaceSuitFollowsTheScriptsAnswerUnlessOnlyASuitIsWo
             }
         }
         EXPECT_EQ(ShouldShowSpaceSuit(character), entry.expected);
-        const std::string line = fmt::format(
-            "ShouldShowSpaceSuit: Wearer(0x{:x}): isReadyCandidate={}, isReadyCorpse={}, ShouldShowSpaceSuitOK={}",
-            character->formID, entry.readyCandidate, entry.readyCorpse, entry.shouldShow);
+        const std::string line =
+            fmt::format("ShouldShowSpaceSuit: Wearer(0x{:x}): isReadyCandidate={}, isReadyCorpse={}, "
+                        "ShouldShowSpaceSuitOK={}",
+                        character->formID, entry.readyCandidate, entry.readyCorpse, entry.shouldShow);
         EXPECT_EQ(Logged(line), entry.logged);
     }
     EXPECT_FALSE(ShouldShowSpaceSuit(nullptr));
@@ -153,13 +156,14 @@ TEST_F(DummySuits, EquipDummysuitPutsTheSpacesuitOverTheClothes) {
 }
 
 TEST_F(DummySuits, AMissingDummyIsReportedAndTheOtherIsStillPutOn) {
-    FakeGame bare;  // a data file without the clothes dummy
+    FakeGame bare; // a data file without the clothes dummy
     bare.LoadPlayer(bare.Cell());
     RE::TESObjectREFR* character = bare.Character("Npc", nullptr);
     RE::TESObjectARMO* suit = bare.Armor("Dummy_Normal_Spacesuit", {"QVDontStripThis"});
     ShowSpaceSuitCache[character] = true;
     EquipDummysuit(character);
-    EXPECT_THAT(bare.console, ElementsAre(fmt::format("0x{:x}.EquipItem 0x{:x}", character->formID, suit->formID)));
+    EXPECT_THAT(bare.console,
+                ElementsAre(fmt::format("0x{:x}.EquipItem 0x{:x}", character->formID, suit->formID)));
     EXPECT_TRUE(Logged("armor(Dummy_Normal_Clothes) was not found."));
     EXPECT_TRUE(Logged("EquipDummysuit: finish: Npc"));
     EquipDummysuit(nullptr);
@@ -168,8 +172,8 @@ TEST_F(DummySuits, AMissingDummyIsReportedAndTheOtherIsStillPutOn) {
 
 TEST_F(DummySuits, TheEffectIsPlayedWithTheSettingAsWritten) {
     PlayStrippingEffect(npc);
-    EXPECT_THAT(game.console,
-                ElementsAre(fmt::format("cgf \"zzQuorvane.PlayEffect\" \"{}\" \"0026319b\" \"0.5\"", npc->formID)));
+    EXPECT_THAT(game.console, ElementsAre(fmt::format(
+                                  "cgf \"zzQuorvane.PlayEffect\" \"{}\" \"0026319b\" \"0.5\"", npc->formID)));
     BoolSettings("GeneralMajor")["EffectShaderForStrippingOn"] = false;
     PlayStrippingEffect(npc);
     EXPECT_EQ(game.console.size(), 1u);
@@ -178,8 +182,9 @@ TEST_F(DummySuits, TheEffectIsPlayedWithTheSettingAsWritten) {
 TEST_F(DummySuits, ToggleSwitchesTheLookAndBack) {
     game.Give(npc, suits.at("Dummy_CorpseFrozenAlt_Spacesuit"));
     ToggleBodyRoute(npc);
-    EXPECT_THAT(game.console, ElementsAre(Equip("Dummy_Toggle_Spacesuit"), Script("QVAddKeywordFromSFSE", "QVAltClothes"),
-                                          Script("QVAddKeywordFromSFSE", "QVCorpseFrozen")));
+    EXPECT_THAT(game.console,
+                ElementsAre(Equip("Dummy_Toggle_Spacesuit"), Script("QVAddKeywordFromSFSE", "QVAltClothes"),
+                            Script("QVAddKeywordFromSFSE", "QVCorpseFrozen")));
     EXPECT_TRUE(Logged("ToggleBodyRoute: Npc has DummySuit"));
     EXPECT_TRUE(Logged("Debug:Npc AddKeyword:QVAltClothes"));
 
@@ -200,7 +205,8 @@ TEST_F(DummySuits, ToggleSwitchesTheLookAndBack) {
 TEST_F(DummySuits, ToggleKeepsEveryLookWordOfTheSuitAndPrefersFrozenOnTheWayBack) {
     game.Give(npc, suits.at("Dummy_CorpseFrozenDusty_Spacesuit"));
     EXPECT_EQ(GetLookKeywordsFromSuit(npc), (LookKeywords{"QVCorpseFrozen", "QVCorpseDusty"}));
-    EXPECT_EQ(GetDummySuitForLook({"QVCorpseFrozen", "QVCorpseDusty"}, true), suits.at("Dummy_CorpseFrozen_Spacesuit"));
+    EXPECT_EQ(GetDummySuitForLook({"QVCorpseFrozen", "QVCorpseDusty"}, true),
+              suits.at("Dummy_CorpseFrozen_Spacesuit"));
     EXPECT_EQ(GetDummySuitForLook({}, false), suits.at("Dummy_Normal_Clothes"));
     EXPECT_EQ(GetDummySuitForLook({"QVAltClothes"}, true), suits.at("Dummy_NormalAlt_Spacesuit"));
 }
@@ -220,4 +226,4 @@ TEST_F(DummySuits, ToggleLeavesACharacterWithoutSuitsAlone) {
     EXPECT_THAT(log.Lines(), ElementsAre("ToggleBodyRoute: Npc doesn't have keyword and suit"));
 }
 
-}  // namespace
+} // namespace

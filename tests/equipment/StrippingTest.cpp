@@ -1,10 +1,10 @@
-#include <gmock/gmock.h>
-#include <gtest/gtest.h>
+#include "equipment/Stripping.h"
+
+#include "tracking/StrippingWorld.h"
 
 #include <algorithm>
-
-#include "equipment/Stripping.h"
-#include "tracking/StrippingWorld.h"
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
 
 using ::testing::ElementsAre;
 using ::testing::IsEmpty;
@@ -13,7 +13,7 @@ using ::testing::UnorderedElementsAre;
 namespace {
 
 class Stripping : public StrippingWorld {
-protected:
+  protected:
     std::string Hex(const RE::TESForm* form) { return fmt::format("0x{:x}", form->formID); }
     std::string Dec(const RE::TESForm* form) { return std::to_string(form->formID); }
 };
@@ -22,7 +22,7 @@ struct DropCase {
     bool dropping;
     bool canSteal;
     std::int32_t timer;
-    std::string expectedCall;  // with {} for the character and {} for the armor
+    std::string expectedCall; // with {} for the character and {} for the armor
 };
 
 TEST_F(Stripping, DropEquipItemsAsksTheScriptOncePerStrippableWornArmor) {
@@ -48,7 +48,8 @@ TEST_F(Stripping, DropEquipItemsAsksTheScriptOncePerStrippableWornArmor) {
         BoolSettings("GeneralMajor")["CanStealDroppedItem"] = entry.canSteal;
         IntSettings("GeneralMinor")["TakingBackEquipmentTimer"] = entry.timer;
         DropEquipItems(npc);
-        EXPECT_THAT(game.console, ElementsAre(fmt::format(fmt::runtime(entry.expectedCall), Dec(npc), Dec(jacket))));
+        EXPECT_THAT(game.console,
+                    ElementsAre(fmt::format(fmt::runtime(entry.expectedCall), Dec(npc), Dec(jacket))));
         EXPECT_TRUE(Logged("DropEquipItems: start: " + Hex(npc) + ":Npc"));
         EXPECT_TRUE(Logged("  Skip. This item is for crowd race.: " + Hex(crowd) + ", Outfit_Crowd_Miner"));
         EXPECT_TRUE(Logged("  Equipped:" + Hex(jacket) + ": Jacket"));
@@ -63,8 +64,9 @@ TEST_F(Stripping, LowerCaseCrowdIsNotACrowdItem) {
     RE::TESObjectREFR* npc = game.Character("Npc", room);
     game.Give(npc, armor);
     DropEquipItems(npc);
-    EXPECT_THAT(game.console, ElementsAre(fmt::format("cgf \"zzQuorvane.DropObject2\" \"{}\" \"{}\" \"10\" \"false\"",
-                                                      Dec(npc), Dec(armor))));
+    EXPECT_THAT(game.console,
+                ElementsAre(fmt::format("cgf \"zzQuorvane.DropObject2\" \"{}\" \"{}\" \"10\" \"false\"",
+                                        Dec(npc), Dec(armor))));
 }
 
 TEST_F(Stripping, StealEquipArmorsMovesWornArmorToThePlayer) {
@@ -86,7 +88,8 @@ TEST_F(Stripping, StealEquipArmorsMovesWornArmorToThePlayer) {
     const std::string from = Hex(body) + ".";
     ASSERT_EQ(game.console.size(), 6u);
     for (const auto& [armor, count] : {std::pair{crowd, 1}, std::pair{helmet, 2}}) {
-        const auto first = std::find(game.console.begin(), game.console.end(), from + "UnequipItem " + Hex(armor));
+        const auto first =
+            std::find(game.console.begin(), game.console.end(), from + "UnequipItem " + Hex(armor));
         ASSERT_NE(first, game.console.end());
         ASSERT_LE(first + 3, game.console.end());
         EXPECT_EQ(first[1], "0x14.additem " + Hex(armor) + " 1");
@@ -104,4 +107,4 @@ TEST_F(Stripping, StealEquipArmorsWithoutAPlayerTakesNothing) {
     EXPECT_TRUE(Logged("StealEquipArmors: finish"));
 }
 
-}  // namespace
+} // namespace

@@ -1,72 +1,116 @@
-// Retirement of followed bodies when the player is not where they lie. The
-// stage walk itself is shown by the loot scenarios.
+// The loot route's first sight of a body, and the retirement of followed bodies
+// when the player is not where they lie. The frame-by-frame walk through the
+// stages is shown by the loot scenarios.
 
 #include <ostream>
+#include <string>
+#include <vector>
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
-#include "config/LogCapture.h"
-#include "config/SettingsState.h"
-#include "loot/BodyWorld.h"
+#include "loot/LootWorld.h"
 #include "tracking/LootRoute.h"
-#include "tracking/StageModel.h"
 
 using ::testing::Contains;
 using ::testing::IsEmpty;
 
 namespace {
 
-class LootRouteTest : public ::testing::Test {
-protected:
-    void SetUp() override {
-        ResetSettingsToDefaults();
-        MemberMap.clear();
-    }
-    void TearDown() override { MemberMap.clear(); }
-
-    LogCapture log;
-    BodyWorld world;
+struct FirstSight {
+    const char* name;
+    std::vector<std::string> keywords;
+    const char* wornSuit;  // a data-file suit worn besides the raider's own spacesuit, or null
+    Stage stage;
+    bool prepared;  // spare, outfit remembered and one frame's wait
 };
+
+void PrintTo(const FirstSight& value, std::ostream* out) { *out << value.name; }
+
+class SelectStatusTest : public LootWorld, public ::testing::WithParamInterface<FirstSight> {};
+
+// Only a body the plug-in never handled is prepared; one that shows an earlier
+// stage by keyword or worn suit resumes there without spare or wait.
+TEST_P(SelectStatusTest, StageFromKeywordsThenSuitElsePrepared) {
+    IntSettings("GeneralMinor")["TimePerFrame"] = 70;
+    RE::TESObjectREFR* body = Body("Raider", 0x100001);
+    RE::TESObjectARMO* suit = Armor("Suit_Raider", 0x200001, "ArmorTypeSpacesuitBody");
+    Wear(body, suit);
+    if (GetParam().wornSuit) {
+        Wear(body, DataFileArmor(GetParam().wornSuit));
+    }
+    Mark(body, GetParam().keywords);
+    const std::uint64_t start = world.Clock();
+
+    SelectStatusForLoot(body);
+    Settle();
+
+    EXPECT_EQ(MemberMap.at(body), GetParam().stage);
+    EXPECT_EQ(world.Clock() - start, GetParam().prepared ? 70u : 0u);
+    EXPECT_EQ(world.ItemCount(body, suit), GetParam().prepared ? 2u : 1u);
+    EXPECT_EQ(ArmorClothCombinationCache.contains(body), GetParam().prepared);
+    EXPECT_THAT(world.Violations(), IsEmpty());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Bodies, SelectStatusTest,
+    ::testing::Values(FirstSight{"Fresh", {}, nullptr, kDead, true},
+                      FirstSight{"CheckAnswered", {"QVCandidateCheckReady"}, nullptr, kLootCandidate, false},
+                      FirstSight{"LootedByKeyword", {"QVStateLooted"}, nullptr, kLooted, false},
+                      FirstSight{"CorpsedWinsOverLooted", {"QVStateLooted", "QVStateCorpsed"}, nullptr, kCorpsed,
+                                 false},
+                      FirstSight{"DummySuitWorn", {}, "Dummy_Normal_Spacesuit", kLooted, false},
+                      FirstSight{"CorpseSuitWorn", {}, "Dummy_CorpseDusty_Spacesuit", kCorpsed, false}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(LootWorld, LivingOrMissingBodyIsNotTakenIn) {
+    SelectStatusForLoot(nullptr);
+    SelectStatusForLoot(Body("Sleeper", 0x100001, false));
+    EXPECT_THAT(MemberMap, IsEmpty());
+    EXPECT_THAT(world.ConsoleLines(), IsEmpty());
+}
 
 struct Placement {
     const char* name;
     bool playerInCell;
     bool bodyInCell;
 };
+
 void PrintTo(const Placement& value, std::ostream* out) { *out << value.name; }
 
-
-class NoSharedCellTest : public LootRouteTest, public ::testing::WithParamInterface<Placement> {};
+class NoSharedCellTest : public LootWorld, public ::testing::WithParamInterface<Placement> {
+protected:
+    RE::TESObjectREFR* PlaceFollowedBody() {
+        if (!GetParam().playerInCell) {
+            world.Leave(world.Player());
+        }
+        RE::TESObjectREFR* body = Body("Body", 0x100001, true, world.AddCell("Other", 0x700002), GetParam().bodyInCell);
+        MemberMap[body] = kLootWaiting;
+        return body;
+    }
+};
 
 // Two references that are both in no cell do not share one: a body that lost its
 // cell is retired like one in another cell, also while the player has none.
 TEST_P(NoSharedCellTest, SearchRetiresBodyAndErasesIt) {
-    RE::TESObjectCELL* room = world.Cell("Room");
-    RE::TESObjectCELL* other = world.Cell("Other");
-    world.Player(GetParam().playerInCell ? room : nullptr);
-    RE::TESObjectREFR* body = world.Character("Body", true, GetParam().bodyInCell ? other : nullptr);
-    MemberMap[body] = kLootWaiting;
+    PlaceFollowedBody();
 
     SearchBodies();
 
     EXPECT_THAT(MemberMap, IsEmpty());
-    EXPECT_THAT(log.Lines(), Contains("SearchBodies: member:Body(0x1002) is NOT in same cell"));
+    EXPECT_THAT(log.Lines(), Contains("SearchBodies: member:Body(0x100001) is NOT in same cell"));
     EXPECT_THAT(log.Lines(), Contains("RemoveUnnecessaryMember: finish:"));
 }
 
 TEST_P(NoSharedCellTest, MonitoringRetiresBodyAndErasesIt) {
-    RE::TESObjectCELL* room = world.Cell("Room");
-    RE::TESObjectCELL* other = world.Cell("Other");
-    PlayerRef = world.Player(GetParam().playerInCell ? room : nullptr);
-    RE::TESObjectREFR* body = world.Character("Body", true, GetParam().bodyInCell ? other : nullptr);
-    MemberMap[body] = kLootWaiting;
+    PlayerRef = world.Player();
+    PlaceFollowedBody();
 
     MonitoringBodiesForLoot();
 
     EXPECT_THAT(MemberMap, IsEmpty());
-    EXPECT_THAT(log.Lines(), Contains("MonitoringBodiesForLoot: member:Body(0x1002) is NOT in same cell"));
-    EXPECT_THAT(world.Lines(), IsEmpty());
+    EXPECT_THAT(log.Lines(), Contains("MonitoringBodiesForLoot: member:Body(0x100001) is NOT in same cell"));
+    EXPECT_THAT(world.ConsoleLines(), IsEmpty());
 }
 
 INSTANTIATE_TEST_SUITE_P(Cells, NoSharedCellTest,
@@ -78,17 +122,14 @@ INSTANTIATE_TEST_SUITE_P(Cells, NoSharedCellTest,
 
 // Without a player every followed body is retired by the monitoring pass, and
 // none is advanced.
-TEST_F(LootRouteTest, MonitoringWithoutPlayerRetiresEveryone) {
-    RE::TESObjectCELL* room = world.Cell("Room");
-    RE::TESObjectREFR* first = world.Character("First", true, room);
-    RE::TESObjectREFR* second = world.Character("Second", true, room);
-    MemberMap[first] = kDead;
-    MemberMap[second] = kLooted;
+TEST_F(LootWorld, MonitoringWithoutPlayerRetiresEveryone) {
+    MemberMap[Body("First", 0x100001)] = kDead;
+    MemberMap[Body("Second", 0x100002)] = kLooted;
 
     MonitoringBodiesForLoot();
 
     EXPECT_THAT(MemberMap, IsEmpty());
-    EXPECT_THAT(world.Lines(), IsEmpty());
+    EXPECT_THAT(world.ConsoleLines(), IsEmpty());
 }
 
 }  // namespace

@@ -32,7 +32,7 @@ protected:
         host::BindOperations(world.Operations());
         KeywordMap.clear();
         MakeKeywordMapIfNeeded();
-        room = world.AddCell("Room");
+        room = world.AddCell("Room", 0x700001);
         world.CreatePlayer(room);
         log.Clear();
     }

@@ -48,6 +48,7 @@ protected:
         pack = world.Armor("Pack", "ArmorTypeSpacesuitBackpack");
     }
     void TearDown() override {
+        ResetSettingsToDefaults();
         PickpocketTargetList.clear();
         PlayerRef = nullptr;
         EXPECT_EQ(world.OpenLocks(), 0);

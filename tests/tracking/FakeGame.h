@@ -5,6 +5,9 @@
 // plug-in reads is laid out exactly as src/host/GameTypes.h says, and reached
 // through the operations table that the fixture binds (and puts back).
 
+#include "host/Operations.h"
+#include "vocabulary/Keywords.h"
+
 #include <deque>
 #include <initializer_list>
 #include <set>
@@ -12,11 +15,8 @@
 #include <unordered_map>
 #include <vector>
 
-#include "host/Operations.h"
-#include "vocabulary/Keywords.h"
-
 class FakeGame {
-public:
+  public:
     FakeGame() : previous_(host::Operations()), outer_(Current()) {
         Current() = this;
         host::OperationTable table = previous_;
@@ -94,8 +94,8 @@ public:
         return &entry.cell;
     }
 
-    RE::TESObjectREFR* Character(const std::string& editorID, RE::TESObjectCELL* cell, RE::NiPoint3 position = {},
-                                 bool human = true) {
+    RE::TESObjectREFR* Character(const std::string& editorID, RE::TESObjectCELL* cell,
+                                 RE::NiPoint3 position = {}, bool human = true) {
         RE::TESObjectREFR& reference = referenceStore_.emplace_back();
         reference.vtable = &kVTable;
         reference.formID = nextFormID_++;
@@ -126,7 +126,8 @@ public:
     }
 
     // Puts count pieces of the armor into the inventory, worn or carried.
-    void Give(RE::TESObjectREFR* reference, RE::TESObjectARMO* armor, std::uint32_t count = 1, bool worn = true) {
+    void Give(RE::TESObjectREFR* reference, RE::TESObjectARMO* armor, std::uint32_t count = 1,
+              bool worn = true) {
         Inventory& inventory = inventories_[reference];
         inventory.entries.push_back({armor, count, worn});
         inventory.Rebuild();
@@ -137,13 +138,15 @@ public:
         Keyword(keyword);
         info_[reference].keywords.insert(keyword);
     }
-    void Untag(RE::TESObjectREFR* reference, const std::string& keyword) { info_[reference].keywords.erase(keyword); }
+    void Untag(RE::TESObjectREFR* reference, const std::string& keyword) {
+        info_[reference].keywords.erase(keyword);
+    }
     void Kill(RE::TESObjectREFR* reference) { info_[reference].dead = true; }
 
     std::vector<std::string> console;
     std::int32_t openLocks = 0;
 
-private:
+  private:
     struct Info {
         std::string editorID;
         RE::TESForm* race = nullptr;
@@ -246,8 +249,12 @@ private:
         auto found = info.find(const_cast<RE::TESForm*>(self));
         return found == info.end() ? nullptr : found->second.editorID.c_str();
     }
-    static RE::TESForm* RaceOf(const RE::TESForm* self) { return Current()->info_[const_cast<RE::TESForm*>(self)].race; }
-    static bool DeadOf(const RE::TESForm* self, bool) { return Current()->info_[const_cast<RE::TESForm*>(self)].dead; }
+    static RE::TESForm* RaceOf(const RE::TESForm* self) {
+        return Current()->info_[const_cast<RE::TESForm*>(self)].race;
+    }
+    static bool DeadOf(const RE::TESForm* self, bool) {
+        return Current()->info_[const_cast<RE::TESForm*>(self)].dead;
+    }
     static bool BoundOf(const RE::TESForm* self) { return self->formType == RE::FormType::kArmor; }
     static bool PlayableOf(const RE::TESForm*) { return true; }
     static void SetPlayableOf(RE::TESForm*, bool) {}

@@ -1,12 +1,11 @@
-#include <gmock/gmock.h>
-#include <gtest/gtest.h>
-
-#include <vector>
-
 #include "World.h"
 #include "config/LogCapture.h"
 #include "config/SettingsState.h"
 #include "tracking/KeyRoute.h"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+#include <vector>
 
 using ::testing::ElementsAre;
 using ::testing::IsEmpty;
@@ -15,7 +14,7 @@ namespace {
 
 // The stripping-key test against the simulated game's keyboard and menus.
 class KeyPress : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         ResetSettingsToDefaults();
         ToggleCooldown = 0;
@@ -81,4 +80,4 @@ TEST_F(KeyPress, WithTheKeyOffTheKeyboardIsNotRead) {
     EXPECT_EQ(ToggleCooldown, 3);
 }
 
-}  // namespace
+} // namespace

@@ -1,9 +1,8 @@
+#include "tracking/StrippingWorld.h"
+
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
-
 #include <optional>
-
-#include "tracking/StrippingWorld.h"
 
 using ::testing::Contains;
 using ::testing::ElementsAre;
@@ -14,7 +13,7 @@ using ::testing::UnorderedElementsAre;
 namespace {
 
 class KeyRoute : public StrippingWorld {
-protected:
+  protected:
     void SetUp() override {
         StrippingWorld::SetUp();
         for (const char* keyword : {"QVCandidateCheckReady", "QVConditionOK", "QVConditionNG", "QVIAMSpeaker",
@@ -31,8 +30,8 @@ protected:
         return character;
     }
     std::string Candidates(RE::TESObjectREFR* character, bool forcedOrDead) {
-        return fmt::format("cgf \"zzQuorvane.AddKeywordForCandidates\" \"{}\" \"{}\" \"true\"", character->formID,
-                           forcedOrDead);
+        return fmt::format("cgf \"zzQuorvane.AddKeywordForCandidates\" \"{}\" \"{}\" \"true\"",
+                           character->formID, forcedOrDead);
     }
     std::string RemoveCandidates(RE::TESObjectREFR* character) {
         return fmt::format("cgf \"zzQuorvane.RemoveCandidateKeywords\" {}", character->formID);
@@ -62,12 +61,12 @@ struct RequestCase {
     bool dead;
     bool forced;
     bool useOnCorpses;
-    std::optional<bool> flag;  // the second argument, or no call at all
+    std::optional<bool> flag; // the second argument, or no call at all
 };
 
 TEST_F(KeyRoute, RequestCandidateCheckOffersTheDeadOnlyWhenAllowed) {
     const std::vector<RequestCase> cases{
-        {false, false, true, false}, {false, true, true, true},  {true, false, true, true},
+        {false, false, true, false},        {false, true, true, true},    {true, false, true, true},
         {true, false, false, std::nullopt}, {false, false, false, false},
     };
     for (const RequestCase& entry : cases) {
@@ -96,7 +95,7 @@ TEST_F(KeyRoute, CollectionMovesAnsweredCandidatesAndWaitsForTheRest) {
     RE::TESObjectREFR* refused = Dressed("Refused");
     game.Tag(refused, "QVCandidateCheckReady");
     game.Tag(refused, "QVConditionNG");
-    game.Tag(refused, "QVConditionOK");  // NG wins
+    game.Tag(refused, "QVConditionOK"); // NG wins
     RE::TESObjectREFR* undecided = Dressed("Undecided");
     game.Tag(undecided, "QVCandidateCheckReady");
     RE::TESObjectREFR* waiting = Dressed("Waiting");
@@ -139,11 +138,12 @@ TEST_F(KeyRoute, ProcessByKeyStripsTheLivingThroughTheScript) {
 
     ProcessByKey(false);
 
-    EXPECT_THAT(game.console,
-                ElementsAre(fmt::format("cgf \"zzQuorvane.DropObject2\" \"{}\" \"{}\" \"10\" \"false\"", npc->formID,
-                                        jacket->formID),
-                            fmt::format("0x{:x}.EquipItem 0x{:x}", npc->formID, dummy->formID),
-                            fmt::format("cgf \"zzQuorvane.PlayEffect\" \"{}\" \"0026319b\" \"0.5\"", npc->formID)));
+    EXPECT_THAT(
+        game.console,
+        ElementsAre(fmt::format("cgf \"zzQuorvane.DropObject2\" \"{}\" \"{}\" \"10\" \"false\"", npc->formID,
+                                jacket->formID),
+                    fmt::format("0x{:x}.EquipItem 0x{:x}", npc->formID, dummy->formID),
+                    fmt::format("cgf \"zzQuorvane.PlayEffect\" \"{}\" \"0026319b\" \"0.5\"", npc->formID)));
     EXPECT_THAT(KeytappedMap, IsEmpty());
     EXPECT_THAT(MemberMap, IsEmpty());
     EXPECT_THAT(log.Lines(), Contains("Debug: in KeyPressed"));
@@ -162,12 +162,13 @@ TEST_F(KeyRoute, ProcessByKeyGivesTheDeadsArmorToThePlayerAndLootsTheBody) {
 
     const std::string hex = fmt::format("0x{:x}", body->formID);
     const std::string jacketHex = fmt::format("0x{:x}", jacket->formID);
-    EXPECT_THAT(game.console,
-                ElementsAre(hex + ".UnequipItem " + jacketHex, "0x14.additem " + jacketHex + " 1",
-                            hex + ".RemoveItem " + jacketHex + " 1",
-                            fmt::format("{}.EquipItem 0x{:x}", hex, dummy->formID),
-                            fmt::format("cgf \"zzQuorvane.QVAddKeywordFromSFSE\" \"{}\" \"QVStateLooted\"", body->formID),
-                            fmt::format("cgf \"zzQuorvane.PlayEffect\" \"{}\" \"0026319b\" \"0.5\"", body->formID)));
+    EXPECT_THAT(
+        game.console,
+        ElementsAre(
+            hex + ".UnequipItem " + jacketHex, "0x14.additem " + jacketHex + " 1",
+            hex + ".RemoveItem " + jacketHex + " 1", fmt::format("{}.EquipItem 0x{:x}", hex, dummy->formID),
+            fmt::format("cgf \"zzQuorvane.QVAddKeywordFromSFSE\" \"{}\" \"QVStateLooted\"", body->formID),
+            fmt::format("cgf \"zzQuorvane.PlayEffect\" \"{}\" \"0026319b\" \"0.5\"", body->formID)));
     EXPECT_EQ(MemberMap.at(body), kLooted);
     EXPECT_THAT(DialogMap, IsEmpty());
 }
@@ -187,8 +188,9 @@ TEST_F(KeyRoute, DialogueLooksForThePartnerUntilTheScriptNamesIt) {
     EXPECT_EQ(CurrentSpeaker, nullptr);
     EXPECT_THAT(KeytappedMap, IsEmpty());
     EXPECT_THAT(game.console,
-                UnorderedElementsAre(fmt::format("cgf \"zzQuorvane.SetKeywordDialogTarget\" \"{}\"", stranger->formID),
-                                     fmt::format("cgf \"zzQuorvane.SetKeywordDialogTarget\" \"{}\"", partner->formID)));
+                UnorderedElementsAre(
+                    fmt::format("cgf \"zzQuorvane.SetKeywordDialogTarget\" \"{}\"", stranger->formID),
+                    fmt::format("cgf \"zzQuorvane.SetKeywordDialogTarget\" \"{}\"", partner->formID)));
     EXPECT_THAT(log.Lines(), Contains("ClearListForForKeytap Dialog"));
 
     game.Tag(partner, "QVIAMSpeaker");
@@ -214,7 +216,8 @@ TEST_F(KeyRoute, ToggleKeyReachesEveryValidNearbyCharacter) {
     ToggleArmorsByKey();
     EXPECT_THAT(log.Lines(), Contains(fmt::format("ToggleArmorsByKey: member:Npc(0x{:x})", npc->formID)));
     EXPECT_THAT(log.Lines(), Contains("ToggleBodyRoute: Npc doesn't have keyword and suit"));
-    EXPECT_THAT(log.Lines(), ::testing::Not(Contains("ToggleBodyRoute: Alien doesn't have keyword and suit")));
+    EXPECT_THAT(log.Lines(),
+                ::testing::Not(Contains("ToggleBodyRoute: Alien doesn't have keyword and suit")));
 }
 
 TEST_F(KeyRoute, WithTheKeyOffNothingRunsAndTheCooldownStays) {
@@ -235,4 +238,4 @@ TEST_F(KeyRoute, TheCooldownIsCountedInTests) {
     EXPECT_EQ(ToggleCooldown, 0);
 }
 
-}  // namespace
+} // namespace

@@ -1,7 +1,7 @@
+#include "tracking/StrippingWorld.h"
+
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
-
-#include "tracking/StrippingWorld.h"
 
 using ::testing::IsEmpty;
 using ::testing::Key;
@@ -21,12 +21,10 @@ struct RadiusCase {
 
 TEST_F(NearbyScan, TheRadiusSettingDecidesWhoIsNear) {
     const std::vector<RadiusCase> cases{
-        {false, 3, 20, 3.0f, true},    // exactly at the radius
-        {false, 3, 20, 3.01f, false},  // just beyond
-        {false, 3, 20, 0.0f, true},
-        {true, 30, 20, 20.0f, true},   // the debug radius wins even when smaller
-        {true, 30, 20, 25.0f, false},
-        {false, 0, 20, 0.0f, true},
+        {false, 3, 20, 3.0f, true},                                // exactly at the radius
+        {false, 3, 20, 3.01f, false},                              // just beyond
+        {false, 3, 20, 0.0f, true},   {true, 30, 20, 20.0f, true}, // the debug radius wins even when smaller
+        {true, 30, 20, 25.0f, false}, {false, 0, 20, 0.0f, true},
     };
     for (const RadiusCase& entry : cases) {
         ForgetEveryCharacter();
@@ -56,7 +54,7 @@ TEST_F(NearbyScan, OnlyValidCharactersOfThePlayersCellAreFound) {
 }
 
 TEST_F(NearbyScan, NoPlayerOrNoCellGivesNobody) {
-    FakeGame empty;  // a game with no player loaded yet
+    FakeGame empty; // a game with no player loaded yet
     EXPECT_THAT(GetTargetBodies(), IsEmpty());
     EXPECT_TRUE(Logged("ERROR: can't get player ref"));
 
@@ -81,4 +79,4 @@ TEST_F(NearbyScan, AStalePlayerPointerIsLookedUpAgain) {
     EXPECT_THAT(log.Lines(), IsEmpty());
 }
 
-}  // namespace
+} // namespace

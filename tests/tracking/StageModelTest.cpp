@@ -1,7 +1,7 @@
+#include "tracking/StrippingWorld.h"
+
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
-
-#include "tracking/StrippingWorld.h"
 
 using ::testing::ElementsAre;
 using ::testing::IsEmpty;
@@ -44,7 +44,8 @@ TEST_F(StageModel, AKeywordMissingFromTheMapCountsAsNotCarried) {
 
 TEST_F(StageModel, WornSuitsGiveTheStageCorpseSuitFirst) {
     RE::TESObjectARMO* dummy = game.Armor("Dummy_Normal_Clothes", {"QVDontStripThis"});
-    RE::TESObjectARMO* corpse = game.Armor("Dummy_CorpseFrozen_Clothes", {"QVCorpseFrozen", "QVDontStripThis"});
+    RE::TESObjectARMO* corpse =
+        game.Armor("Dummy_CorpseFrozen_Clothes", {"QVCorpseFrozen", "QVDontStripThis"});
     RE::TESObjectARMO* jacket = Clothes("Jacket");
 
     RE::TESObjectREFR* both = game.Character("Both", room);
@@ -172,4 +173,4 @@ TEST_F(StageModel, DumpSelectionMapListsTheChosenMap) {
                 ElementsAre("DialogMap:", "KeytappedMap:", fmt::format("\tTapped(0x{:x})", tapped->formID)));
 }
 
-}  // namespace
+} // namespace

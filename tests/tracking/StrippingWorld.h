@@ -3,11 +3,6 @@
 // per-character maps, a forgotten player, a captured log, and a small world
 // with the player in one cell.
 
-#include <gtest/gtest.h>
-
-#include <string>
-#include <vector>
-
 #include "config/LogCapture.h"
 #include "config/SettingsState.h"
 #include "equipment/DummySuits.h"
@@ -15,6 +10,10 @@
 #include "tracking/KeyRoute.h"
 #include "tracking/NearbyScan.h"
 #include "tracking/StageModel.h"
+
+#include <gtest/gtest.h>
+#include <string>
+#include <vector>
 
 inline void ForgetEveryCharacter() {
     MemberMap.clear();
@@ -30,7 +29,7 @@ inline void ForgetEveryCharacter() {
 }
 
 class StrippingWorld : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         ResetSettingsToDefaults();
         ForgetEveryCharacter();
@@ -43,8 +42,12 @@ protected:
     }
 
     // A data-file armor of a body type, optionally a dummy suit.
-    RE::TESObjectARMO* Clothes(const std::string& name) { return game.Armor(name, {"ArmorTypeApparelOrNakedBody"}); }
-    RE::TESObjectARMO* Spacesuit(const std::string& name) { return game.Armor(name, {"ArmorTypeSpacesuitBody"}); }
+    RE::TESObjectARMO* Clothes(const std::string& name) {
+        return game.Armor(name, {"ArmorTypeApparelOrNakedBody"});
+    }
+    RE::TESObjectARMO* Spacesuit(const std::string& name) {
+        return game.Armor(name, {"ArmorTypeSpacesuitBody"});
+    }
 
     bool Logged(const std::string& line) const {
         for (const std::string& logged : log.Lines()) {

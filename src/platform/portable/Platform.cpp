@@ -210,6 +210,20 @@ void ReleaseSharedMapping(SharedMapping& mapping, std::size_t size) {
     mapping = {};
 }
 
+void RemoveSharedMappingName(const std::wstring& name) {
+    const auto segment = SegmentName(name);
+    if (!segment) {
+        return;
+    }
+    std::lock_guard guard(createdLock);
+    auto& names = CreatedNames();
+    const auto found = std::find(names.begin(), names.end(), *segment);
+    if (found != names.end()) {
+        ::shm_unlink(segment->c_str());
+        names.erase(found);
+    }
+}
+
 std::optional<std::wstring> Widen(std::string_view text) {
     std::wstring wide;
     for (const char c : text) {

@@ -127,6 +127,8 @@ void ReleaseSharedMapping(SharedMapping& mapping, std::size_t) {
     mapping = {};
 }
 
+void RemoveSharedMappingName(const std::wstring&) {}
+
 std::optional<std::wstring> Widen(std::string_view text) {
     if (text.empty()) {
         return std::wstring();

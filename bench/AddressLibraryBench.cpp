@@ -1,0 +1,196 @@
+// The address library: our load (read, decode, sort, fill the shared mapping)
+// beside the floor (read the bytes, write the records) and the straightforward
+// loader, all on the same realistic 900,000-entry file; then lookups.
+
+#include <benchmark/benchmark.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "host/AddressLibrary.h"
+#include "host/LibraryFile.h"
+#include "platform/Platform.h"
+
+namespace {
+
+constexpr std::size_t kEntries = 900'000;
+const REL::Version kVersion{{1, 9, 71, 0}};
+
+struct BenchFile {
+    std::filesystem::path folder;
+    std::filesystem::path path;
+    std::vector<testlib::Pair> pairs;
+};
+
+const BenchFile& File() {
+    static const BenchFile file = [] {
+        BenchFile made;
+        made.folder = std::filesystem::temp_directory_path() / ("quorvane-bench-" + std::to_string(::getpid()));
+        made.path = made.folder / "versionlib-bench.bin";
+        made.pairs = testlib::RealisticPairs(kEntries, 2024);
+        testlib::WriteFile(made.path, testlib::EncodeFile({}, 8, made.pairs));
+        return made;
+    }();
+    return file;
+}
+
+// Every row fills a new mapping of the same size, so page faults cost the same.
+std::wstring MappingName(const char* row) {
+    return *platform::Widen(std::string("QuorvaneBench-") + row);
+}
+
+void DropMapping(platform::SharedMapping& mapping, const std::wstring& name, std::size_t size) {
+    platform::ReleaseSharedMapping(mapping, size);
+    platform::RemoveSharedMappingName(name);
+}
+
+void BM_AddressLibraryLoad_Ours(benchmark::State& state) {
+    const auto& file = File();
+    const auto name = *platform::Widen(REL::database::MappingName(kVersion, REL::Platform::kMSStore));
+    for (auto _ : state) {
+        REL::IDDatabase database;
+        const auto failure = database.load({file.path, kVersion, REL::Platform::kMSStore});
+        if (failure || !database.decodedEntries()) {
+            state.SkipWithError("load failed");
+            break;
+        }
+        benchmark::DoNotOptimize(database.table().data());
+        state.PauseTiming();
+        platform::RemoveSharedMappingName(name);
+        state.ResumeTiming();
+    }
+    state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations() * kEntries));
+}
+
+void BM_AddressLibraryLoad_Floor(benchmark::State& state) {
+    const auto& file = File();
+    const auto name = MappingName("floor");
+    const std::size_t size = kEntries * sizeof(REL::database::Mapping);
+    for (auto _ : state) {
+        std::ifstream in(file.path, std::ios::binary);
+        in.seekg(0, std::ios::end);
+        std::vector<std::uint8_t> bytes(static_cast<std::size_t>(in.tellg()));
+        in.seekg(0);
+        in.read(reinterpret_cast<char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+        auto mapping = platform::CreateSharedMapping(name, size);
+        auto* records = static_cast<REL::database::Mapping*>(mapping->view);
+        for (std::size_t i = 0; i < kEntries; ++i) {
+            records[i] = {i, bytes[i % bytes.size()]};
+        }
+        benchmark::DoNotOptimize(records);
+        benchmark::ClobberMemory();
+        state.PauseTiming();
+        DropMapping(*mapping, name, size);
+        state.ResumeTiming();
+    }
+    state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations() * kEntries));
+}
+
+// What a plug-in author writes first: a stream read per field, then std::sort.
+template <class T>
+T ReadField(std::istream& in) {
+    T value{};
+    in.read(reinterpret_cast<char*>(&value), sizeof(T));
+    return value;
+}
+
+std::uint64_t Straightforward(std::istream& in, std::uint8_t coding, std::uint64_t base) {
+    switch (coding) {
+        case 0: return ReadField<std::uint64_t>(in);
+        case 1: return base + 1;
+        case 2: return base + ReadField<std::uint8_t>(in);
+        case 3: return base - ReadField<std::uint8_t>(in);
+        case 4: return base + ReadField<std::uint16_t>(in);
+        case 5: return base - ReadField<std::uint16_t>(in);
+        case 6: return ReadField<std::uint16_t>(in);
+        default: return ReadField<std::uint32_t>(in);
+    }
+}
+
+void BM_AddressLibraryLoad_Straightforward(benchmark::State& state) {
+    const auto& file = File();
+    const auto name = MappingName("straightforward");
+    const std::size_t size = kEntries * sizeof(REL::database::Mapping);
+    for (auto _ : state) {
+        std::ifstream in(file.path, std::ios::binary);
+        ReadField<std::int32_t>(in);
+        for (int i = 0; i < 4; ++i) {
+            ReadField<std::int32_t>(in);
+        }
+        in.seekg(ReadField<std::uint32_t>(in), std::ios::cur);
+        const auto pointerSize = static_cast<std::uint64_t>(ReadField<std::int32_t>(in));
+        const auto count = ReadField<std::uint32_t>(in);
+        auto mapping = platform::CreateSharedMapping(name, size);
+        auto* records = static_cast<REL::database::Mapping*>(mapping->view);
+        std::uint64_t prevId = 0;
+        std::uint64_t prevOffset = 0;
+        for (std::uint32_t i = 0; i < count; ++i) {
+            const auto type = ReadField<std::uint8_t>(in);
+            const bool scaled = (type & 0x80) != 0;
+            const std::uint64_t id = Straightforward(in, type & 0x0F, prevId);
+            std::uint64_t offset = Straightforward(in, (type >> 4) & 0x07, scaled ? prevOffset / pointerSize : prevOffset);
+            if (scaled) {
+                offset *= pointerSize;
+            }
+            records[i] = {id, offset};
+            prevId = id;
+            prevOffset = offset;
+        }
+        std::sort(records, records + count, [](const auto& a, const auto& b) { return a.id < b.id; });
+        benchmark::DoNotOptimize(records);
+        state.PauseTiming();
+        DropMapping(*mapping, name, size);
+        state.ResumeTiming();
+    }
+    state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations() * kEntries));
+}
+
+// The process's own resolver, loaded from the game folder like the plug-in's.
+void BM_AddressLibraryLookup(benchmark::State& state) {
+    const auto& file = File();
+    static const bool ready = [&] {
+        const auto previous = std::filesystem::current_path();
+        std::filesystem::current_path(file.folder);
+        const auto target = REL::database::FileName(kVersion, REL::DetectPlatform());
+        std::filesystem::create_directories(target.parent_path());
+        std::filesystem::copy_file(file.path, target, std::filesystem::copy_options::overwrite_existing);
+        REL::IDDatabase::id2offset(file.pairs.front().id);
+        std::filesystem::current_path(previous);
+        return true;
+    }();
+    benchmark::DoNotOptimize(ready);
+    std::vector<std::uint64_t> ids;
+    std::mt19937_64 random(5);
+    for (int i = 0; i < 4096; ++i) {
+        ids.push_back(file.pairs[random() % file.pairs.size()].id);
+    }
+    std::size_t next = 0;
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(REL::IDDatabase::id2offset(ids[next++ & 4095]));
+    }
+}
+
+BENCHMARK(BM_AddressLibraryLoad_Ours)->Unit(benchmark::kMillisecond)->MinTime(1.0);
+BENCHMARK(BM_AddressLibraryLoad_Floor)->Unit(benchmark::kMillisecond)->MinTime(1.0);
+BENCHMARK(BM_AddressLibraryLoad_Straightforward)->Unit(benchmark::kMillisecond)->MinTime(1.0);
+BENCHMARK(BM_AddressLibraryLookup);
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv)) {
+        return 1;
+    }
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    std::error_code ignored;
+    std::filesystem::remove_all(File().folder, ignored);
+    return 0;
+}
