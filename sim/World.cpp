@@ -118,6 +118,7 @@ public:
     }
 
     void Run(const std::function<void()>& job) {
+        std::lock_guard one(callers_);
         std::unique_lock lock(mutex_);
         job_ = &job;
         wake_.notify_all();
@@ -142,6 +143,7 @@ private:
         }
     }
 
+    std::mutex callers_;  // one event at a time, whoever delivers it
     std::mutex mutex_;
     std::condition_variable wake_;
     std::condition_variable done_;
