@@ -4,6 +4,8 @@
 #include <cerrno>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <limits>
 #include <optional>
 #include <vector>
@@ -14,6 +16,7 @@
 #include "Utility/Log.h"
 #include "Utility/MenuQueries.h"
 #include "config/Settings.h"
+#include "config/SettingsText.h"
 
 toml::table SettingsDocument;
 bool SettingsLoadFailed = false;
@@ -43,6 +46,25 @@ void ShowLoadError(const char* message) {
     if (CanProcessFrame(true)) {
         CallPrintMessage(message);
     }
+}
+
+void ReportParseError(std::string_view description) {
+    SettingsLoadFailed = true;
+    LogInfo(fmt::format("Quorvane: Exception: {}\n{}", description, kMessageParseError));
+    ShowLoadError(kMessageParseError);
+}
+
+// The whole file as bytes; none when it cannot be read.
+std::optional<std::string> ReadWholeFile(const std::string& path) {
+    std::ifstream file(path, std::ios::binary);
+    if (!file) {
+        return std::nullopt;
+    }
+    std::string text{std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
+    if (file.bad()) {
+        return std::nullopt;
+    }
+    return text;
 }
 
 // Empty when the file has no string at [category].name.
@@ -109,12 +131,19 @@ void ReadSettingsFile() {
     }
     LogInfo(fmt::format("Quorvane: path={}", narrowPath));
     try {
-        SettingsDocument = toml::parse_file(narrowPath);
+        const std::optional<std::string> text = ReadWholeFile(narrowPath);
+        if (!text) {
+            ReportParseError("File could not be opened for reading");
+            return;
+        }
+        if (const std::optional<std::size_t> unsafe = FindUnsafeSettingsByte(*text)) {
+            ReportParseError(fmt::format("byte {} is a non-ASCII character outside a string or comment", *unsafe));
+            return;
+        }
+        SettingsDocument = toml::parse(*text, narrowPath);
         SettingsLoadFailed = false;
     } catch (const toml::parse_error& error) {
-        SettingsLoadFailed = true;
-        LogInfo(fmt::format("Quorvane: Exception: {}\n{}", error.description(), kMessageParseError));
-        ShowLoadError(kMessageParseError);
+        ReportParseError(error.description());
     } catch (...) {
         SettingsLoadFailed = true;
         LogInfo(fmt::format("Quorvane: Exception: Unknown Error.\n{}", kMessageOtherError));

@@ -1,9 +1,5 @@
 #include "equipment/CorpseLooks.h"
 
-#include <string>
-
-#include <fmt/format.h>
-
 #include "Utility/ConsoleCommands.h"
 #include "Utility/Log.h"
 #include "Utility/Lookups.h"
@@ -11,6 +7,9 @@
 #include "equipment/DummySuits.h"
 #include "host/Operations.h"
 #include "vocabulary/Keywords.h"
+
+#include <fmt/format.h>
+#include <string>
 
 bool IsCorpseCheckReady(RE::TESObjectREFR* character) {
     if (character == nullptr || !host::IsDead(character, true)) {

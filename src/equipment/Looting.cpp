@@ -1,15 +1,14 @@
 #include "equipment/Looting.h"
 
-#include <string>
-
-#include <fmt/format.h>
-
 #include "Utility/Collectors.h"
 #include "Utility/ConsoleCommands.h"
 #include "Utility/Log.h"
 #include "Utility/Lookups.h"
 #include "host/Operations.h"
 #include "vocabulary/ArmorTypes.h"
+
+#include <fmt/format.h>
+#include <string>
 
 namespace {
 
@@ -33,10 +32,11 @@ void AddSpare(RE::TESObjectREFR* body, RE::TESObjectARMO* armor, std::int32_t co
         LogInfo("  ReadyForLoot: after : AddItem");
         return;
     }
-    LogInfo(fmt::format("  skip: item:{}, count:{}, isEquipped:{}", host::GetEditorID(armor), count, equipped));
+    LogInfo(
+        fmt::format("  skip: item:{}, count:{}, isEquipped:{}", host::GetEditorID(armor), count, equipped));
 }
 
-}  // namespace
+} // namespace
 
 void ReadyForLoot(RE::TESObjectREFR* body) {
     if (body == nullptr) {
@@ -72,8 +72,8 @@ bool Looted(RE::TESObjectREFR* body) {
     bool spacesuitTaken = false;
     for (RE::TESObjectARMO* armor : CollectLootedArmors(body)) {
         const std::string type = GetArmorType(armor);
-        LogInfo(fmt::format("  Looted:{}: {}: {}", ToHexFormID(host::GetFormID(armor)), host::GetEditorID(armor),
-                            type));
+        LogInfo(fmt::format("  Looted:{}: {}: {}", ToHexFormID(host::GetFormID(armor)),
+                            host::GetEditorID(armor), type));
         UnequipItemCommand(host::GetFormID(body), host::GetFormID(armor));
         RemoveItemCommand(host::GetFormID(body), host::GetFormID(armor), kRemoveAll);
         if (type == "Spacesuit") {

@@ -334,76 +334,81 @@ Status DecodeEntries(istream_t& in, const header_t& header, Mapping* out) {
 Status read_header(istream_t& in, header_t& header) { return ReadHeaderFrom(in, header); }
 
 Status unpack_file(istream_t& in, const header_t& header, Mapping* out) {
-    // Decoded into scratch memory, then sorted into the table in one pass.
-    std::unique_ptr<Mapping[]> scratch(new Mapping[header.addressCount]);
-    if (auto failure = DecodeEntries(in, header, scratch.get())) {
+    if (auto failure = DecodeEntries(in, header, out)) {
         return failure;
     }
-    SortInto(scratch.get(), out, header.addressCount);
+    SortByID(out, header.addressCount);
     return std::nullopt;
 }
+
+namespace {
+bool Before(const Mapping& a, const Mapping& b) { return a.id < b.id || (a.id == b.id && a.offset < b.offset); }
+
+// The smallest shift that puts about `perBucket` records in each bucket of IDs
+// spread over `range`.
+unsigned BucketShift(std::uint64_t range, std::size_t count, std::size_t perBucket) {
+    const std::uint64_t buckets = std::max<std::uint64_t>(1, count / perBucket);
+    unsigned shift = 0;
+    while ((range >> shift) >= buckets) {
+        ++shift;
+    }
+    return shift;
+}
+}  // namespace
 
 void SortByID(Mapping* records, std::size_t count) {
     if (count < 2) {
         return;
     }
-    std::unique_ptr<Mapping[]> scratch(new Mapping[count]);
-    std::memcpy(scratch.get(), records, count * sizeof(Mapping));
-    SortInto(scratch.get(), records, count);
-}
-
-void SortInto(const Mapping* from, Mapping* to, std::size_t count) {
-    if (count == 0) {
-        return;
-    }
-    std::uint64_t lowest = from[0].id;
-    std::uint64_t highest = from[0].id;
+    std::uint64_t lowest = records[0].id;
+    std::uint64_t highest = records[0].id;
     bool sorted = true;
     for (std::size_t i = 1; i < count; ++i) {
-        sorted &= from[i - 1].id <= from[i].id;
-        lowest = std::min(lowest, from[i].id);
-        highest = std::max(highest, from[i].id);
+        sorted &= !Before(records[i], records[i - 1]);
+        lowest = std::min(lowest, records[i].id);
+        highest = std::max(highest, records[i].id);
     }
     if (sorted) {
-        std::memcpy(to, from, count * sizeof(Mapping));
         return;
     }
-    // Real IDs are dense: buckets by the ID's distance from the lowest, about
-    // one record each, filled stably in one pass; each bucket is then put in
-    // order on its own. The file's own order (IDs rising from block to block)
-    // keeps the scatter close to sequential.
-    const std::uint64_t range = highest - lowest;
-    unsigned shift = 0;
-    while ((range >> shift) >= count) {
-        ++shift;
-    }
-    const std::size_t buckets = static_cast<std::size_t>(range >> shift) + 1;
+    // In place, so the table's own pages are the only large memory touched:
+    // one pass of a bucket permutation by the ID's distance from the lowest
+    // (real IDs are dense, so buckets hold a handful of records, and the
+    // file's order, IDs rising from block to block, keeps the cycles short),
+    // then each bucket is put in order on its own.
+    const unsigned shift = BucketShift(highest - lowest, count, 4);
+    const std::size_t buckets = static_cast<std::size_t>((highest - lowest) >> shift) + 1;
+    const auto bucketOf = [&](const Mapping& record) {
+        return static_cast<std::size_t>((record.id - lowest) >> shift);
+    };
     std::vector<std::uint32_t> starts(buckets + 1, 0);
     for (std::size_t i = 0; i < count; ++i) {
-        ++starts[static_cast<std::size_t>((from[i].id - lowest) >> shift) + 1];
+        ++starts[bucketOf(records[i]) + 1];
     }
     for (std::size_t b = 1; b <= buckets; ++b) {
         starts[b] += starts[b - 1];
     }
     std::vector<std::uint32_t> next(starts.begin(), starts.end() - 1);
-    for (std::size_t i = 0; i < count; ++i) {
-        to[next[static_cast<std::size_t>((from[i].id - lowest) >> shift)]++] = from[i];
-    }
-    const auto byID = [](const Mapping& a, const Mapping& b) { return a.id < b.id; };
     for (std::size_t b = 0; b < buckets; ++b) {
-        Mapping* first = to + starts[b];
-        Mapping* last = to + starts[b + 1];
-        if (last - first < 2 || shift == 0) {
-            continue;  // with shift 0 a bucket holds one ID only
+        while (next[b] < starts[b + 1]) {
+            Mapping moving = records[next[b]];
+            for (std::size_t target = bucketOf(moving); target != b; target = bucketOf(moving)) {
+                std::swap(moving, records[next[target]++]);
+            }
+            records[next[b]++] = moving;
         }
+    }
+    for (std::size_t b = 0; b < buckets; ++b) {
+        Mapping* first = records + starts[b];
+        Mapping* last = records + starts[b + 1];
         if (last - first > 32) {
-            std::stable_sort(first, last, byID);
+            std::sort(first, last, Before);
             continue;
         }
         for (Mapping* item = first + 1; item < last; ++item) {
             const Mapping moving = *item;
             Mapping* hole = item;
-            for (; hole > first && (hole - 1)->id > moving.id; --hole) {
+            for (; hole > first && Before(moving, *(hole - 1)); --hole) {
                 *hole = *(hole - 1);
             }
             *hole = moving;
@@ -519,22 +524,32 @@ Status IDDatabase::load_file(const Source& source) {
 
 void IDDatabase::BuildIndex() {
     index_.clear();
-    index_.reserve(count_ / kIndexStride + 1);
-    for (std::size_t i = 0; i < count_; i += kIndexStride) {
-        index_.push_back(table_[i].id);
+    if (count_ == 0) {
+        return;
+    }
+    lowest_ = table_[0].id;
+    highest_ = table_[count_ - 1].id;
+    shift_ = database::BucketShift(highest_ - lowest_, count_, 8);
+    const std::size_t buckets = static_cast<std::size_t>((highest_ - lowest_) >> shift_) + 1;
+    index_.assign(buckets + 1, static_cast<std::uint32_t>(count_));
+    std::size_t filled = 0;
+    for (std::size_t i = 0; i < count_; ++i) {
+        const auto bucket = static_cast<std::size_t>((table_[i].id - lowest_) >> shift_);
+        for (; filled <= bucket; ++filled) {
+            index_[filled] = static_cast<std::uint32_t>(i);
+        }
     }
 }
 
 Status IDDatabase::offset(std::uint64_t id, std::uint64_t& out) const {
-    // Lower bound in two steps: the first sampled ID not below the request
-    // bounds the answer to the records after the sample before it.
-    const std::size_t sample =
-        static_cast<std::size_t>(std::lower_bound(index_.begin(), index_.end(), id) - index_.begin());
-    const std::size_t low = sample == 0 ? 0 : (sample - 1) * kIndexStride + 1;
-    const std::size_t high = std::min(sample * kIndexStride, count_);
-    const database::Mapping* found =
-        std::lower_bound(table_ + low, table_ + high, id,
-                         [](const database::Mapping& record, std::uint64_t value) { return record.id < value; });
+    const database::Mapping* found = table_ + count_;
+    if (count_ != 0 && id >= lowest_ && id <= highest_) {
+        // The lower bound of the ID lies within its bucket's records.
+        const auto bucket = static_cast<std::size_t>((id - lowest_) >> shift_);
+        const database::Mapping* last = table_ + index_[bucket + 1];
+        found = std::lower_bound(table_ + index_[bucket], last, id,
+                                 [](const database::Mapping& record, std::uint64_t value) { return record.id < value; });
+    }
     if (found == table_ + count_ || found->id != id) {
         return Fail(fmt::format(
             "Failed to find the id within the address library: {}\nCompiled IDDatabase version: {}\nThis means this "

@@ -118,14 +118,12 @@ std::string MappingName(const Version& version, Platform platform);
 // Reads the header (format, version, name, pointer size, count).
 Status read_header(istream_t& in, header_t& header);
 
-// Decodes header.addressCount packed entries into out (file order, then sorted
-// ascending by ID, equal IDs in file order).
+// Decodes header.addressCount packed entries into out, then sorts them
+// ascending by ID (equal IDs by offset).
 Status unpack_file(istream_t& in, const header_t& header, Mapping* out);
 
-// Sorts records ascending by ID, stably.
+// Sorts records in place ascending by ID, equal IDs by offset.
 void SortByID(Mapping* records, std::size_t count);
-// The same, from one buffer into another (they must not overlap).
-void SortInto(const Mapping* from, Mapping* to, std::size_t count);
 
 // The message of a failed or short read.
 std::string UnreadableMessage(const std::filesystem::path& path, const Version& version, Platform platform);
@@ -176,10 +174,13 @@ private:
     const database::Mapping* table_ = nullptr;
     std::size_t count_ = 0;
     std::size_t mappedSize_ = 0;
-    // Every kIndexStride-th ID of the table, so a lookup's first steps stay in
-    // cache; this plug-in's own, built from whichever table it maps.
-    static constexpr std::size_t kIndexStride = 16;
-    std::vector<std::uint64_t> index_;
+    // Where each run of IDs with the same (id - lowest) >> shift starts, so a
+    // lookup searches a few records instead of the whole table. This plug-in's
+    // own, built from whichever table it maps.
+    std::vector<std::uint32_t> index_;
+    std::uint64_t lowest_ = 0;
+    std::uint64_t highest_ = 0;
+    unsigned shift_ = 0;
     bool decoded_ = false;
 };
 

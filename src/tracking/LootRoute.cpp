@@ -1,9 +1,5 @@
 #include "tracking/LootRoute.h"
 
-#include <string>
-
-#include <fmt/format.h>
-
 #include "Utility/ConsoleCommands.h"
 #include "Utility/Log.h"
 #include "Utility/Lookups.h"
@@ -17,6 +13,9 @@
 #include "tracking/NearbyScan.h"
 #include "tracking/StageModel.h"
 #include "vocabulary/Keywords.h"
+
+#include <fmt/format.h>
+#include <string>
 
 namespace {
 
@@ -75,7 +74,7 @@ void ProcessOneStep(RE::TESObjectREFR* member) {
     }
 }
 
-}  // namespace
+} // namespace
 
 void SearchBodies() {
     const Utility::ReferenceMap nearby = GetTargetBodies();
@@ -148,7 +147,8 @@ void MonitoringBodiesForLoot() {
 
 void ProcessForStageDead(RE::TESObjectREFR* body) {
     if (!ArmorClothCombinationCache.contains(body)) {
-        LogError(fmt::format("MonitoringBodiesForLoot: Unknown Error. {} is not memorizedArmor", Describe(body)));
+        LogError(
+            fmt::format("MonitoringBodiesForLoot: Unknown Error. {} is not memorizedArmor", Describe(body)));
         CacheArmorClothCombination(body);
     }
     CallAddKeywordForLoot(host::GetFormID(body));
@@ -166,8 +166,9 @@ void ProcessForStageLootCandidate(RE::TESObjectREFR* body) {
         next = kLootWaiting;
         label = "ProcessForStageLootCandidate1";
     } else if (HasMappedKeyword(body, "QVConditionNG")) {
-        LogError(fmt::format("ProcessForStageLootCandidate: Unknown Error. {} has QVConditionNG in Loot Route",
-                             Describe(body)));
+        LogError(
+            fmt::format("ProcessForStageLootCandidate: Unknown Error. {} has QVConditionNG in Loot Route",
+                        Describe(body)));
         next = kExcluded;
         label = "ProcessForStageLootCandidate2";
     } else {

@@ -191,6 +191,10 @@ std::vector<FileCase> FileCases() {
         {"ini comment does not parse", ";comment\n" + tlo, {}, true, {kOverrideLine, "SetLogLevel: 0 => 0"}, {}},
         {"table header typo does not parse", "[.GeneralMajor]\nTraditionalLootingOnly = \"false\"\n", {}, true,
          {kOverrideLine}, {}},
+        {"non-ASCII outside a string does not parse", "[GeneralMajor]\nTraditionalLootingOnly = \"false\"\n\xc2\xa1\n",
+         {}, true, {kOverrideLine}, {}},
+        {"non-ASCII in strings and comments", "# R\xc3\xa9glages\n" + tlo + "StrippingKey = \"\xc3\xa9\" # \xc2\xa1\n",
+         with({{"GeneralMajor/string/StrippingKey", "\xc3\xa9"}}), false, {}, {}},
         {"control character in a table header does not parse", std::string("[\x01]\n") + tlo, {}, true,
          {kOverrideLine}, {}},
     };

@@ -157,8 +157,8 @@ TEST(Decode, RealisticFileRoundTrips) {
     EXPECT_EQ(Pairs(records), expected);
 }
 
-TEST(Decode, SortKeepsFileOrderOfEqualIdsAndSortsEveryByte) {
-    // Large IDs vary in high bytes too; duplicates must stay in file order.
+TEST(Decode, SortOrdersEqualIdsByOffsetAndSortsEveryByte) {
+    // Large IDs vary in high bytes too; duplicates end in offset order.
     std::vector<Mapping> records;
     std::mt19937_64 random(3);
     for (std::uint64_t i = 0; i < 5000; ++i) {

@@ -1,15 +1,15 @@
 // The temperature class of a checked corpse, its corpse suit and the script calls.
 
-#include <ostream>
-#include <string>
-#include <vector>
+#include "equipment/CorpseLooks.h"
+
+#include "loot/LootWorld.h"
 
 #include <fmt/format.h>
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
-
-#include "equipment/CorpseLooks.h"
-#include "loot/LootWorld.h"
+#include <ostream>
+#include <string>
+#include <vector>
 
 using ::testing::Contains;
 using ::testing::ElementsAre;
@@ -18,7 +18,7 @@ using ::testing::IsEmpty;
 namespace {
 
 class CorpseLooksTest : public LootWorld {
-protected:
+  protected:
     void SetUp() override {
         LootWorld::SetUp();
         corpse = Body("Corpse", 0x100001);
@@ -34,7 +34,9 @@ struct HighOrLowCase {
     std::int32_t expected;
 };
 
-void PrintTo(const HighOrLowCase& value, std::ostream* out) { *out << value.name; }
+void PrintTo(const HighOrLowCase& value, std::ostream* out) {
+    *out << value.name;
+}
 
 class HighOrLowTest : public CorpseLooksTest, public ::testing::WithParamInterface<HighOrLowCase> {};
 
@@ -50,9 +52,12 @@ INSTANTIATE_TEST_SUITE_P(
         HighOrLowCase{"NotChecked", true, {"QVTemparetureLow"}, 0},
         HighOrLowCase{"Low", true, {"QVCorpseCheckReady", "QVTemparetureLow"}, -1},
         HighOrLowCase{"High", true, {"QVCorpseCheckReady", "QVTemparetureHigh"}, 1},
-        HighOrLowCase{"LowWinsOverHigh", true, {"QVCorpseCheckReady", "QVTemparetureHigh", "QVTemparetureLow"}, -1},
-        HighOrLowCase{"SealedNeverChanges", true,
-                      {"QVCorpseCheckReady", "QVConditionSealed", "QVTemparetureLow", "QVTemparetureHigh"}, 0},
+        HighOrLowCase{
+            "LowWinsOverHigh", true, {"QVCorpseCheckReady", "QVTemparetureHigh", "QVTemparetureLow"}, -1},
+        HighOrLowCase{"SealedNeverChanges",
+                      true,
+                      {"QVCorpseCheckReady", "QVConditionSealed", "QVTemparetureLow", "QVTemparetureHigh"},
+                      0},
         HighOrLowCase{"MildPlace", true, {"QVCorpseCheckReady"}, 0},
         HighOrLowCase{"Living", false, {"QVCorpseCheckReady", "QVTemparetureLow", "QVTemparetureHigh"}, 0}),
     [](const auto& info) { return std::string(info.param.name); });
@@ -73,7 +78,9 @@ struct SuitCase {
     std::string expected;
 };
 
-void PrintTo(const SuitCase& value, std::ostream* out) { *out << value.expected; }
+void PrintTo(const SuitCase& value, std::ostream* out) {
+    *out << value.expected;
+}
 
 class CorpseSuitTest : public CorpseLooksTest, public ::testing::WithParamInterface<SuitCase> {};
 
@@ -89,16 +96,16 @@ TEST_P(CorpseSuitTest, ComposesEditorIDFromTemperatureSettingAndCache) {
     EXPECT_THAT(world.ConsoleLines(), IsEmpty());
 }
 
-INSTANTIATE_TEST_SUITE_P(Table, CorpseSuitTest,
-                         ::testing::Values(SuitCase{"QVTemparetureLow", false, false, "Dummy_CorpseFrozen_Clothes"},
-                                           SuitCase{"QVTemparetureLow", false, true, "Dummy_CorpseFrozen_Spacesuit"},
-                                           SuitCase{"QVTemparetureLow", true, false, "Dummy_CorpseFrozenAlt_Clothes"},
-                                           SuitCase{"QVTemparetureLow", true, true, "Dummy_CorpseFrozenAlt_Spacesuit"},
-                                           SuitCase{"QVTemparetureHigh", false, false, "Dummy_CorpseDusty_Clothes"},
-                                           SuitCase{"QVTemparetureHigh", false, true, "Dummy_CorpseDusty_Spacesuit"},
-                                           SuitCase{"QVTemparetureHigh", true, false, "Dummy_CorpseDustyAlt_Clothes"},
-                                           SuitCase{"QVTemparetureHigh", true, true,
-                                                    "Dummy_CorpseDustyAlt_Spacesuit"}));
+INSTANTIATE_TEST_SUITE_P(
+    Table, CorpseSuitTest,
+    ::testing::Values(SuitCase{"QVTemparetureLow", false, false, "Dummy_CorpseFrozen_Clothes"},
+                      SuitCase{"QVTemparetureLow", false, true, "Dummy_CorpseFrozen_Spacesuit"},
+                      SuitCase{"QVTemparetureLow", true, false, "Dummy_CorpseFrozenAlt_Clothes"},
+                      SuitCase{"QVTemparetureLow", true, true, "Dummy_CorpseFrozenAlt_Spacesuit"},
+                      SuitCase{"QVTemparetureHigh", false, false, "Dummy_CorpseDusty_Clothes"},
+                      SuitCase{"QVTemparetureHigh", false, true, "Dummy_CorpseDusty_Spacesuit"},
+                      SuitCase{"QVTemparetureHigh", true, false, "Dummy_CorpseDustyAlt_Clothes"},
+                      SuitCase{"QVTemparetureHigh", true, true, "Dummy_CorpseDustyAlt_Spacesuit"}));
 
 TEST_F(CorpseLooksTest, NoSuitWithoutTemperatureClassOrCharacter) {
     EXPECT_EQ(EquipCorpsesuit(nullptr), nullptr);
@@ -138,7 +145,7 @@ TEST_F(CorpseLooksTest, RemoveCorpseKeywordsSendsUnquotedIDAndForgetsCache) {
 
 // Without the companion data file's suits the lookup's error line is all: no call.
 class CorpseWithoutSuitsTest : public CorpseLooksTest {
-protected:
+  protected:
     CorpseWithoutSuitsTest() { dataFile = false; }
     void SetUp() override {
         CorpseLooksTest::SetUp();
@@ -158,4 +165,4 @@ TEST_F(CorpseWithoutSuitsTest, ChangingCorpseSendsNothing) {
     EXPECT_THAT(log.Lines(), Contains("armor(Dummy_CorpseDusty_Clothes) was not found."));
 }
 
-}  // namespace
+} // namespace

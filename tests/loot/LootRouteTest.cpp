@@ -2,15 +2,15 @@
 // when the player is not where they lie. The frame-by-frame walk through the
 // stages is shown by the loot scenarios.
 
-#include <ostream>
-#include <string>
-#include <vector>
+#include "tracking/LootRoute.h"
+
+#include "loot/LootWorld.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
-
-#include "loot/LootWorld.h"
-#include "tracking/LootRoute.h"
+#include <ostream>
+#include <string>
+#include <vector>
 
 using ::testing::Contains;
 using ::testing::IsEmpty;
@@ -20,12 +20,14 @@ namespace {
 struct FirstSight {
     const char* name;
     std::vector<std::string> keywords;
-    const char* wornSuit;  // a data-file suit worn besides the raider's own spacesuit, or null
+    const char* wornSuit; // a data-file suit worn besides the raider's own spacesuit, or null
     Stage stage;
-    bool prepared;  // spare, outfit remembered and one frame's wait
+    bool prepared; // spare, outfit remembered and one frame's wait
 };
 
-void PrintTo(const FirstSight& value, std::ostream* out) { *out << value.name; }
+void PrintTo(const FirstSight& value, std::ostream* out) {
+    *out << value.name;
+}
 
 class SelectStatusTest : public LootWorld, public ::testing::WithParamInterface<FirstSight> {};
 
@@ -54,13 +56,13 @@ TEST_P(SelectStatusTest, StageFromKeywordsThenSuitElsePrepared) {
 
 INSTANTIATE_TEST_SUITE_P(
     Bodies, SelectStatusTest,
-    ::testing::Values(FirstSight{"Fresh", {}, nullptr, kDead, true},
-                      FirstSight{"CheckAnswered", {"QVCandidateCheckReady"}, nullptr, kLootCandidate, false},
-                      FirstSight{"LootedByKeyword", {"QVStateLooted"}, nullptr, kLooted, false},
-                      FirstSight{"CorpsedWinsOverLooted", {"QVStateLooted", "QVStateCorpsed"}, nullptr, kCorpsed,
-                                 false},
-                      FirstSight{"DummySuitWorn", {}, "Dummy_Normal_Spacesuit", kLooted, false},
-                      FirstSight{"CorpseSuitWorn", {}, "Dummy_CorpseDusty_Spacesuit", kCorpsed, false}),
+    ::testing::Values(
+        FirstSight{"Fresh", {}, nullptr, kDead, true},
+        FirstSight{"CheckAnswered", {"QVCandidateCheckReady"}, nullptr, kLootCandidate, false},
+        FirstSight{"LootedByKeyword", {"QVStateLooted"}, nullptr, kLooted, false},
+        FirstSight{"CorpsedWinsOverLooted", {"QVStateLooted", "QVStateCorpsed"}, nullptr, kCorpsed, false},
+        FirstSight{"DummySuitWorn", {}, "Dummy_Normal_Spacesuit", kLooted, false},
+        FirstSight{"CorpseSuitWorn", {}, "Dummy_CorpseDusty_Spacesuit", kCorpsed, false}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(LootWorld, LivingOrMissingBodyIsNotTakenIn) {
@@ -76,15 +78,18 @@ struct Placement {
     bool bodyInCell;
 };
 
-void PrintTo(const Placement& value, std::ostream* out) { *out << value.name; }
+void PrintTo(const Placement& value, std::ostream* out) {
+    *out << value.name;
+}
 
 class NoSharedCellTest : public LootWorld, public ::testing::WithParamInterface<Placement> {
-protected:
+  protected:
     RE::TESObjectREFR* PlaceFollowedBody() {
         if (!GetParam().playerInCell) {
             world.Leave(world.Player());
         }
-        RE::TESObjectREFR* body = Body("Body", 0x100001, true, world.AddCell("Other", 0x700002), GetParam().bodyInCell);
+        RE::TESObjectREFR* body =
+            Body("Body", 0x100001, true, world.AddCell("Other", 0x700002), GetParam().bodyInCell);
         MemberMap[body] = kLootWaiting;
         return body;
     }
@@ -132,4 +137,4 @@ TEST_F(LootWorld, MonitoringWithoutPlayerRetiresEveryone) {
     EXPECT_THAT(world.ConsoleLines(), IsEmpty());
 }
 
-}  // namespace
+} // namespace

@@ -4,12 +4,6 @@
 // maps, a captured log, and the player in one room. Console effects land at the
 // next boundary, as in the game; Settle() draws one.
 
-#include <gtest/gtest.h>
-
-#include <string>
-#include <unordered_map>
-#include <vector>
-
 #include "World.h"
 #include "config/LogCapture.h"
 #include "config/SettingsState.h"
@@ -19,8 +13,13 @@
 #include "tracking/StageModel.h"
 #include "vocabulary/Keywords.h"
 
+#include <gtest/gtest.h>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
 class LootWorld : public ::testing::Test {
-protected:
+  protected:
     LootWorld() : previousTable_(host::Operations()), previousKeywords_(KeywordMap) {}
 
     void SetUp() override {
@@ -79,7 +78,7 @@ protected:
         PlayerRef = nullptr;
     }
 
-    bool dataFile = true;  // a fixture may start without the companion data file
+    bool dataFile = true; // a fixture may start without the companion data file
     host::OperationTable previousTable_;
     std::unordered_map<std::string, RE::BGSKeyword*> previousKeywords_;
     LogCapture log;

@@ -1,16 +1,16 @@
 // Spare copies for the loot route and the removal of what the player took.
 
-#include <algorithm>
-#include <ostream>
-#include <string>
-#include <vector>
+#include "equipment/Looting.h"
 
+#include "loot/LootWorld.h"
+
+#include <algorithm>
 #include <fmt/format.h>
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
-
-#include "equipment/Looting.h"
-#include "loot/LootWorld.h"
+#include <ostream>
+#include <string>
+#include <vector>
 
 using ::testing::Contains;
 using ::testing::ElementsAre;
@@ -19,10 +19,12 @@ using ::testing::UnorderedElementsAreArray;
 
 namespace {
 
-std::string Hex(const RE::TESForm* form) { return fmt::format("0x{:x}", form->formID); }
+std::string Hex(const RE::TESForm* form) {
+    return fmt::format("0x{:x}", form->formID);
+}
 
 class LootingTest : public LootWorld {
-protected:
+  protected:
     void SetUp() override {
         LootWorld::SetUp();
         body = Body("DeadGuard", 0x100001);
@@ -33,7 +35,9 @@ protected:
         dummy = DataFileArmor("Dummy_Normal_Clothes");
     }
 
-    std::string RemoveLine(RE::TESObjectARMO* armor) { return Hex(body) + ".RemoveItem " + Hex(armor) + " 99"; }
+    std::string RemoveLine(RE::TESObjectARMO* armor) {
+        return Hex(body) + ".RemoveItem " + Hex(armor) + " 99";
+    }
     std::string UnequipLine(RE::TESObjectARMO* armor) { return Hex(body) + ".UnequipItem " + Hex(armor); }
     std::uint32_t Count(RE::TESObjectARMO* armor) { return world.ItemCount(body, armor); }
     bool Wears(RE::TESObjectARMO* armor) { return world.Equipped(body, armor); }
@@ -87,11 +91,12 @@ TEST_F(LootingTest, NoBodyIsNoWork) {
 
 struct LootCase {
     const char* name;
-    std::vector<int> taken;  // indexes into the worn pieces: 0 helmet, 1 backpack, 2 suit
+    std::vector<int> taken; // indexes into the worn pieces: 0 helmet, 1 backpack, 2 suit
     bool spacesuitTaken;
 };
-void PrintTo(const LootCase& value, std::ostream* out) { *out << value.name; }
-
+void PrintTo(const LootCase& value, std::ostream* out) {
+    *out << value.name;
+}
 
 class LootedTest : public LootingTest, public ::testing::WithParamInterface<LootCase> {};
 
@@ -120,7 +125,8 @@ TEST_P(LootedTest, StripsExactlyTheLootedPieces) {
         EXPECT_EQ(Count(worn[index]), 0u);
     }
     const std::vector<std::string> lines = world.ConsoleLines();
-    EXPECT_THAT(std::vector<std::string>(lines.begin() + before, lines.end()), UnorderedElementsAreArray(expected));
+    EXPECT_THAT(std::vector<std::string>(lines.begin() + before, lines.end()),
+                UnorderedElementsAreArray(expected));
     for (int index = 0; index < static_cast<int>(worn.size()); ++index) {
         const bool wasTaken = std::count(GetParam().taken.begin(), GetParam().taken.end(), index) > 0;
         EXPECT_EQ(Wears(worn[index]), !wasTaken) << index;
@@ -164,4 +170,4 @@ TEST_F(LootingTest, LootedOnUnpreparedBodyTakesEverySinglyHeldWornArmor) {
     EXPECT_EQ(Count(helmet), 0u);
 }
 
-}  // namespace
+} // namespace

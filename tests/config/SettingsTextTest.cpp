@@ -1,0 +1,42 @@
+#include <gtest/gtest.h>
+
+#include "config/SettingsText.h"
+
+namespace {
+
+struct TextCase {
+    const char* text;
+    std::optional<std::size_t> unsafe;
+};
+
+// Non-ASCII is safe only where the parser reads it as string or comment text.
+TEST(FindUnsafeSettingsByte, NonAsciiOnlyInsideStringsAndComments) {
+    const std::vector<TextCase> cases{
+        {"", std::nullopt},
+        {"[GeneralMajor]\nStrippingKey = \"T\"\n", std::nullopt},
+        {"a = \"\xc3\xa9\"\n", std::nullopt},
+        {"a = '\xc2\xa1'\n", std::nullopt},
+        {"# R\xc3\xa9glages\n", std::nullopt},
+        {"a = \"x\" # \xc2\xa1\n", std::nullopt},
+        {"[\"\xc2\xa1\"]\n", std::nullopt},
+        {"a = \"\\\"\xc2\xa1\"\n", std::nullopt},
+        {"a = \"\"\"x\n\xc2\xa1\"\"\"\n", std::nullopt},
+        {"a = '''x'\xc2\xa1'''\n", std::nullopt},
+        {"a = \"\"\"x\\q\xc2\xa1\"\"\"\n", std::nullopt},
+        {"a = \"\"\"x\"\"\"\"\n# \xc2\xa1\n", std::nullopt},
+        {"[t]\n\xc2\xa1\n", 4},
+        {"\xc3\xa9 = \"x\"\n", 0},
+        {"a = 1 \xc2\xa1\n", 6},
+        {"a = \"x\" \xc2\xa1\n", 8},
+        {"a = \"x\n\xc2\xa1\n", 7},
+        {"a = \"\"\"x\\  \xc2\xa1\"\"\"\n", 12},
+        {"a = \"\"\"x\\\n\n  \xc2\xa1\"\"\"\n", 13},
+        {"a = \"\"\"x\"\"\"\"\" \xc2\xa1\n", 14},
+        {"a = ''\xc2\xa1\n", 6},
+    };
+    for (const TextCase& test : cases) {
+        EXPECT_EQ(FindUnsafeSettingsByte(test.text), test.unsafe) << test.text;
+    }
+}
+
+}  // namespace
