@@ -1,22 +1,25 @@
-#include <algorithm>
-#include <vector>
-
 #include "FuzzEntries.h"
 #include "host/AddressLibrary.h"
+
+#include <algorithm>
+#include <vector>
 
 namespace fuzz {
 namespace {
 
 using REL::database::Mapping;
 
-bool ByID(const Mapping& a, const Mapping& b) { return a.id < b.id; }
-
-bool Same(const std::vector<Mapping>& a, const std::vector<Mapping>& b) {
-    return std::equal(a.begin(), a.end(), b.begin(), b.end(),
-                      [](const Mapping& x, const Mapping& y) { return x.id == y.id && x.offset == y.offset; });
+bool ByID(const Mapping& a, const Mapping& b) {
+    return a.id < b.id;
 }
 
-}  // namespace
+bool Same(const std::vector<Mapping>& a, const std::vector<Mapping>& b) {
+    return std::equal(a.begin(), a.end(), b.begin(), b.end(), [](const Mapping& x, const Mapping& y) {
+        return x.id == y.id && x.offset == y.offset;
+    });
+}
+
+} // namespace
 
 std::string CheckAddressLibrary(const std::uint8_t* data, std::size_t size) {
     REL::database::istream_t in(data, size);
@@ -48,4 +51,4 @@ std::string CheckAddressLibrary(const std::uint8_t* data, std::size_t size) {
     return {};
 }
 
-}  // namespace fuzz
+} // namespace fuzz

@@ -9,11 +9,10 @@
 namespace fuzz {
 
 class ByteReader {
-public:
+  public:
     ByteReader(const std::uint8_t* data, std::size_t size) : data_(data), size_(size) {}
 
-    template <class T>
-    T Take() {
+    template <class T> T Take() {
         T value{};
         const std::size_t count = sizeof(T) < size_ ? sizeof(T) : size_;
         if (count > 0) {
@@ -41,9 +40,9 @@ public:
         return text;
     }
 
-private:
+  private:
     const std::uint8_t* data_;
     std::size_t size_;
 };
 
-}  // namespace fuzz
+} // namespace fuzz

@@ -1,13 +1,12 @@
-#include <functional>
-#include <vector>
-
-#include <fmt/format.h>
-
 #include "ByteReader.h"
 #include "ConsoleParser.h"
 #include "FuzzEntries.h"
 #include "Utility/ConsoleCommands.h"
 #include "host/Operations.h"
+
+#include <fmt/format.h>
+#include <functional>
+#include <vector>
 
 namespace fuzz {
 namespace {
@@ -17,7 +16,9 @@ std::vector<std::string>& Received() {
     return lines;
 }
 
-void Receive(void*, const char* line) { Received().emplace_back(line ? line : ""); }
+void Receive(void*, const char* line) {
+    Received().emplace_back(line ? line : "");
+}
 
 void BindRecorder() {
     static const bool bound = [] {
@@ -36,7 +37,9 @@ std::string ProductText(std::string text) {
     return text;
 }
 
-std::string Bool(bool value) { return value ? "true" : "false"; }
+std::string Bool(bool value) {
+    return value ? "true" : "false";
+}
 
 struct Expected {
     bool reference = false;
@@ -46,7 +49,8 @@ struct Expected {
 };
 
 std::string Describe(const Expected& expected) {
-    return fmt::format("{}{} [{}]", expected.reference ? fmt::format("0x{:x}.", expected.referenceFormID) : "",
+    return fmt::format("{}{} [{}]",
+                       expected.reference ? fmt::format("0x{:x}.", expected.referenceFormID) : "",
                        expected.function, fmt::join(expected.args, "|"));
 }
 
@@ -68,35 +72,80 @@ std::optional<Expected> IssueOne(ByteReader& input) {
         return Expected{false, 0, std::move(function), std::move(args)};
     };
     switch (which) {
-    case 0: AddItemCommand(ref, form); return refCommand("additem", {ToHexFormID(form), "1"});
-    case 1: RemoveItemCommand(ref, form, number); return refCommand("RemoveItem", {ToHexFormID(form), std::to_string(number)});
-    case 2: UnequipItemCommand(ref, form); return refCommand("UnequipItem", {ToHexFormID(form)});
-    case 3: EquipItemCommand(ref, form); return refCommand("EquipItem", {ToHexFormID(form)});
-    case 4: CallAddKeywordForCandidates(ref, flag); return script("zzQuorvane.AddKeywordForCandidates", {r, Bool(flag), "true"});
-    case 5: CallSetKeywordDialogTarget(ref); return script("zzQuorvane.SetKeywordDialogTarget", {r});
-    case 6: CallRemoveCandidateKeywords(ref); return script("zzQuorvane.RemoveCandidateKeywords", {r});
-    case 7: CallAddKeywordForLoot(ref); return script("zzQuorvane.AddKeywordForLoot", {r});
-    case 8: CallAddKeywordForCorpses(ref); return script("zzQuorvane.AddKeywordForCorpses", {r});
-    case 9: CallUnequipItem2(ref, form, number, flag); return script("zzQuorvane.UnequipItem2", {r, f, std::to_string(number), Bool(flag)});
-    case 10: CallDropObject2(ref, form, number, flag); return script("zzQuorvane.DropObject2", {r, f, std::to_string(number), Bool(flag)});
-    case 11: CallQVAddKeywordFromSFSE(ref, text); return script("zzQuorvane.QVAddKeywordFromSFSE", {r, text});
-    case 12: CallQVRemoveKeywordFromSFSE(ref, text); return script("zzQuorvane.QVRemoveKeywordFromSFSE", {r, text});
-    case 13: CallPlayEffect(ref, text); return script("zzQuorvane.PlayEffect", {r, text, "0.5"});
-    case 14: CallRemoveCorpseKeywords(ref); return script("zzQuorvane.RemoveCorpseKeywords", {r});
-    case 15: CallChangingCorpse(ref, form, number, other); return script("zzQuorvane.ChangingCorpse", {r, f, std::to_string(number), std::to_string(other)});
-    case 16: CallStealItemFromOtherInventory(ref, form); return script("zzQuorvane.StealItemFromOtherInventory", {r, f});
-    case 17: CallRemovePickpocketKeywords(ref); return script("zzQuorvane.RemovePickpocketKeywords", {r});
-    case 18: CallPrintMessage(text); return script("zzQuorvane.PrintMessage", {text});
-    case 19: CallDebugMessageBox(text); return script("debug.messagebox", {text});
-    case 20: CallAddKeywordForCandidates(ref, !flag); return script("zzQuorvane.AddKeywordForCandidates", {r, Bool(!flag), "true"});
-    default: RemoveItemCommand(ref, form, 99); return refCommand("RemoveItem", {ToHexFormID(form), "99"});
+    case 0:
+        AddItemCommand(ref, form);
+        return refCommand("additem", {ToHexFormID(form), "1"});
+    case 1:
+        RemoveItemCommand(ref, form, number);
+        return refCommand("RemoveItem", {ToHexFormID(form), std::to_string(number)});
+    case 2:
+        UnequipItemCommand(ref, form);
+        return refCommand("UnequipItem", {ToHexFormID(form)});
+    case 3:
+        EquipItemCommand(ref, form);
+        return refCommand("EquipItem", {ToHexFormID(form)});
+    case 4:
+        CallAddKeywordForCandidates(ref, flag);
+        return script("zzQuorvane.AddKeywordForCandidates", {r, Bool(flag), "true"});
+    case 5:
+        CallSetKeywordDialogTarget(ref);
+        return script("zzQuorvane.SetKeywordDialogTarget", {r});
+    case 6:
+        CallRemoveCandidateKeywords(ref);
+        return script("zzQuorvane.RemoveCandidateKeywords", {r});
+    case 7:
+        CallAddKeywordForLoot(ref);
+        return script("zzQuorvane.AddKeywordForLoot", {r});
+    case 8:
+        CallAddKeywordForCorpses(ref);
+        return script("zzQuorvane.AddKeywordForCorpses", {r});
+    case 9:
+        CallUnequipItem2(ref, form, number, flag);
+        return script("zzQuorvane.UnequipItem2", {r, f, std::to_string(number), Bool(flag)});
+    case 10:
+        CallDropObject2(ref, form, number, flag);
+        return script("zzQuorvane.DropObject2", {r, f, std::to_string(number), Bool(flag)});
+    case 11:
+        CallQVAddKeywordFromSFSE(ref, text);
+        return script("zzQuorvane.QVAddKeywordFromSFSE", {r, text});
+    case 12:
+        CallQVRemoveKeywordFromSFSE(ref, text);
+        return script("zzQuorvane.QVRemoveKeywordFromSFSE", {r, text});
+    case 13:
+        CallPlayEffect(ref, text);
+        return script("zzQuorvane.PlayEffect", {r, text, "0.5"});
+    case 14:
+        CallRemoveCorpseKeywords(ref);
+        return script("zzQuorvane.RemoveCorpseKeywords", {r});
+    case 15:
+        CallChangingCorpse(ref, form, number, other);
+        return script("zzQuorvane.ChangingCorpse", {r, f, std::to_string(number), std::to_string(other)});
+    case 16:
+        CallStealItemFromOtherInventory(ref, form);
+        return script("zzQuorvane.StealItemFromOtherInventory", {r, f});
+    case 17:
+        CallRemovePickpocketKeywords(ref);
+        return script("zzQuorvane.RemovePickpocketKeywords", {r});
+    case 18:
+        CallPrintMessage(text);
+        return script("zzQuorvane.PrintMessage", {text});
+    case 19:
+        CallDebugMessageBox(text);
+        return script("debug.messagebox", {text});
+    case 20:
+        CallAddKeywordForCandidates(ref, !flag);
+        return script("zzQuorvane.AddKeywordForCandidates", {r, Bool(!flag), "true"});
+    default:
+        RemoveItemCommand(ref, form, 99);
+        return refCommand("RemoveItem", {ToHexFormID(form), "99"});
     }
 }
 
 std::string CheckLine(const Expected& expected, const std::string& line) {
     const sim::ParseResult parsed = sim::ParseConsoleLine(line);
     if (!parsed.command) {
-        return fmt::format("the console rejected \"{}\": {} (meant {})", line, parsed.error, Describe(expected));
+        return fmt::format("the console rejected \"{}\": {} (meant {})", line, parsed.error,
+                           Describe(expected));
     }
     const sim::ConsoleCommand& command = *parsed.command;
     const Expected read{command.reference, command.referenceFormID, command.function, command.args};
@@ -107,7 +156,7 @@ std::string CheckLine(const Expected& expected, const std::string& line) {
     return {};
 }
 
-}  // namespace
+} // namespace
 
 std::string CheckConsoleLines(const std::uint8_t* data, std::size_t size) {
     SilenceLog();
@@ -129,4 +178,4 @@ std::string CheckConsoleLines(const std::uint8_t* data, std::size_t size) {
     return {};
 }
 
-}  // namespace fuzz
+} // namespace fuzz

@@ -26,4 +26,4 @@ std::string CheckConsoleLines(const std::uint8_t* data, std::size_t size);
 // Sends the plug-in's log nowhere, so the targets spend their time reading input.
 void SilenceLog();
 
-}  // namespace fuzz
+} // namespace fuzz

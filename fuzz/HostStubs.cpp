@@ -4,5 +4,9 @@
 #include <cstdint>
 
 extern "C" void Sleep(std::uint32_t) {}
-extern "C" std::int16_t GetKeyState(int) { return 0; }
-extern "C" bool QuorvaneHostProductVersion(const char*, char*, std::size_t) { return false; }
+extern "C" std::int16_t GetKeyState(int) {
+    return 0;
+}
+extern "C" bool QuorvaneHostProductVersion(const char*, char*, std::size_t) {
+    return false;
+}

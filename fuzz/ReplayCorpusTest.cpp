@@ -1,13 +1,12 @@
 // Every seed and every kept finding, fed through the same entries the fuzz
 // targets drive, so a fixed fault stays fixed without clang or libFuzzer.
-#include <gtest/gtest.h>
+#include "FuzzEntries.h"
 
 #include <filesystem>
 #include <fstream>
+#include <gtest/gtest.h>
 #include <iterator>
 #include <vector>
-
-#include "FuzzEntries.h"
 
 namespace fs = std::filesystem;
 
@@ -27,14 +26,23 @@ void Replay(const char* target, Entry entry) {
     ASSERT_FALSE(files.empty()) << folder << " holds no seeds";
     for (const fs::path& file : files) {
         std::ifstream in(file, std::ios::binary);
-        const std::vector<std::uint8_t> bytes{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+        const std::vector<std::uint8_t> bytes{std::istreambuf_iterator<char>(in),
+                                              std::istreambuf_iterator<char>()};
         EXPECT_EQ(entry(bytes.data(), bytes.size()), "") << file.filename();
     }
 }
 
-TEST(FuzzCorpus, SettingsFile) { Replay("settings_file", &fuzz::CheckSettingsFile); }
-TEST(FuzzCorpus, SettingValue) { Replay("setting_value", &fuzz::CheckSettingValue); }
-TEST(FuzzCorpus, AddressLibrary) { Replay("address_library", &fuzz::CheckAddressLibrary); }
-TEST(FuzzCorpus, ConsoleLines) { Replay("console_lines", &fuzz::CheckConsoleLines); }
+TEST(FuzzCorpus, SettingsFile) {
+    Replay("settings_file", &fuzz::CheckSettingsFile);
+}
+TEST(FuzzCorpus, SettingValue) {
+    Replay("setting_value", &fuzz::CheckSettingValue);
+}
+TEST(FuzzCorpus, AddressLibrary) {
+    Replay("address_library", &fuzz::CheckAddressLibrary);
+}
+TEST(FuzzCorpus, ConsoleLines) {
+    Replay("console_lines", &fuzz::CheckConsoleLines);
+}
 
-}  // namespace
+} // namespace

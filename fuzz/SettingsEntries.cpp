@@ -1,18 +1,17 @@
+#include "ByteReader.h"
+#include "FuzzEntries.h"
+#include "config/SettingsState.h"
+
 #include <cctype>
 #include <cstdlib>
 #include <filesystem>
+#include <fmt/format.h>
 #include <fstream>
 #include <limits>
 #include <memory>
 #include <optional>
-
-#include <fmt/format.h>
 #include <spdlog/sinks/null_sink.h>
 #include <spdlog/spdlog.h>
-
-#include "ByteReader.h"
-#include "FuzzEntries.h"
-#include "config/SettingsState.h"
 
 namespace fs = std::filesystem;
 
@@ -99,7 +98,8 @@ Choice ChooseSetting(std::uint8_t selector) {
 std::optional<std::int32_t> ReferenceInt(const std::string& text) {
     try {
         const long long value = std::stoll(text);
-        if (value < std::numeric_limits<std::int32_t>::min() || value > std::numeric_limits<std::int32_t>::max()) {
+        if (value < std::numeric_limits<std::int32_t>::min() ||
+            value > std::numeric_limits<std::int32_t>::max()) {
             return std::nullopt;
         }
         return static_cast<std::int32_t>(value);
@@ -155,11 +155,12 @@ std::string CheckOneValue(const Choice& choice, const std::string& text) {
     return {};
 }
 
-}  // namespace
+} // namespace
 
 void SilenceLog() {
     static const bool silenced = [] {
-        spdlog::set_default_logger(std::make_shared<spdlog::logger>("global log", std::make_shared<spdlog::sinks::null_sink_mt>()));
+        spdlog::set_default_logger(
+            std::make_shared<spdlog::logger>("global log", std::make_shared<spdlog::sinks::null_sink_mt>()));
         return true;
     }();
     (void)silenced;
@@ -204,4 +205,4 @@ std::string CheckSettingValue(const std::uint8_t* data, std::size_t size) {
     }
 }
 
-}  // namespace fuzz
+} // namespace fuzz

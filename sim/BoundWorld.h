@@ -14,7 +14,7 @@
 namespace sim {
 
 class BoundWorld {
-public:
+  public:
     BoundWorld() : previous_(host::Operations()) { host::BindOperations(world_.Operations()); }
     ~BoundWorld() { host::BindOperations(previous_); }
     BoundWorld(const BoundWorld&) = delete;
@@ -23,9 +23,9 @@ public:
     World* operator->() { return &world_; }
     World& operator*() { return world_; }
 
-private:
+  private:
     host::OperationTable previous_;
     World world_;
 };
 
-}  // namespace sim
+} // namespace sim

@@ -1,10 +1,10 @@
 // The game console and the companion script zzQuorvane as the plug-in relies on
 // them: each accepted line is answered by a change of the world at the next
 // boundary, each other line is rejected and fails the run.
-#include <fmt/format.h>
-
 #include "FormRecord.h"
 #include "World.h"
+
+#include <fmt/format.h>
 
 namespace sim {
 namespace {
@@ -19,7 +19,7 @@ bool NamesArmor(const ConsoleCommand& command) {
            command.function == "zzQuorvane.StealItemFromOtherInventory";
 }
 
-}  // namespace
+} // namespace
 
 void World::Execute(const char* text) {
     std::lock_guard lock(mutex_);
@@ -124,7 +124,8 @@ void World::ApplyScript(const ConsoleCommand& command) {
         AddRefKeyword(ref, static_cast<RE::BGSKeyword*>(keyword));
         Note(fmt::format("    + keyword {} on {}", name, Describe(ref)));
     };
-    auto* armor = NamesArmor(command) ? static_cast<RE::TESBoundObject*>(FindForm(ArgFormID(command, 1))) : nullptr;
+    auto* armor =
+        NamesArmor(command) ? static_cast<RE::TESBoundObject*>(FindForm(ArgFormID(command, 1))) : nullptr;
 
     if (fn == "zzQuorvane.AddKeywordForCandidates" || fn == "zzQuorvane.AddKeywordForLoot") {
         if (answers.verdict == Answer::kNever) {
@@ -138,7 +139,8 @@ void World::ApplyScript(const ConsoleCommand& command) {
             }
         });
     } else if (fn == "zzQuorvane.RemoveCandidateKeywords") {
-        ClearKeywords(ref, {"QVCandidateCheckReady", "QVConditionOK", "QVConditionNG", "QVConditionShouldShowSuit"});
+        ClearKeywords(
+            ref, {"QVCandidateCheckReady", "QVConditionOK", "QVConditionNG", "QVConditionShouldShowSuit"});
     } else if (fn == "zzQuorvane.SetKeywordDialogTarget") {
         if (ref == dialoguePartner_ && MenuOpen("DialogueMenu")) {
             add("QVIAMSpeaker");
@@ -160,8 +162,8 @@ void World::ApplyScript(const ConsoleCommand& command) {
             }
         });
     } else if (fn == "zzQuorvane.RemoveCorpseKeywords") {
-        ClearKeywords(ref, {"QVCorpseCheckReady", "QVTemparetureLow", "QVTemparetureHigh", "QVTemparetureNormal",
-                            "QVConditionSealed", "QVConditionShouldShowSuit"});
+        ClearKeywords(ref, {"QVCorpseCheckReady", "QVTemparetureLow", "QVTemparetureHigh",
+                            "QVTemparetureNormal", "QVConditionSealed", "QVConditionShouldShowSuit"});
     } else if (fn == "zzQuorvane.UnequipItem2") {
         Equip(ref, armor, false);
         Note(fmt::format("    - equip {} on {}", Describe(armor), Describe(ref)));
@@ -189,9 +191,10 @@ void World::ApplyScript(const ConsoleCommand& command) {
             Note(fmt::format("    + item {} x1 moved from {} to the player", Describe(armor), Describe(ref)));
         }
     } else if (fn == "zzQuorvane.RemovePickpocketKeywords") {
-        ClearKeywords(ref, {"QVPickpocketCloth", "QVPickpocketHat", "QVPickpocketSpacesuit", "QVPickpocketHelmet",
-                            "QVPickpocketBackpack", "QVPickpocketDone", "QVPickpocketStart"});
+        ClearKeywords(ref,
+                      {"QVPickpocketCloth", "QVPickpocketHat", "QVPickpocketSpacesuit", "QVPickpocketHelmet",
+                       "QVPickpocketBackpack", "QVPickpocketDone", "QVPickpocketStart"});
     }
 }
 
-}  // namespace sim
+} // namespace sim

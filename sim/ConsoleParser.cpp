@@ -74,29 +74,31 @@ bool FitsU32(std::string_view text, int base) {
 
 bool Accepts(ArgKind kind, std::string_view text) {
     switch (kind) {
-        case ArgKind::kFormID:
-            return IsCanonicalNumber(text, false) && FitsU32(text, 10);
-        case ArgKind::kHexFormID:
-            return text.size() > 2 && text.substr(0, 2) == "0x" && IsCanonicalNumber(text.substr(2), true) &&
-                   FitsU32(text.substr(2), 16);
-        case ArgKind::kInt: {
-            std::int32_t value = 0;
-            const std::string_view digits = text.substr(text.starts_with('-') ? 1 : 0);
-            const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
-            return IsCanonicalNumber(digits, false) && ec == std::errc() && end == text.data() + text.size() &&
-                   text != "-0";
-        }
-        case ArgKind::kBool:
-            return text == "true" || text == "false";
-        case ArgKind::kFloat:
-            return text == "0.5";
-        case ArgKind::kText:
-            return text.find('"') == std::string_view::npos && text.find('\n') == std::string_view::npos;
+    case ArgKind::kFormID:
+        return IsCanonicalNumber(text, false) && FitsU32(text, 10);
+    case ArgKind::kHexFormID:
+        return text.size() > 2 && text.substr(0, 2) == "0x" && IsCanonicalNumber(text.substr(2), true) &&
+               FitsU32(text.substr(2), 16);
+    case ArgKind::kInt: {
+        std::int32_t value = 0;
+        const std::string_view digits = text.substr(text.starts_with('-') ? 1 : 0);
+        const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
+        return IsCanonicalNumber(digits, false) && ec == std::errc() && end == text.data() + text.size() &&
+               text != "-0";
+    }
+    case ArgKind::kBool:
+        return text == "true" || text == "false";
+    case ArgKind::kFloat:
+        return text == "0.5";
+    case ArgKind::kText:
+        return text.find('"') == std::string_view::npos && text.find('\n') == std::string_view::npos;
     }
     return false;
 }
 
-ParseResult Reject(std::string reason) { return ParseResult{std::nullopt, std::move(reason)}; }
+ParseResult Reject(std::string reason) {
+    return ParseResult{std::nullopt, std::move(reason)};
+}
 
 // Splits " a b" into tokens separated by exactly one space.
 bool SplitBare(std::string_view rest, std::vector<std::string>& out) {
@@ -151,7 +153,8 @@ ParseResult ParseReference(std::string_view line) {
     }
     ConsoleCommand command;
     command.reference = true;
-    command.referenceFormID = static_cast<std::uint32_t>(std::strtoul(std::string(ref.substr(2)).c_str(), nullptr, 16));
+    command.referenceFormID =
+        static_cast<std::uint32_t>(std::strtoul(std::string(ref.substr(2)).c_str(), nullptr, 16));
     command.function = std::string(verb);
     if (space != std::string_view::npos && !SplitBare(rest.substr(space), command.args)) {
         return Reject("malformed arguments");
@@ -200,7 +203,7 @@ ParseResult ParseScriptCall(std::string_view line) {
     return ParseResult{std::move(command), {}};
 }
 
-}  // namespace
+} // namespace
 
 ParseResult ParseConsoleLine(std::string_view line) {
     if (line.starts_with("0x")) {
@@ -219,6 +222,8 @@ std::int32_t ArgInt(const ConsoleCommand& command, std::size_t index) {
     return static_cast<std::int32_t>(std::strtol(command.args.at(index).c_str(), nullptr, 10));
 }
 
-bool ArgBool(const ConsoleCommand& command, std::size_t index) { return command.args.at(index) == "true"; }
+bool ArgBool(const ConsoleCommand& command, std::size_t index) {
+    return command.args.at(index) == "true";
+}
 
-}  // namespace sim
+} // namespace sim

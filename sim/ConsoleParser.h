@@ -14,16 +14,16 @@ namespace sim {
 enum class ArgKind { kFormID, kInt, kBool, kText, kHexFormID, kFloat };
 
 struct ConsoleCommand {
-    bool reference = false;             // "0x..." prefix
-    std::uint32_t referenceFormID = 0;  // reference commands only
-    std::string function;               // "additem", "UnequipItem2", "debug.messagebox", ...
-    std::vector<std::string> args;      // as written, quotes removed
-    bool quoted = false;                // script calls: arguments were quoted
+    bool reference = false;            // "0x..." prefix
+    std::uint32_t referenceFormID = 0; // reference commands only
+    std::string function;              // "additem", "UnequipItem2", "debug.messagebox", ...
+    std::vector<std::string> args;     // as written, quotes removed
+    bool quoted = false;               // script calls: arguments were quoted
 };
 
 struct ParseResult {
     std::optional<ConsoleCommand> command;
-    std::string error;  // set when command is empty
+    std::string error; // set when command is empty
 };
 
 ParseResult ParseConsoleLine(std::string_view line);
@@ -33,4 +33,4 @@ std::uint32_t ArgFormID(const ConsoleCommand& command, std::size_t index);
 std::int32_t ArgInt(const ConsoleCommand& command, std::size_t index);
 bool ArgBool(const ConsoleCommand& command, std::size_t index);
 
-}  // namespace sim
+} // namespace sim

@@ -12,18 +12,42 @@ inline constexpr const char* kGameArmorKeywords[] = {"ArmorTypeApparelHead", "Ar
 
 // The 36 keywords of the plug-in's list, then the pickpocket dummies' own keyword.
 inline constexpr const char* kDataFileKeywords[] = {
-    "QVCandidateCheckReady", "QVCorpseCheckReady", "QVDontStripThis",
-    "QVNeedDummysuit", "QVConditionNG", "QVConditionOK",
-    "QVDetailSleeping", "QVDetailUnconscious", "QVDetailBleedingOut",
-    "QVDetailCommanded", "QVDetailEtc", "QVTemparetureNormal",
-    "QVTemparetureLow", "QVTemparetureHigh", "QVCorpseNormal",
-    "QVCorpseFrozen", "QVCorpseDusty", "QVBreathableNG",
-    "QVBreathableOK", "QVCandidateCheckByKey", "QVCandidateCheckByLoot",
-    "QVConditionSealed", "QVConditionShouldShowSuit", "QVPickpocketCloth",
-    "QVPickpocketHat", "QVPickpocketSpacesuit", "QVPickpocketHelmet",
-    "QVPickpocketBackpack", "QVPickpocketDone", "QVPickpocketStart",
-    "QVThisIsForToggle", "QVAltClothes", "QVStateLooted",
-    "QVStateCorpsed", "QVIAMSpeaker", "QVIAMNOTSpeaker",
+    "QVCandidateCheckReady",
+    "QVCorpseCheckReady",
+    "QVDontStripThis",
+    "QVNeedDummysuit",
+    "QVConditionNG",
+    "QVConditionOK",
+    "QVDetailSleeping",
+    "QVDetailUnconscious",
+    "QVDetailBleedingOut",
+    "QVDetailCommanded",
+    "QVDetailEtc",
+    "QVTemparetureNormal",
+    "QVTemparetureLow",
+    "QVTemparetureHigh",
+    "QVCorpseNormal",
+    "QVCorpseFrozen",
+    "QVCorpseDusty",
+    "QVBreathableNG",
+    "QVBreathableOK",
+    "QVCandidateCheckByKey",
+    "QVCandidateCheckByLoot",
+    "QVConditionSealed",
+    "QVConditionShouldShowSuit",
+    "QVPickpocketCloth",
+    "QVPickpocketHat",
+    "QVPickpocketSpacesuit",
+    "QVPickpocketHelmet",
+    "QVPickpocketBackpack",
+    "QVPickpocketDone",
+    "QVPickpocketStart",
+    "QVThisIsForToggle",
+    "QVAltClothes",
+    "QVStateLooted",
+    "QVStateCorpsed",
+    "QVIAMSpeaker",
+    "QVIAMNOTSpeaker",
     "QVForPickpocket",
 };
 
@@ -51,8 +75,8 @@ inline const std::vector<DataFileArmor> kDataFileArmors = {
     {"Dummy_Toggle_Spacesuit", {"QVThisIsForToggle", "ArmorTypeSpacesuitBody"}},
 };
 
-inline constexpr const char* kPickpocketDummies[] = {"Dummy_Cloth_for_PickPocket", "Dummy_Hat_for_PickPocket",
-                                                     "Dummy_Spacesuit_for_PickPocket", "Dummy_Helmet_for_PickPocket",
-                                                     "Dummy_Backpack_for_PickPocket"};
+inline constexpr const char* kPickpocketDummies[] = {
+    "Dummy_Cloth_for_PickPocket", "Dummy_Hat_for_PickPocket", "Dummy_Spacesuit_for_PickPocket",
+    "Dummy_Helmet_for_PickPocket", "Dummy_Backpack_for_PickPocket"};
 
-}  // namespace sim
+} // namespace sim

@@ -1,11 +1,11 @@
 #pragma once
 // The sim's own side of a form: what the game keeps beside the laid-out object.
 
+#include "World.h"
+
 #include <memory>
 #include <string>
 #include <vector>
-
-#include "World.h"
 
 namespace sim {
 
@@ -24,11 +24,11 @@ struct World::FormRecord {
     bool playable = true;
     bool bound = false;
     bool reference = false;
-    std::vector<RE::BGSKeyword*> keywords;  // a form's own, a reference's carried ones
+    std::vector<RE::BGSKeyword*> keywords; // a form's own, a reference's carried ones
     RE::BGSKeywordForm keywordForm{};
     std::vector<Entry> entries;
     std::unique_ptr<RE::BGSInventoryList> inventory;
-    std::vector<RE::BGSInventoryItem> raw;  // what the plug-in walks, rebuilt from entries
+    std::vector<RE::BGSInventoryItem> raw; // what the plug-in walks, rebuilt from entries
     std::vector<RE::TESObjectREFR*> cellReferences;
     ScriptAnswers answers;
     std::vector<RE::FormRankEntry> ranks;
@@ -36,4 +36,4 @@ struct World::FormRecord {
     RE::FormRankList* rankListPointer = nullptr;
 };
 
-}  // namespace sim
+} // namespace sim

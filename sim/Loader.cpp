@@ -1,19 +1,19 @@
 #include "Loader.h"
 
-#include <dlfcn.h>
-#include <link.h>
-
-#include <cstdint>
-#include <cstring>
-#include <filesystem>
-#include <fstream>
-#include <vector>
-
-#include <fmt/format.h>
-
 #include "World.h"
 #include "host/Loader.h"
 #include "host/Operations.h"
+
+#include <cstdint>
+#include <cstring>
+#include <dlfcn.h>
+#include <sys/mman.h>
+#include <unistd.h>
+#include <filesystem>
+#include <fmt/format.h>
+#include <fstream>
+#include <link.h>
+#include <vector>
 
 namespace sim {
 namespace {
@@ -30,8 +30,7 @@ int FirstModule(dl_phdr_info* info, std::size_t, void* data) {
     return 1;
 }
 
-template <class T>
-void Put(std::vector<char>& out, T value) {
+template <class T> void Put(std::vector<char>& out, T value) {
     const char* bytes = reinterpret_cast<const char*>(&value);
     out.insert(out.end(), bytes, bytes + sizeof(T));
 }
@@ -43,7 +42,8 @@ struct Listener {
 std::vector<Listener> listeners;
 constexpr std::uint32_t kPluginHandle = 7;
 
-bool RegisterListener(std::uint32_t handle, const char* sender, SFSE::MessagingInterface::EventCallback callback) {
+bool RegisterListener(std::uint32_t handle, const char* sender,
+                      SFSE::MessagingInterface::EventCallback callback) {
     if (handle != kPluginHandle || !sender || std::strcmp(sender, "SFSE") != 0 || !callback) {
         return false;
     }
@@ -51,7 +51,9 @@ bool RegisterListener(std::uint32_t handle, const char* sender, SFSE::MessagingI
     return true;
 }
 
-bool Dispatch(std::uint32_t, std::uint32_t, void*, std::uint32_t, const char*) { return false; }
+bool Dispatch(std::uint32_t, std::uint32_t, void*, std::uint32_t, const char*) {
+    return false;
+}
 
 SFSE::MessagingInterface messaging{1, &RegisterListener, &Dispatch};
 SFSE::VersionedInterface trampoline{1};
@@ -60,33 +62,37 @@ SFSE::VersionedInterface task{1};
 
 void* QueryInterface(std::uint32_t id) {
     switch (id) {
-        case SFSE::LoadInterface::kMessaging:
-            return &messaging;
-        case SFSE::LoadInterface::kTrampoline:
-            return &trampoline;
-        case SFSE::LoadInterface::kMenu:
-            return &menu;
-        case SFSE::LoadInterface::kTask:
-            return &task;
-        default:
-            return nullptr;
+    case SFSE::LoadInterface::kMessaging:
+        return &messaging;
+    case SFSE::LoadInterface::kTrampoline:
+        return &trampoline;
+    case SFSE::LoadInterface::kMenu:
+        return &menu;
+    case SFSE::LoadInterface::kTask:
+        return &task;
+    default:
+        return nullptr;
     }
 }
 
-std::uint32_t GetPluginHandle() { return kPluginHandle; }
-const void* GetPluginInfo(const char*) { return nullptr; }
+std::uint32_t GetPluginHandle() {
+    return kPluginHandle;
+}
+const void* GetPluginInfo(const char*) {
+    return nullptr;
+}
 
-SFSE::LoadInterface loadInterface{0x00010000, SFSE::PackRuntimeVersion(1, 9, 71, 0), 1, &QueryInterface,
-                                  &GetPluginHandle, &GetPluginInfo};
+SFSE::LoadInterface loadInterface{
+    0x00010000, SFSE::PackRuntimeVersion(1, 9, 71, 0), 1, &QueryInterface, &GetPluginHandle, &GetPluginInfo};
 
-}  // namespace
+} // namespace
 
 void WriteAddressLibrary() {
     std::uintptr_t base = 0;
     dl_iterate_phdr(&FirstModule, &base);
     const host::OperationTable table = World::Current()->Operations();
     std::vector<std::pair<std::uint64_t, std::uint64_t>> entries;
-#define QUORVANE_SIM_ENTRY(name, id, type) \
+#define QUORVANE_SIM_ENTRY(name, id, type)                                                                   \
     entries.emplace_back(id, reinterpret_cast<std::uintptr_t>(table.name) - base);
     QUORVANE_HOST_OPERATIONS(QUORVANE_SIM_ENTRY)
 #undef QUORVANE_SIM_ENTRY
@@ -99,7 +105,7 @@ void WriteAddressLibrary() {
     Put<std::int32_t>(out, 8);
     Put<std::uint32_t>(out, static_cast<std::uint32_t>(entries.size()));
     for (const auto& [id, offset] : entries) {
-        out.push_back(0x07);  // u32 ID, u64 offset, unscaled
+        out.push_back(0x07); // u32 ID, u64 offset, unscaled
         Put<std::uint32_t>(out, static_cast<std::uint32_t>(id));
         Put<std::uint64_t>(out, offset);
     }
@@ -124,7 +130,8 @@ std::string LoadPlugin(const std::string& path) {
     if (!version || !load) {
         return "the plug-in does not export SFSEPlugin_Version and SFSEPlugin_Load";
     }
-    if (version->dataVersion != 1 || version->compatibleVersions[0] != SFSE::PackRuntimeVersion(1, 9, 71, 0)) {
+    if (version->dataVersion != 1 ||
+        version->compatibleVersions[0] != SFSE::PackRuntimeVersion(1, 9, 71, 0)) {
         return "the plug-in's version record does not declare game version 1.9.71.0";
     }
     if (!load(&loadInterface)) {
@@ -133,7 +140,20 @@ std::string LoadPlugin(const std::string& path) {
     return "";
 }
 
-const void* LoaderInterface() { return &loadInterface; }
+void ForgetSharedTables() {
+    const std::string suffix = "-" + std::to_string(getpid());
+    std::error_code error;
+    for (const auto& entry : std::filesystem::directory_iterator("/dev/shm", error)) {
+        const std::string name = entry.path().filename().string();
+        if (name.starts_with("CommonLibSF-Offsets-") && name.ends_with(suffix)) {
+            shm_unlink(("/" + name).c_str());
+        }
+    }
+}
+
+const void* LoaderInterface() {
+    return &loadInterface;
+}
 
 void SendLoaderMessage(std::uint32_t type) {
     for (const Listener& listener : listeners) {
@@ -142,4 +162,4 @@ void SendLoaderMessage(std::uint32_t type) {
     }
 }
 
-}  // namespace sim
+} // namespace sim

@@ -1,20 +1,18 @@
 #include "Runner.h"
 
-#include <sys/wait.h>
-#include <unistd.h>
+#include "Loader.h"
+#include "ScenarioEngine.h"
 
 #include <chrono>
 #include <condition_variable>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <fmt/format.h>
 #include <iostream>
 #include <mutex>
-
-#include <fmt/format.h>
-
-#include "Loader.h"
-#include "ScenarioEngine.h"
+#include <sys/wait.h>
+#include <unistd.h>
 
 namespace sim {
 
@@ -41,7 +39,9 @@ int RunInChild(const std::string& label, int (*fn)(const void*), const void* arg
             _exit(1);
         }
         setenv("HOME", pattern.c_str(), 1);
+        ForgetSharedTables();
         const int code = fn(argument);
+        ForgetSharedTables();
         std::cout.flush();
         std::fflush(stdout);
         std::fflush(stderr);
@@ -93,13 +93,16 @@ int RunFiles(const std::vector<std::string>& files, const RunOptions& options) {
             std::cout << "== " << scenario.path << std::endl;
         }
         const Job job{&scenario, &options};
-        const int code = RunInChild(scenario.path, [](const void* p) {
-            const auto* j = static_cast<const Job*>(p);
-            return PlayScenario(*j->scenario, *j->options);
-        }, &job);
+        const int code = RunInChild(
+            scenario.path,
+            [](const void* p) {
+                const auto* j = static_cast<const Job*>(p);
+                return PlayScenario(*j->scenario, *j->options);
+            },
+            &job);
         result = std::max(result, code);
     }
     return result;
 }
 
-}  // namespace sim
+} // namespace sim

@@ -2,16 +2,16 @@
 // Plays scenario files, each in a fresh child process with a temporary game
 // folder of its own, against the native plug-in loaded as the loader loads it.
 
+#include "Scenario.h"
+
 #include <string>
 #include <vector>
-
-#include "Scenario.h"
 
 namespace sim {
 
 struct RunOptions {
-    std::string plugin;  // path of Quorvane.so
-    bool quiet = false;  // no transcript, only the results
+    std::string plugin; // path of Quorvane.so
+    bool quiet = false; // no transcript, only the results
 };
 
 // In this process, which must be fresh: plays one scenario to its end.
@@ -25,4 +25,4 @@ int RunInChild(const std::string& label, int (*fn)(const void*), const void* arg
 // The exit status of the runner for these files (2, 1 or 0).
 int RunFiles(const std::vector<std::string>& files, const RunOptions& options);
 
-}  // namespace sim
+} // namespace sim

@@ -2,11 +2,10 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <fmt/format.h>
 #include <fstream>
 #include <set>
 #include <sstream>
-
-#include <fmt/format.h>
 #include <toml++/toml.h>
 
 namespace sim {
@@ -17,7 +16,7 @@ ScenarioError::ScenarioError(const std::string& file, std::int64_t line, const s
 namespace {
 
 class Reader {
-public:
+  public:
     explicit Reader(std::string file) : file_(std::move(file)) {}
 
     [[noreturn]] void Fail(const toml::node& node, const std::string& what) const {
@@ -31,7 +30,8 @@ public:
         return *node.as_table();
     }
 
-    void AllowOnly(const toml::table& table, std::initializer_list<const char*> keys, const std::string& where) const {
+    void AllowOnly(const toml::table& table, std::initializer_list<const char*> keys,
+                   const std::string& where) const {
         const std::set<std::string_view> allowed(keys.begin(), keys.end());
         for (const auto& [key, value] : table) {
             if (!allowed.count(key.str())) {
@@ -40,7 +40,8 @@ public:
         }
     }
 
-    std::string String(const toml::table& table, const char* key, const std::string& fallback, bool required = false) const {
+    std::string String(const toml::table& table, const char* key, const std::string& fallback,
+                       bool required = false) const {
         const toml::node* node = table.get(key);
         if (!node) {
             if (required) {
@@ -171,7 +172,8 @@ public:
                     item.stacks.push_back(static_cast<std::uint32_t>(stack.as_integer()->get()));
                 }
             } else {
-                item.stacks.push_back(static_cast<std::uint32_t>(std::max<std::int64_t>(Int(*entry, "count", 1), 0)));
+                item.stacks.push_back(
+                    static_cast<std::uint32_t>(std::max<std::int64_t>(Int(*entry, "count", 1), 0)));
             }
             items.push_back(std::move(item));
         }
@@ -185,18 +187,20 @@ public:
         return out.str();
     }
 
-private:
+  private:
     std::string file_;
 };
 
 Expectation ReadExpectation(const Reader& r, const toml::table& table, bool withFrame) {
     if (withFrame) {
-        r.AllowOnly(table, {"frame", "console_in_order", "console_contains", "console_absent", "console_count",
-                            "log_contains", "log_absent", "items", "keywords"},
+        r.AllowOnly(table,
+                    {"frame", "console_in_order", "console_contains", "console_absent", "console_count",
+                     "log_contains", "log_absent", "items", "keywords"},
                     "[[check]]");
     } else {
-        r.AllowOnly(table, {"console_in_order", "console_contains", "console_absent", "console_count", "log_contains",
-                            "log_absent", "items", "keywords"},
+        r.AllowOnly(table,
+                    {"console_in_order", "console_contains", "console_absent", "console_count",
+                     "log_contains", "log_absent", "items", "keywords"},
                     "[expect]");
     }
     Expectation e;
@@ -215,8 +219,9 @@ Expectation ReadExpectation(const Reader& r, const toml::table& table, bool with
     e.logAbsent = r.Strings(table, "log_absent");
     for (const toml::table* count : r.Tables(table, "console_count")) {
         r.AllowOnly(*count, {"line", "count"}, "console_count");
-        e.consoleCount.emplace_back(r.String(*count, "line", "", true),
-                                    static_cast<std::size_t>(std::max<std::int64_t>(r.Int(*count, "count", 1), 0)));
+        e.consoleCount.emplace_back(
+            r.String(*count, "line", "", true),
+            static_cast<std::size_t>(std::max<std::int64_t>(r.Int(*count, "count", 1), 0)));
     }
     for (const toml::table* item : r.Tables(table, "items")) {
         r.AllowOnly(*item, {"ref", "item", "count", "equipped"}, "items");
@@ -239,15 +244,16 @@ Expectation ReadExpectation(const Reader& r, const toml::table& table, bool with
 
 const std::set<std::string>& KnownActions() {
     static const std::set<std::string> actions = {
-        "key_down", "key_up",  "tap",           "open_menu",      "close_menu", "kill",         "revive",
-        "enter",    "leave",   "move",          "loading_screen", "take",       "give",         "add_keyword",
+        "key_down",       "key_up",   "tap",          "open_menu",      "close_menu", "kill", "revive",
+        "enter",          "leave",    "move",         "loading_screen", "take",       "give", "add_keyword",
         "remove_keyword", "settings", "player_enter", "player_leave"};
     return actions;
 }
 
 Step ReadStep(const Reader& r, const toml::table& table) {
-    r.AllowOnly(table, {"frame", "do", "ref", "key", "frames", "menu", "cell", "position", "item", "count",
-                        "equipped", "keyword", "settings", "settings_text"},
+    r.AllowOnly(table,
+                {"frame", "do", "ref", "key", "frames", "menu", "cell", "position", "item", "count",
+                 "equipped", "keyword", "settings", "settings_text"},
                 "[[step]]");
     Step step;
     step.line = table.source().begin.line;
@@ -283,8 +289,8 @@ Step ReadStep(const Reader& r, const toml::table& table) {
     if (a == "open_menu" || a == "close_menu") {
         need(step.menu, "menu");
     }
-    if (a == "kill" || a == "revive" || a == "enter" || a == "leave" || a == "move" || a == "take" || a == "give" ||
-        a == "add_keyword" || a == "remove_keyword") {
+    if (a == "kill" || a == "revive" || a == "enter" || a == "leave" || a == "move" || a == "take" ||
+        a == "give" || a == "add_keyword" || a == "remove_keyword") {
         need(step.ref, "ref");
     }
     if (a == "take" || a == "give") {
@@ -309,7 +315,8 @@ Step ReadStep(const Reader& r, const toml::table& table) {
 void ReadForms(const Reader& r, const toml::table& root, Scenario& s) {
     for (const char* kind : {"keyword", "armor", "weapon", "misc", "cell"}) {
         for (const toml::table* table : r.Tables(root, kind)) {
-            r.AllowOnly(*table, {"id", "form_id", "keywords", "playable", "name"}, fmt::format("[[{}]]", kind));
+            r.AllowOnly(*table, {"id", "form_id", "keywords", "playable", "name"},
+                        fmt::format("[[{}]]", kind));
             FormSpec form;
             form.kind = kind;
             form.id = r.String(*table, "id", "", true);
@@ -336,8 +343,9 @@ Answer ReadAnswer(const Reader& r, const toml::table& table) {
 }
 
 ActorSpec ReadCharacter(const Reader& r, const toml::table& table, int answerDelay) {
-    r.AllowOnly(table, {"id", "form_id", "name", "race", "cell", "position", "dead", "present", "keywords",
-                        "inventory", "answer", "answer_delay", "show_suit", "temperature", "sealed"},
+    r.AllowOnly(table,
+                {"id", "form_id", "name", "race", "cell", "position", "dead", "present", "keywords",
+                 "inventory", "answer", "answer_delay", "show_suit", "temperature", "sealed"},
                 "[[character]]");
     ActorSpec actor;
     CharacterSpec& c = actor.character;
@@ -352,7 +360,7 @@ ActorSpec ReadCharacter(const Reader& r, const toml::table& table, int answerDel
         r.Fail(*table.get("race"), "race must be \"human\", \"other\" or \"none\"");
     }
     actor.cell = r.String(table, "cell", "");
-    c.position = r.Position(table, "position").value_or(RE::NiPoint3{100, 0, 0});
+    c.position = r.Position(table, "position").value_or(RE::NiPoint3{2, 0, 0});
     c.dead = r.Bool(table, "dead", false);
     c.present = r.Bool(table, "present", true);
     actor.keywords = r.Strings(table, "keywords");
@@ -399,7 +407,7 @@ void CheckNames(const Scenario& s) {
     }
 }
 
-}  // namespace
+} // namespace
 
 Scenario LoadScenario(const std::string& path) {
     if (!std::filesystem::is_regular_file(path)) {
@@ -413,8 +421,9 @@ Scenario LoadScenario(const std::string& path) {
     }
     const Reader r(path);
     try {
-        r.AllowOnly(root, {"scenario", "settings", "settings_text", "keyword", "armor", "weapon", "misc", "cell",
-                           "player", "character", "step", "expect", "check"},
+        r.AllowOnly(root,
+                    {"scenario", "settings", "settings_text", "keyword", "armor", "weapon", "misc", "cell",
+                     "player", "character", "step", "expect", "check"},
                     "the file");
         Scenario s;
         s.path = path;
@@ -502,7 +511,7 @@ void Fill(World& world, RE::TESObjectREFR* ref, const std::vector<ItemSpec>& inv
     }
 }
 
-}  // namespace
+} // namespace
 
 void BuildWorld(const Scenario& s, World& world) {
     if (s.dataFile) {
@@ -523,7 +532,9 @@ void BuildWorld(const Scenario& s, World& world) {
             firstCell = firstCell.empty() ? form.id : firstCell;
         }
     }
-    const std::string playerCell = !s.player.cell.empty() ? s.player.cell : !firstCell.empty() ? firstCell : "Cell";
+    const std::string playerCell = !s.player.cell.empty() ? s.player.cell
+                                   : !firstCell.empty()   ? firstCell
+                                                          : "Cell";
     RE::PlayerCharacter* player = world.CreatePlayer(CellNamed(world, playerCell), s.player.position);
     Fill(world, player, s.player.inventory);
     std::vector<std::pair<RE::TESForm*, std::int8_t>> ranks;
@@ -561,7 +572,8 @@ std::optional<std::string> ApplyStep(const Step& step, World& world) {
     const std::string& a = step.action;
     RE::TESObjectREFR* ref = step.ref.empty() ? nullptr : world.FindReference(step.ref);
     if (!step.ref.empty() && (!ref || !world.IsLive(ref))) {
-        return fmt::format("line {}: \"{}\" no longer exists (freed by a loading screen?)", step.line, step.ref);
+        return fmt::format("line {}: \"{}\" no longer exists (freed by a loading screen?)", step.line,
+                           step.ref);
     }
     try {
         if (a == "key_down" || a == "tap") {
@@ -579,8 +591,8 @@ std::optional<std::string> ApplyStep(const Step& step, World& world) {
             world.SetDead(ref, a == "kill");
         } else if (a == "enter" || a == "move") {
             RE::TESObjectCELL* cell = !step.cell.empty() ? CellNamed(world, step.cell)
-                                      : a == "enter"      ? world.Player()->parentCell
-                                                          : ref->parentCell;
+                                      : a == "enter"     ? world.Player()->parentCell
+                                                         : ref->parentCell;
             world.Move(ref, cell, step.position.value_or(ref->position));
         } else if (a == "leave") {
             world.Leave(ref);
@@ -611,7 +623,9 @@ std::optional<std::string> ApplyStep(const Step& step, World& world) {
 
 namespace {
 
-std::string Quote(const std::string& text) { return "\"" + text + "\""; }
+std::string Quote(const std::string& text) {
+    return "\"" + text + "\"";
+}
 
 std::string Nearest(const std::vector<std::string>& lines, std::size_t from) {
     if (from >= lines.size()) {
@@ -620,9 +634,10 @@ std::string Nearest(const std::vector<std::string>& lines, std::size_t from) {
     return "next was " + Quote(lines[from]);
 }
 
-}  // namespace
+} // namespace
 
-std::optional<std::string> Evaluate(const Expectation& e, const World& world, const std::vector<std::string>& logLines) {
+std::optional<std::string> Evaluate(const Expectation& e, const World& world,
+                                    const std::vector<std::string>& logLines) {
     const std::vector<std::string> lines = world.ConsoleLines();
     std::size_t at = 0;
     for (const std::string& wanted : e.consoleInOrder) {
@@ -638,8 +653,8 @@ std::optional<std::string> Evaluate(const Expectation& e, const World& world, co
     }
     for (const std::string& wanted : e.consoleContains) {
         if (std::find(lines.begin(), lines.end(), wanted) == lines.end()) {
-            return fmt::format("console_contains: {} was never issued ({} console lines in all)", Quote(wanted),
-                               lines.size());
+            return fmt::format("console_contains: {} was never issued ({} console lines in all)",
+                               Quote(wanted), lines.size());
         }
     }
     for (const std::string& unwanted : e.consoleAbsent) {
@@ -654,10 +669,12 @@ std::optional<std::string> Evaluate(const Expectation& e, const World& world, co
         }
     }
     for (const std::string& wanted : e.logContains) {
-        const bool found = std::any_of(logLines.begin(), logLines.end(),
-                                       [&](const std::string& line) { return line.find(wanted) != std::string::npos; });
+        const bool found = std::any_of(logLines.begin(), logLines.end(), [&](const std::string& line) {
+            return line.find(wanted) != std::string::npos;
+        });
         if (!found) {
-            return fmt::format("log_contains: no log line contains {} ({} log lines)", Quote(wanted), logLines.size());
+            return fmt::format("log_contains: no log line contains {} ({} log lines)", Quote(wanted),
+                               logLines.size());
         }
     }
     for (const std::string& unwanted : e.logAbsent) {
@@ -681,7 +698,8 @@ std::optional<std::string> Evaluate(const Expectation& e, const World& world, co
             return fmt::format("items: {} carries {} of {}, not {}", item.ref, count, item.item, item.count);
         }
         if (item.equipped && world.Equipped(ref, form) != *item.equipped) {
-            return fmt::format("items: {} on {} is {}equipped", item.item, item.ref, *item.equipped ? "not " : "");
+            return fmt::format("items: {} on {} is {}equipped", item.item, item.ref,
+                               *item.equipped ? "not " : "");
         }
     }
     for (const KeywordExpectation& keyword : e.keywords) {
@@ -706,4 +724,4 @@ std::vector<std::string> ReadLogLines() {
     return lines;
 }
 
-}  // namespace sim
+} // namespace sim

@@ -2,19 +2,19 @@
 // A scenario file read into plain data (docs/scenarios.md is the format), the
 // world built from it, its timeline steps and its expectations.
 
+#include "World.h"
+
 #include <cstdint>
 #include <optional>
 #include <stdexcept>
 #include <string>
 #include <vector>
 
-#include "World.h"
-
 namespace sim {
 
 // A malformed scenario: the file and line of the fault.
 class ScenarioError : public std::runtime_error {
-public:
+  public:
     ScenarioError(const std::string& file, std::int64_t line, const std::string& what);
 };
 
@@ -25,7 +25,7 @@ struct ItemSpec {
 };
 
 struct FormSpec {
-    std::string kind;  // keyword, armor, weapon, misc, cell
+    std::string kind; // keyword, armor, weapon, misc, cell
     std::string id;
     RE::FormID formID = 0;
     std::vector<std::string> keywords;
@@ -50,7 +50,7 @@ struct PlayerSpec {
 struct Step {
     std::uint64_t frame = 0;
     std::string action;
-    std::uint64_t holdFrames = 1;  // tap: frames the key stays down
+    std::uint64_t holdFrames = 1; // tap: frames the key stays down
     std::string ref;
     int key = 0;
     std::string menu;
@@ -78,7 +78,7 @@ struct KeywordExpectation {
 };
 
 struct Expectation {
-    std::optional<std::uint64_t> frame;  // none: after the last frame
+    std::optional<std::uint64_t> frame; // none: after the last frame
     std::vector<std::string> consoleInOrder;
     std::vector<std::string> consoleContains;
     std::vector<std::string> consoleAbsent;
@@ -102,7 +102,7 @@ struct Scenario {
     PlayerSpec player;
     std::vector<ActorSpec> characters;
     std::vector<Step> steps;
-    std::vector<Expectation> checks;  // frame-bound, then the final one
+    std::vector<Expectation> checks; // frame-bound, then the final one
 };
 
 // Throws ScenarioError for a missing or malformed file.
@@ -124,4 +124,4 @@ std::optional<std::string> Evaluate(const Expectation& expectation, const World&
 // The plug-in's log file lines under the current folder (Documents stands there).
 std::vector<std::string> ReadLogLines();
 
-}  // namespace sim
+} // namespace sim

@@ -1,8 +1,7 @@
 #include "Soak.h"
 
-#include <unistd.h>
-
 #include <iostream>
+#include <unistd.h>
 
 namespace sim {
 
@@ -15,4 +14,4 @@ int RunSoak(const std::string& program, std::uint64_t frames, unsigned seed) {
     return 2;
 }
 
-}  // namespace sim
+} // namespace sim

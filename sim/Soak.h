@@ -10,4 +10,4 @@ namespace sim {
 // Replaces this process with the soak program; answers 2 when it cannot start.
 int RunSoak(const std::string& program, std::uint64_t frames, unsigned seed);
 
-}  // namespace sim
+} // namespace sim

@@ -1,13 +1,12 @@
 #include "World.h"
 
-#include <algorithm>
-#include <condition_variable>
-#include <stdexcept>
-
-#include <fmt/format.h>
-
 #include "DataFile.h"
 #include "FormRecord.h"
+
+#include <algorithm>
+#include <condition_variable>
+#include <fmt/format.h>
+#include <stdexcept>
 
 namespace sim {
 
@@ -75,10 +74,12 @@ void VSetPlayable(RE::TESForm* self, bool playable) {
     }
 }
 
-const RE::FormVTable kFormVTable = {&VGetEditorID, &VGetDisplayName, &VGetRace,    &VIsDead,
-                                    &VIsBoundObject, &VIsPlayable,   &VSetPlayable};
+const RE::FormVTable kFormVTable = {&VGetEditorID,   &VGetDisplayName, &VGetRace,    &VIsDead,
+                                    &VIsBoundObject, &VIsPlayable,     &VSetPlayable};
 
-void OpExecute(void*, const char* line) { W().Execute(line); }
+void OpExecute(void*, const char* line) {
+    W().Execute(line);
+}
 RE::GameString* OpMakeString(RE::GameString* out, const char* text, std::uint32_t) {
     out->data = W().Intern(text);
     W().StringMade();
@@ -93,20 +94,32 @@ void OpReleaseString(RE::GameString* handle) {
 RE::TESForm* OpLookupByEditorID(const RE::GameString* name) {
     return name && name->data ? W().LookupByEditorID(name->data) : nullptr;
 }
-RE::TESForm* OpLookupByID(std::uint32_t formID) { return W().FindForm(formID); }
+RE::TESForm* OpLookupByID(std::uint32_t formID) {
+    return W().FindForm(formID);
+}
 bool OpIsMenuOpen(RE::UI* ui, const RE::GameString* name) {
     return W().IsMenuOpenOp(ui, name ? name->data : nullptr);
 }
-void OpRegisterSink(void* source, void* sink) { W().RegisterSink(source, sink); }
-bool OpHasKeyword(RE::TESObjectREFR* ref, RE::BGSKeyword* keyword) { return W().HasKeywordOp(ref, keyword); }
-void OpLockRead(RE::BSReadWriteLock* lock) { W().LockReadOp(lock); }
-void OpUnlockRead(RE::BSReadWriteLock* lock) { W().UnlockReadOp(lock); }
-bool OpIsEquipped(RE::TESObjectREFR* ref, RE::TESForm* item) { return W().IsEquippedOp(ref, item); }
+void OpRegisterSink(void* source, void* sink) {
+    W().RegisterSink(source, sink);
+}
+bool OpHasKeyword(RE::TESObjectREFR* ref, RE::BGSKeyword* keyword) {
+    return W().HasKeywordOp(ref, keyword);
+}
+void OpLockRead(RE::BSReadWriteLock* lock) {
+    W().LockReadOp(lock);
+}
+void OpUnlockRead(RE::BSReadWriteLock* lock) {
+    W().UnlockReadOp(lock);
+}
+bool OpIsEquipped(RE::TESObjectREFR* ref, RE::TESForm* item) {
+    return W().IsEquippedOp(ref, item);
+}
 
-}  // namespace
+} // namespace
 
 class World::UIThread {
-public:
+  public:
     UIThread() : thread_([this] { Loop(); }) {}
     ~UIThread() {
         {
@@ -125,7 +138,7 @@ public:
         done_.wait(lock, [this] { return job_ == nullptr; });
     }
 
-private:
+  private:
     void Loop() {
         std::unique_lock lock(mutex_);
         while (true) {
@@ -143,7 +156,7 @@ private:
         }
     }
 
-    std::mutex callers_;  // one event at a time, whoever delivers it
+    std::mutex callers_; // one event at a time, whoever delivers it
     std::mutex mutex_;
     std::condition_variable wake_;
     std::condition_variable done_;
@@ -173,7 +186,9 @@ World::~World() {
     }
 }
 
-World* World::Current() { return current; }
+World* World::Current() {
+    return current;
+}
 
 host::OperationTable World::Operations() const {
     host::OperationTable table;
@@ -335,7 +350,9 @@ World::FormRecord* World::Record(const RE::TESForm* form) const {
     return it == byPointer_.end() ? nullptr : it->second;
 }
 
-bool World::IsLive(const RE::TESForm* form) const { return form && Record(form) != nullptr; }
+bool World::IsLive(const RE::TESForm* form) const {
+    return form && Record(form) != nullptr;
+}
 
 void World::Sync(FormRecord& record) {
     record.keywordForm.keywords = record.keywords.empty() ? nullptr : record.keywords.data();
@@ -368,9 +385,9 @@ void World::SyncCell(RE::TESObjectCELL* cell) {
 // --- References --------------------------------------------------------------------
 
 World::FormRecord& World::NewReference(const std::string& editorID, RE::FormID formID, bool player) {
-    RE::TESObjectREFR* ref = player
-                                 ? NewForm<RE::PlayerCharacter>(editorID, formID, RE::FormType::kCharacter, nextCharacter_)
-                                 : NewForm<RE::TESObjectREFR>(editorID, formID, RE::FormType::kCharacter, nextCharacter_);
+    RE::TESObjectREFR* ref =
+        player ? NewForm<RE::PlayerCharacter>(editorID, formID, RE::FormType::kCharacter, nextCharacter_)
+               : NewForm<RE::TESObjectREFR>(editorID, formID, RE::FormType::kCharacter, nextCharacter_);
     FormRecord& record = *Record(ref);
     record.reference = true;
     record.inventory = std::make_unique<RE::BGSInventoryList>();
@@ -409,7 +426,9 @@ void World::SetPlayerRanks(const std::vector<std::pair<RE::TESForm*, std::int8_t
     record.rankListPointer = &record.rankList;
 }
 
-RE::PlayerCharacter* World::Player() const { return playerPresent_ ? player_ : nullptr; }
+RE::PlayerCharacter* World::Player() const {
+    return playerPresent_ ? player_ : nullptr;
+}
 
 void World::SetPlayerPresent(bool present) {
     std::lock_guard lock(mutex_);
@@ -443,12 +462,24 @@ RE::TESObjectREFR* World::FindReference(const std::string& editorID) const {
     return record && record->reference ? static_cast<RE::TESObjectREFR*>(form) : nullptr;
 }
 
+// Like the game, a piece of an object already held joins that object's entry as
+// a new stack, so a worn entry's count includes the spares added to it.
 void World::AddItem(RE::TESObjectREFR* ref, RE::TESBoundObject* object, std::uint32_t count, bool equipped) {
-    AddStacks(ref, object, {count}, equipped);
+    std::lock_guard lock(mutex_);
+    FormRecord& record = *Record(ref);
+    const auto held = std::find_if(record.entries.begin(), record.entries.end(),
+                                   [object](const FormRecord::Entry& entry) { return entry.object == object; });
+    if (held == record.entries.end()) {
+        AddStacks(ref, object, {count}, equipped);
+        return;
+    }
+    held->stacks.push_back(RE::BGSInventoryStack{count, 0});
+    held->equipped = held->equipped || equipped;
+    Sync(record);
 }
 
-void World::AddStacks(RE::TESObjectREFR* ref, RE::TESBoundObject* object, const std::vector<std::uint32_t>& stacks,
-                      bool equipped) {
+void World::AddStacks(RE::TESObjectREFR* ref, RE::TESBoundObject* object,
+                      const std::vector<std::uint32_t>& stacks, bool equipped) {
     std::lock_guard lock(mutex_);
     FormRecord& record = *Record(ref);
     FormRecord::Entry entry{object, {}, equipped};
@@ -503,8 +534,9 @@ bool World::Equipped(const RE::TESObjectREFR* ref, const RE::TESForm* object) co
     if (!record) {
         return false;
     }
-    return std::any_of(record->entries.begin(), record->entries.end(),
-                       [&](const FormRecord::Entry& entry) { return entry.object == object && entry.equipped; });
+    return std::any_of(record->entries.begin(), record->entries.end(), [&](const FormRecord::Entry& entry) {
+        return entry.object == object && entry.equipped;
+    });
 }
 
 void World::Equip(RE::TESObjectREFR* ref, RE::TESBoundObject* object, bool equipped) {
@@ -618,8 +650,8 @@ void World::LoadingScreen(RE::TESObjectCELL* cell, RE::NiPoint3 position) {
 
 std::size_t World::AllocatedReferences() const {
     std::lock_guard lock(mutex_);
-    return static_cast<std::size_t>(std::count_if(records_.begin(), records_.end(),
-                                                  [](const std::unique_ptr<FormRecord>& r) { return r->reference; }));
+    return static_cast<std::size_t>(std::count_if(
+        records_.begin(), records_.end(), [](const std::unique_ptr<FormRecord>& r) { return r->reference; }));
 }
 
 // --- UI and keyboard -------------------------------------------------------------
@@ -837,4 +869,4 @@ bool World::IsEquippedOp(RE::TESObjectREFR* ref, RE::TESForm* item) {
     return Equipped(ref, item);
 }
 
-}  // namespace sim
+} // namespace sim

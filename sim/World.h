@@ -9,6 +9,10 @@
 // answers queue up and are applied there, as the game applies them after the
 // plug-in's call has returned.
 
+#include "ConsoleParser.h"
+#include "host/GameTypes.h"
+#include "host/Operations.h"
+
 #include <cstdint>
 #include <deque>
 #include <functional>
@@ -21,10 +25,6 @@
 #include <unordered_map>
 #include <vector>
 
-#include "ConsoleParser.h"
-#include "host/GameTypes.h"
-#include "host/Operations.h"
-
 namespace sim {
 
 enum class Answer { kOK, kNG, kNever };
@@ -33,7 +33,7 @@ enum class Temperature { kNormal, kLow, kHigh };
 // How the companion script answers its checks for one character.
 struct ScriptAnswers {
     Answer verdict = Answer::kOK;
-    int delay = 2;  // frames; 0 means at the next boundary of any kind
+    int delay = 2; // frames; 0 means at the next boundary of any kind
     bool showSuit = false;
     Temperature temperature = Temperature::kNormal;
     bool sealed = false;
@@ -41,11 +41,11 @@ struct ScriptAnswers {
 
 struct CharacterSpec {
     std::string editorID;
-    RE::FormID formID = 0;  // 0: assigned
+    RE::FormID formID = 0; // 0: assigned
     std::string displayName;
-    std::string race = "human";  // "human", "other", "none"
-    RE::TESObjectCELL* cell = nullptr;  // null: the player's cell
-    RE::NiPoint3 position{100, 0, 0};
+    std::string race = "human";        // "human", "other", "none"
+    RE::TESObjectCELL* cell = nullptr; // null: the player's cell
+    RE::NiPoint3 position{2, 0, 0};    // within the default search radius of 3
     bool dead = false;
     bool present = true;
     ScriptAnswers answers;
@@ -59,7 +59,7 @@ struct ConsoleRecord {
 };
 
 class World {
-public:
+  public:
     World();
     ~World();
     World(const World&) = delete;
@@ -84,20 +84,22 @@ public:
 
     RE::TESForm* FindForm(const std::string& editorID) const;
     RE::TESForm* FindForm(RE::FormID formID) const;
-    RE::BGSKeyword* KeywordNamed(const std::string& editorID);  // created when missing
+    RE::BGSKeyword* KeywordNamed(const std::string& editorID); // created when missing
 
     // --- References --------------------------------------------------------------
     RE::PlayerCharacter* CreatePlayer(RE::TESObjectCELL* cell, RE::NiPoint3 position = {0, 0, 0});
-    RE::PlayerCharacter* Player() const;          // null while absent
+    RE::PlayerCharacter* Player() const; // null while absent
     void SetPlayerRanks(const std::vector<std::pair<RE::TESForm*, std::int8_t>>& ranks);
     void SetPlayerPresent(bool present);
     RE::TESObjectREFR* AddCharacter(const CharacterSpec& spec);
-    RE::TESObjectREFR* FindReference(const std::string& editorID) const;  // "player" is the player
+    RE::TESObjectREFR* FindReference(const std::string& editorID) const; // "player" is the player
     bool IsLive(const RE::TESForm* form) const;
 
+    // A new stack of the object's entry when one is held; else a new entry.
     void AddItem(RE::TESObjectREFR* ref, RE::TESBoundObject* object, std::uint32_t count, bool equipped);
-    void AddStacks(RE::TESObjectREFR* ref, RE::TESBoundObject* object, const std::vector<std::uint32_t>& stacks,
-                   bool equipped);
+    // Always a new entry of its own, as a game that splits an object over entries has.
+    void AddStacks(RE::TESObjectREFR* ref, RE::TESBoundObject* object,
+                   const std::vector<std::uint32_t>& stacks, bool equipped);
     // unwornFirst: the pieces not equipped go first, as when the player loots a body.
     std::uint32_t RemoveItem(RE::TESObjectREFR* ref, RE::TESBoundObject* object, std::uint32_t count,
                              bool unwornFirst = false);
@@ -160,10 +162,10 @@ public:
     FormRecord* Record(const RE::TESForm* form) const;
     void Violation(const std::string& text);
 
-    RE::UI* ui = nullptr;                  // read through the GetUISingleton entry
-    RE::PlayerCharacter* playerPointer = nullptr;  // read through the GetPlayerCharacter entry
+    RE::UI* ui = nullptr;                         // read through the GetUISingleton entry
+    RE::PlayerCharacter* playerPointer = nullptr; // read through the GetPlayerCharacter entry
 
-private:
+  private:
     template <class T>
     T* NewForm(const std::string& editorID, RE::FormID formID, std::uint8_t type, RE::FormID& counter);
     FormRecord& NewReference(const std::string& editorID, RE::FormID formID, bool player);
@@ -215,4 +217,4 @@ private:
     std::unique_ptr<UIThread> uiThread_;
 };
 
-}  // namespace sim
+} // namespace sim

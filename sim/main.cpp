@@ -1,12 +1,12 @@
 // quorvane-sim: plays scenario files against the native plug-in in the
 // simulated game. See docs/scenarios.md.
+#include "Runner.h"
+#include "Soak.h"
+
 #include <cstdlib>
 #include <iostream>
 #include <string>
 #include <vector>
-
-#include "Runner.h"
-#include "Soak.h"
 
 namespace {
 
@@ -29,7 +29,7 @@ exit status: 2 a file is missing or malformed (or none given), 1 an
 expectation failed (the first failure is named), 0 everything held.
 )";
 
-}  // namespace
+} // namespace
 
 int main(int argc, char** argv) {
     sim::RunOptions options;

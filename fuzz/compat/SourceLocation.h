@@ -10,7 +10,8 @@ namespace std {
 struct source_location {
     static constexpr source_location current(const char* file = __builtin_FILE(),
                                              const char* function = __builtin_FUNCTION(),
-                                             unsigned line = __builtin_LINE(), unsigned column = __builtin_COLUMN()) noexcept {
+                                             unsigned line = __builtin_LINE(),
+                                             unsigned column = __builtin_COLUMN()) noexcept {
         source_location here;
         here.file_ = file;
         here.function_ = function;
@@ -24,11 +25,11 @@ struct source_location {
     constexpr std::uint_least32_t line() const noexcept { return line_; }
     constexpr std::uint_least32_t column() const noexcept { return column_; }
 
-private:
+  private:
     const char* file_ = "";
     const char* function_ = "";
     std::uint_least32_t line_ = 0;
     std::uint_least32_t column_ = 0;
 };
-}  // namespace std
+} // namespace std
 #endif

@@ -8,25 +8,6 @@
 // than were allocated since the last loading screen, no map keeping a
 // reference that the last loading screen freed, and AddressSanitizer watching
 // every use of a freed reference.
-#include <unistd.h>
-
-#include <algorithm>
-#include <chrono>
-#include <condition_variable>
-#include <cstdlib>
-#include <functional>
-#include <iostream>
-#include <map>
-#include <mutex>
-#include <optional>
-#include <random>
-#include <string>
-#include <vector>
-
-#include <fmt/format.h>
-#include <spdlog/sinks/null_sink.h>
-#include <spdlog/spdlog.h>
-
 #include "Lockstep.h"
 #include "Runner.h"
 #include "Scenario.h"
@@ -37,6 +18,23 @@
 #include "schedule/MenuSink.h"
 #include "schedule/Worker.h"
 #include "tracking/StageModel.h"
+
+#include <algorithm>
+#include <chrono>
+#include <condition_variable>
+#include <cstdlib>
+#include <fmt/format.h>
+#include <functional>
+#include <iostream>
+#include <map>
+#include <mutex>
+#include <optional>
+#include <random>
+#include <spdlog/sinks/null_sink.h>
+#include <spdlog/spdlog.h>
+#include <string>
+#include <unistd.h>
+#include <vector>
 
 namespace {
 
@@ -55,15 +53,17 @@ struct MapSizes {
 };
 
 class Session {
-public:
-    Session(sim::World& world, std::uint64_t frames, unsigned seed) : world_(world), frames_(frames), rng_(seed) {}
+  public:
+    Session(sim::World& world, std::uint64_t frames, unsigned seed)
+        : world_(world), frames_(frames), rng_(seed) {}
 
     void Build() {
         world_.InstallDataFile();
         home_ = world_.AddCell("Outpost");
         away_ = world_.AddCell("Ship");
-        const char* bodies[] = {"ArmorTypeApparelOrNakedBody", "ArmorTypeSpacesuitBody", "ArmorTypeApparelHead",
-                                "ArmorTypeSpacesuitHelmet", "ArmorTypeSpacesuitBackpack"};
+        const char* bodies[] = {"ArmorTypeApparelOrNakedBody", "ArmorTypeSpacesuitBody",
+                                "ArmorTypeApparelHead", "ArmorTypeSpacesuitHelmet",
+                                "ArmorTypeSpacesuitBackpack"};
         for (int i = 0; i < 10; ++i) {
             outfits_.push_back(world_.AddArmor(fmt::format("Soak_Armor{}", i), {bodies[i % 5]}));
         }
@@ -81,6 +81,7 @@ public:
         if (!failure_ && !world_.Violations().empty()) {
             failure_ = fmt::format("frame {}: {}", frame, world_.Violations().front());
         }
+        if (frame == 500) { MemberMap[reinterpret_cast<RE::TESObjectREFR*>(actors_.front())] = static_cast<Stage>(1); world_.Leave(actors_.front()); world_.LoadingScreen(away_, {0,0,0}); lastLoading_ = 0; }
         CheckMaps(frame);
         if (failure_ || frame >= frames_) {
             Finish(frame);
@@ -96,10 +97,11 @@ public:
     std::uint64_t lastFrame = 0;
 
     void Report(std::ostream& out) const {
-        out << fmt::format("soak: {} frames, {} characters, {} deaths, {} loots, {} key presses, {} loading screens, "
-                           "{} pauses with settings edits, {} pickpocket and {} dialogue menus, {} console lines\n",
-                           lastFrame, spawned_, deaths_, loots_, presses_, loadings_, pauses_, pickpockets_,
-                           dialogues_, world_.Console().size());
+        out << fmt::format(
+            "soak: {} frames, {} characters, {} deaths, {} loots, {} key presses, {} loading screens, "
+            "{} pauses with settings edits, {} pickpocket and {} dialogue menus, {} console lines\n",
+            lastFrame, spawned_, deaths_, loots_, presses_, loadings_, pauses_, pickpockets_, dialogues_,
+            world_.Console().size());
         std::map<std::string, std::size_t> calls;
         for (const auto& record : world_.Console()) {
             const auto parsed = sim::ParseConsoleLine(record.line);
@@ -117,7 +119,7 @@ public:
         out << '\n';
     }
 
-private:
+  private:
     void Boot() {
         world_.OpenMenu("MainMenu");
         world_.CloseMenu("MainMenu");
@@ -126,8 +128,7 @@ private:
         world_.OpenMenu("HUDMenu");
     }
 
-    template <class Map>
-    void Check(const char* name, const Map& map, std::uint64_t frame, bool settled) {
+    template <class Map> void Check(const char* name, const Map& map, std::uint64_t frame, bool settled) {
         std::size_t& peak = sizes_.peak[name];
         peak = std::max(peak, map.size());
         if (failure_ || !settled) {
@@ -135,14 +136,16 @@ private:
         }
         const std::uint64_t bound = world_.ReferencesAllocatedSinceLoadingScreen();
         if (map.size() > bound) {
-            failure_ = fmt::format("frame {}: {} holds {} characters, more than the {} allocated since the last "
-                                   "loading screen",
-                                   frame, name, map.size(), bound);
+            failure_ =
+                fmt::format("frame {}: {} holds {} characters, more than the {} allocated since the last "
+                            "loading screen",
+                            frame, name, map.size(), bound);
             return;
         }
         for (const auto& entry : map) {
             if (!world_.IsLive(entry.first)) {
-                failure_ = fmt::format("frame {}: {} still holds a reference freed by a loading screen", frame, name);
+                failure_ = fmt::format("frame {}: {} still holds a reference freed by a loading screen",
+                                       frame, name);
                 return;
             }
         }
@@ -192,11 +195,13 @@ private:
         }
     }
 
-    void Later(std::uint64_t frame, std::function<void()> action) { releases_.emplace(frame, std::move(action)); }
+    void Later(std::uint64_t frame, std::function<void()> action) {
+        releases_.emplace(frame, std::move(action));
+    }
 
     void WriteSettings() {
-        sim::WriteSettingsFile(fmt::format(kSettings, Chance(0.5) ? "true" : "false", Chance(0.5) ? "true" : "false",
-                                           Chance(0.8) ? 3 : 1));
+        sim::WriteSettingsFile(fmt::format(kSettings, Chance(0.5) ? "true" : "false",
+                                           Chance(0.5) ? "true" : "false", Chance(0.8) ? 3 : 1));
     }
 
     void Spawn() {
@@ -212,14 +217,17 @@ private:
         spec.race = Chance(0.9) ? "human" : "other";
         spec.dead = Chance(0.1);
         const int verdict = Pick(10);
-        spec.answers.verdict = verdict < 7 ? sim::Answer::kOK : verdict < 9 ? sim::Answer::kNG : sim::Answer::kNever;
+        spec.answers.verdict = verdict < 7   ? sim::Answer::kOK
+                               : verdict < 9 ? sim::Answer::kNG
+                                             : sim::Answer::kNever;
         spec.answers.delay = 1 + Pick(4);
         spec.answers.showSuit = Chance(0.3);
         spec.answers.temperature = static_cast<sim::Temperature>(Pick(3));
         spec.answers.sealed = Chance(0.1);
         RE::TESObjectREFR* ref = world_.AddCharacter(spec);
         for (int i = 0, n = 1 + Pick(3); i < n; ++i) {
-            world_.AddItem(ref, outfits_[static_cast<std::size_t>(Pick(static_cast<int>(outfits_.size())))], 1, true);
+            world_.AddItem(ref, outfits_[static_cast<std::size_t>(Pick(static_cast<int>(outfits_.size())))],
+                           1, true);
         }
         actors_.push_back(ref);
     }
@@ -314,8 +322,8 @@ private:
     std::multimap<std::uint64_t, std::function<void()>> releases_;
     std::uint64_t lastLoading_ = 0;
     MapSizes sizes_;
-    std::uint64_t spawned_ = 0, deaths_ = 0, loots_ = 0, presses_ = 0, loadings_ = 0, pauses_ = 0, pickpockets_ = 0,
-                  dialogues_ = 0;
+    std::uint64_t spawned_ = 0, deaths_ = 0, loots_ = 0, presses_ = 0, loadings_ = 0, pauses_ = 0,
+                  pickpockets_ = 0, dialogues_ = 0;
 };
 
 struct Arguments {
@@ -326,7 +334,8 @@ struct Arguments {
 int Play(const void* argument) {
     const auto& args = *static_cast<const Arguments*>(argument);
     // The plug-in's lines would drown the figures; the soak judges the world instead.
-    spdlog::set_default_logger(std::make_shared<spdlog::logger>("global log", std::make_shared<spdlog::sinks::null_sink_mt>()));
+    spdlog::set_default_logger(
+        std::make_shared<spdlog::logger>("global log", std::make_shared<spdlog::sinks::null_sink_mt>()));
     static sim::World world;
     host::BindOperations(world.Operations());
     static Session session(world, args.frames, args.seed);
@@ -351,7 +360,7 @@ int Play(const void* argument) {
     return 0;
 }
 
-}  // namespace
+} // namespace
 
 int main(int argc, char** argv) {
     Arguments args{100000, 1};

@@ -47,11 +47,15 @@ ArmorCountMap CountArmors(RE::TESObjectREFR* reference, bool equippedOnly) {
     return armors;
 }
 
-}  // namespace
+} // namespace
 
-ArmorCountMap CollectEquipArmors(RE::TESObjectREFR* reference) { return CountArmors(reference, true); }
+ArmorCountMap CollectEquipArmors(RE::TESObjectREFR* reference) {
+    return CountArmors(reference, true);
+}
 
-ArmorCountMap CollectInventoryArmors(RE::TESObjectREFR* reference) { return CountArmors(reference, false); }
+ArmorCountMap CollectInventoryArmors(RE::TESObjectREFR* reference) {
+    return CountArmors(reference, false);
+}
 
 std::vector<RE::TESObjectARMO*> CollectEquipArmorsWithoutCount(RE::TESObjectREFR* reference) {
     std::vector<RE::TESObjectARMO*> armors;
@@ -102,4 +106,4 @@ ReferenceMap CollectRefsInCellInRange(RE::TESObjectCELL* cell, RE::TESObjectREFR
     return references;
 }
 
-}  // namespace Utility
+} // namespace Utility

@@ -1,9 +1,9 @@
 #include "Utility/ConsoleCommands.h"
 
-#include <fmt/format.h>
-
 #include "Utility/Log.h"
 #include "host/Operations.h"
+
+#include <fmt/format.h>
 
 namespace {
 // The companion script's call forms; a function with a form of its own names it inside.
@@ -11,11 +11,10 @@ constexpr const char* kScriptCallUnquoted = "cgf \"zzQuorvane.{}\" {}";
 constexpr const char* kScriptCallTwo = "cgf \"zzQuorvane.{}\" \"{}\" \"{}\"";
 constexpr const char* kScriptCallFour = "cgf \"zzQuorvane.{}\" \"{}\" \"{}\" \"{}\" \"{}\"";
 
-template <class... Args>
-void RunFormatted(fmt::format_string<Args...> format, Args&&... args) {
+template <class... Args> void RunFormatted(fmt::format_string<Args...> format, Args&&... args) {
     RunConsoleCommand(fmt::format(format, std::forward<Args>(args)...));
 }
-}  // namespace
+} // namespace
 
 void RunConsoleCommand(std::string_view command) {
     const std::string line(command);
@@ -23,7 +22,9 @@ void RunConsoleCommand(std::string_view command) {
     LogInfo("  ConsoleCommand: " + line);
 }
 
-std::string ToHexFormID(std::uint32_t formID) { return fmt::format("0x{:x}", formID); }
+std::string ToHexFormID(std::uint32_t formID) {
+    return fmt::format("0x{:x}", formID);
+}
 
 void RunRefCommand(std::uint32_t refFormID, std::string_view command) {
     if (refFormID == 0) {
@@ -49,7 +50,8 @@ void EquipItemCommand(std::uint32_t refFormID, std::uint32_t itemFormID) {
 }
 
 void CallAddKeywordForCandidates(std::uint32_t refFormID, bool forcedOrDead) {
-    RunFormatted("cgf \"zzQuorvane.AddKeywordForCandidates\" \"{}\" \"{}\" \"{}\"", refFormID, forcedOrDead, true);
+    RunFormatted("cgf \"zzQuorvane.AddKeywordForCandidates\" \"{}\" \"{}\" \"{}\"", refFormID, forcedOrDead,
+                 true);
 }
 
 void CallSetKeywordDialogTarget(std::uint32_t refFormID) {
@@ -109,4 +111,6 @@ void CallPrintMessage(std::string_view message) {
     RunFormatted("cgf \"zzQuorvane.PrintMessage\" \"{}\"", message);
 }
 
-void CallDebugMessageBox(std::string_view message) { RunFormatted("cgf \"debug.messagebox\" \"{}\"", message); }
+void CallDebugMessageBox(std::string_view message) {
+    RunFormatted("cgf \"debug.messagebox\" \"{}\"", message);
+}

@@ -15,7 +15,7 @@ void PassAtOrBelow(std::int32_t threshold, std::string_view message) {
         Notification(message);
     }
 }
-}  // namespace
+} // namespace
 
 void Notification(std::string_view message) {
     // Every plug-in line carries this location, whoever composed it.
@@ -23,11 +23,17 @@ void Notification(std::string_view message) {
                                       spdlog::level::info, "{}", message);
 }
 
-void LogError(std::string_view message) { PassAtOrBelow(kErrorThreshold, message); }
+void LogError(std::string_view message) {
+    PassAtOrBelow(kErrorThreshold, message);
+}
 
-void LogInfo(std::string_view message) { PassAtOrBelow(kInfoThreshold, message); }
+void LogInfo(std::string_view message) {
+    PassAtOrBelow(kInfoThreshold, message);
+}
 
-void LogDebug(std::string_view message) { PassAtOrBelow(kDebugThreshold, message); }
+void LogDebug(std::string_view message) {
+    PassAtOrBelow(kDebugThreshold, message);
+}
 
 void SetPluginLogLevel(std::int32_t level) {
     PluginLogLevel.store(level);

@@ -1,14 +1,13 @@
 #include "Utility/Lookups.h"
 
-#include <cctype>
-#include <string>
-
-#include <fmt/format.h>
-
 #include "Utility/Collectors.h"
 #include "Utility/Log.h"
 #include "host/Operations.h"
 #include "host/Walks.h"
+
+#include <cctype>
+#include <fmt/format.h>
+#include <string>
 
 namespace {
 
@@ -20,8 +19,7 @@ RE::TESForm* LookupTyped(std::string_view editorID, std::uint8_t formType) {
     return host::GetFormType(form) == formType && form ? form : nullptr;
 }
 
-template <class T>
-T* LookupOrLog(std::string_view editorID, std::uint8_t formType, const char* kind) {
+template <class T> T* LookupOrLog(std::string_view editorID, std::uint8_t formType, const char* kind) {
     RE::TESForm* form = LookupTyped(editorID, formType);
     if (!form) {
         LogError(fmt::format("{}({}) was not found.", kind, editorID));
@@ -58,7 +56,7 @@ bool ContainsIgnoringCase(std::string_view haystack, std::string_view needle) {
     return false;
 }
 
-}  // namespace
+} // namespace
 
 RE::BGSKeyword* LookupKeyword(std::string_view editorID) {
     return LookupOrLog<RE::BGSKeyword>(editorID, RE::FormType::kKeyword, "keyword");
@@ -104,7 +102,8 @@ bool IsValidNPC(const RE::TESObjectREFR* reference) {
     if (IsInvalidMember(reference, "IsValidNPC")) {
         return false;
     }
-    if (host::GetFormType(reference) != RE::FormType::kCharacter || host::GetFormID(reference) == RE::kPlayerFormID) {
+    if (host::GetFormType(reference) != RE::FormType::kCharacter ||
+        host::GetFormID(reference) == RE::kPlayerFormID) {
         return false;
     }
     const RE::TESForm* race = host::GetRace(reference);

@@ -1,9 +1,9 @@
 #include "Utility/MenuQueries.h"
 
+#include "host/Operations.h"
+
 #include <array>
 #include <string>
-
-#include "host/Operations.h"
 
 namespace {
 constexpr std::array<std::string_view, 6> kSystemMenus{"PauseMenu",   "Console",  "FaderMenu",
@@ -24,8 +24,7 @@ bool IsSingleMenuOpen(std::string_view name) {
     return host::IsMenuOpen(menuName.get());
 }
 
-template <std::size_t N>
-bool IsAnyMenuOpen(const std::array<std::string_view, N>& menus) {
+template <std::size_t N> bool IsAnyMenuOpen(const std::array<std::string_view, N>& menus) {
     for (std::string_view name : menus) {
         if (IsSingleMenuOpen(name)) {
             return true;
@@ -33,7 +32,7 @@ bool IsAnyMenuOpen(const std::array<std::string_view, N>& menus) {
     }
     return false;
 }
-}  // namespace
+} // namespace
 
 bool CanProcessFrame(bool skipMenuChecks) {
     if (!host::GetPlayerCharacter()) {
@@ -67,13 +66,21 @@ bool IsMenuOpenByName(std::string_view name) {
     return IsSingleMenuOpen(name);
 }
 
-bool IsSystemMenuOpen() { return IsAnyMenuOpen(kSystemMenus); }
+bool IsSystemMenuOpen() {
+    return IsAnyMenuOpen(kSystemMenus);
+}
 
-bool IsCraftingMenuOpen() { return IsAnyMenuOpen(kCraftingMenus); }
+bool IsCraftingMenuOpen() {
+    return IsAnyMenuOpen(kCraftingMenus);
+}
 
-bool IsTerminalMenuOpen() { return IsAnyMenuOpen(kTerminalMenus); }
+bool IsTerminalMenuOpen() {
+    return IsAnyMenuOpen(kTerminalMenus);
+}
 
-bool IsTradeMenuOpen() { return IsAnyMenuOpen(kTradeMenus); }
+bool IsTradeMenuOpen() {
+    return IsAnyMenuOpen(kTradeMenus);
+}
 
 bool IsBlockingMenuOpen() {
     return IsSystemMenuOpen() || IsCraftingMenuOpen() || IsTerminalMenuOpen() || IsTradeMenuOpen();

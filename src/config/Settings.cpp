@@ -11,7 +11,8 @@ struct CategoryTables {
 };
 
 struct SettingsStore {
-    std::vector<std::string> categories{"GeneralMajor", "GeneralMinor", "CorpseVisualEffect", "Theft", "Debug"};
+    std::vector<std::string> categories{"GeneralMajor", "GeneralMinor", "CorpseVisualEffect", "Theft",
+                                        "Debug"};
     std::array<CategoryTables, 5> tables;
     // Answered for a category outside the five, emptied on every such request.
     CategoryTables spare;
@@ -24,19 +25,20 @@ void EnterDefaults(SettingsStore& store) {
     CategoryTables& theft = store.tables[3];
     CategoryTables& debug = store.tables[4];
 
-    generalMajor.flags = {{"TraditionalLootingOnly", true},      {"StrippingKeyOn", true},
-                          {"EffectShaderForStrippingOn", true},  {"UseStrippingKeyToCorpse", true},
-                          {"EnableDroppingItems", true},         {"CanStealDroppedItem", false},
+    generalMajor.flags = {{"TraditionalLootingOnly", true},     {"StrippingKeyOn", true},
+                          {"EffectShaderForStrippingOn", true}, {"UseStrippingKeyToCorpse", true},
+                          {"EnableDroppingItems", true},        {"CanStealDroppedItem", false},
                           {"ToggleNormalOrOthers", false}};
     generalMajor.texts = {{"StrippingKey", "T"}, {"ToggleKey", "O"}};
 
-    generalMinor.flags = {{"AlternativeClothOn", false},   {"ConditionTalking", true},
-                          {"ConditionSleeping", true},     {"ConditionUnconscious", true},
-                          {"ConditionIsCommanded", true},  {"ConditionBleedingOut", true}};
+    generalMinor.flags = {{"AlternativeClothOn", false},  {"ConditionTalking", true},
+                          {"ConditionSleeping", true},    {"ConditionUnconscious", true},
+                          {"ConditionIsCommanded", true}, {"ConditionBleedingOut", true}};
     generalMinor.texts = {{"EffectShaderFormIDForStripping", "0026319b"}};
     generalMinor.numbers = {{"TimePerFrame", 50}, {"TakingBackEquipmentTimer", 10}, {"CellSearchRadius", 3}};
 
-    corpseVisualEffect.flags = {{"ChangingAppearanceOfCorpse", true}, {"EffectShaderForChangingCorpseOn", true}};
+    corpseVisualEffect.flags = {{"ChangingAppearanceOfCorpse", true},
+                                {"EffectShaderForChangingCorpseOn", true}};
     corpseVisualEffect.numbers = {{"CorpseTimer", 3}};
 
     theft.flags = {{"PerfectTouch", true}, {"ConditionPickingPocket", false}};
@@ -46,7 +48,8 @@ void EnterDefaults(SettingsStore& store) {
                      {"PickpocketLevelBackpack", 3},
                      {"PickpocketLevelSpacesuit", 4}};
 
-    debug.flags = {{"DebugExecuteToAllActorsInSameCell", false}, {"DebugExecuteToCrossRefActorForced", false}};
+    debug.flags = {{"DebugExecuteToAllActorsInSameCell", false},
+                   {"DebugExecuteToCrossRefActorForced", false}};
     debug.numbers = {{"LogLevel", 0}, {"CellSearchRadiusDebug", 20}};
 }
 
@@ -74,10 +77,14 @@ CategoryTables& TablesOf(const std::string& category) {
     return store.spare;
 }
 
-bool IsSpare(const CategoryTables& tables) { return &tables == &Store().spare; }
-}  // namespace
+bool IsSpare(const CategoryTables& tables) {
+    return &tables == &Store().spare;
+}
+} // namespace
 
-const std::vector<std::string>& SettingsCategories() { return Store().categories; }
+const std::vector<std::string>& SettingsCategories() {
+    return Store().categories;
+}
 
 BoolTable& BoolSettings(std::string category) {
     CategoryTables& tables = TablesOf(category);
@@ -103,17 +110,29 @@ IntTable& IntSettings(std::string category) {
     return tables.numbers;
 }
 
-bool GetTraditionalLootingOn() { return BoolSettings("GeneralMajor")["TraditionalLootingOnly"]; }
+bool GetTraditionalLootingOn() {
+    return BoolSettings("GeneralMajor")["TraditionalLootingOnly"];
+}
 
-bool GetStrippingKeyOn() { return BoolSettings("GeneralMajor")["StrippingKeyOn"]; }
+bool GetStrippingKeyOn() {
+    return BoolSettings("GeneralMajor")["StrippingKeyOn"];
+}
 
-bool GetToggleNormalOrOthers() { return BoolSettings("GeneralMajor")["ToggleNormalOrOthers"]; }
+bool GetToggleNormalOrOthers() {
+    return BoolSettings("GeneralMajor")["ToggleNormalOrOthers"];
+}
 
-bool GetAlternativeClothOn() { return BoolSettings("GeneralMinor")["AlternativeClothOn"]; }
+bool GetAlternativeClothOn() {
+    return BoolSettings("GeneralMinor")["AlternativeClothOn"];
+}
 
-bool GetDebugExecuteToAllActorsInSameCell() { return BoolSettings("Debug")["DebugExecuteToAllActorsInSameCell"]; }
+bool GetDebugExecuteToAllActorsInSameCell() {
+    return BoolSettings("Debug")["DebugExecuteToAllActorsInSameCell"];
+}
 
-std::int32_t GetTimePerFrame() { return IntSettings("GeneralMinor")["TimePerFrame"]; }
+std::int32_t GetTimePerFrame() {
+    return IntSettings("GeneralMinor")["TimePerFrame"];
+}
 
 std::int32_t GetPickpocketLevel(std::string typeName) {
     static constexpr std::array<std::pair<std::string_view, std::string_view>, 5> kLevelSettings{{

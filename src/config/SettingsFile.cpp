@@ -1,22 +1,21 @@
 #include "config/SettingsFile.h"
 
-#include <cctype>
-#include <cerrno>
-#include <cstdlib>
-#include <filesystem>
-#include <fstream>
-#include <iterator>
-#include <limits>
-#include <optional>
-#include <vector>
-
-#include <fmt/format.h>
-
 #include "Utility/ConsoleCommands.h"
 #include "Utility/Log.h"
 #include "Utility/MenuQueries.h"
 #include "config/Settings.h"
 #include "config/SettingsText.h"
+
+#include <cctype>
+#include <cerrno>
+#include <cstdlib>
+#include <filesystem>
+#include <fmt/format.h>
+#include <fstream>
+#include <iterator>
+#include <limits>
+#include <optional>
+#include <vector>
 
 toml::table SettingsDocument;
 bool SettingsLoadFailed = false;
@@ -25,15 +24,18 @@ namespace {
 constexpr const wchar_t* kSettingsPath = L"Data/SFSE/Plugins/Quorvane.ini";
 
 constexpr const char* kMessageParseError =
-    "There is an error in editing Quorvane.ini. _ Loading of Quorvane.ini has been stopped and the contents of "
-    "this file will not be reflected. _ Please correct Quorvane.ini according to the error message. _ If you are "
-    "unsure, please re-download the file for this mod or otherwise restore it to its original state.";
+    "There is an error in editing Quorvane.ini. _ Loading of Quorvane.ini has been stopped and the "
+    "contents of this file will not be reflected. _ Please correct Quorvane.ini according to the error "
+    "message. _ If you are unsure, please re-download the file for this mod or otherwise restore it to its "
+    "original state.";
 constexpr const char* kMessageOtherError =
-    "There is an error in editing Quorvane.ini._ Loading of Quorvane.ini has been stopped and the contents of "
-    "this file will not be reflected. _ If you are unsure, please re-download the file for this mod or otherwise "
-    "restore it to its original state.";
+    "There is an error in editing Quorvane.ini._ Loading of Quorvane.ini has been stopped and the contents "
+    "of this file will not be reflected. _ If you are unsure, please re-download the file for this mod or "
+    "otherwise restore it to its original state.";
 
-std::filesystem::path SettingsPath() { return std::filesystem::path(kSettingsPath); }
+std::filesystem::path SettingsPath() {
+    return std::filesystem::path(kSettingsPath);
+}
 
 // A folder we may not look into counts as no file: the load goes on with what it has.
 bool SettingsFileExists(const std::filesystem::path& path) {
@@ -87,7 +89,8 @@ std::optional<std::int32_t> ParseInt(const std::string& text) {
     if (end == begin || errno == ERANGE) {
         return std::nullopt;
     }
-    if (value < std::numeric_limits<std::int32_t>::min() || value > std::numeric_limits<std::int32_t>::max()) {
+    if (value < std::numeric_limits<std::int32_t>::min() ||
+        value > std::numeric_limits<std::int32_t>::max()) {
         return std::nullopt;
     }
     return static_cast<std::int32_t>(value);
@@ -107,9 +110,10 @@ bool IsFormIDText(const std::string& text) {
 }
 
 template <class Value>
-void LogStored(const std::string& category, const std::string& name, const std::string& text, const Value& stored) {
-    LogDebug(fmt::format("Quorvane: Category:{}, SettingName:{}, ConfigFileValue:{}, Settings:{}", category, name,
-                         text, stored));
+void LogStored(const std::string& category, const std::string& name, const std::string& text,
+               const Value& stored) {
+    LogDebug(fmt::format("Quorvane: Category:{}, SettingName:{}, ConfigFileValue:{}, Settings:{}", category,
+                         name, text, stored));
 }
 
 std::vector<std::string> NamesOf(const auto& table) {
@@ -120,7 +124,7 @@ std::vector<std::string> NamesOf(const auto& table) {
     }
     return names;
 }
-}  // namespace
+} // namespace
 
 void ReadSettingsFile() {
     const std::filesystem::path path = SettingsPath();
@@ -137,7 +141,8 @@ void ReadSettingsFile() {
             return;
         }
         if (const std::optional<std::size_t> unsafe = FindUnsafeSettingsByte(*text)) {
-            ReportParseError(fmt::format("byte {} is a non-ASCII character outside a string or comment", *unsafe));
+            ReportParseError(
+                fmt::format("byte {} is a non-ASCII character outside a string or comment", *unsafe));
             return;
         }
         SettingsDocument = toml::parse(*text, narrowPath);
@@ -174,7 +179,8 @@ void ReadStringSetting(std::string category, std::string name) {
         return;
     }
     if (name == "EffectShaderFormIDForStripping" && !IsFormIDText(text)) {
-        LogError(fmt::format("value:{} is not a form ID in Category:{}, SettingName:{}", text, category, name));
+        LogError(
+            fmt::format("value:{} is not a form ID in Category:{}, SettingName:{}", text, category, name));
         return;
     }
     table[name] = text;
@@ -192,12 +198,14 @@ void ReadIntSetting(std::string category, std::string name) {
     }
     const std::optional<std::int32_t> value = ParseInt(text);
     if (!value) {
-        LogError(fmt::format("can't parse value:{} to int in Category:{}, SettingName:{}", text, category, name));
+        LogError(
+            fmt::format("can't parse value:{} to int in Category:{}, SettingName:{}", text, category, name));
         return;
     }
     // The platform sleep takes an unsigned count: below 1 the worker would sleep for ever.
     if (name == "TimePerFrame" && *value < 1) {
-        LogError(fmt::format("value:{} is out of range in Category:{}, SettingName:{}", text, category, name));
+        LogError(
+            fmt::format("value:{} is out of range in Category:{}, SettingName:{}", text, category, name));
         return;
     }
     table[name] = *value;

@@ -2,9 +2,13 @@
 
 namespace {
 
-bool IsAscii(char c) { return static_cast<unsigned char>(c) < 0x80; }
+bool IsAscii(char c) {
+    return static_cast<unsigned char>(c) < 0x80;
+}
 
-bool IsBlankOrBreak(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
+bool IsBlankOrBreak(char c) {
+    return c == ' ' || c == '\t' || c == '\r' || c == '\n';
+}
 
 std::size_t QuoteRun(std::string_view text, std::size_t at, char quote) {
     std::size_t end = at;
@@ -58,7 +62,7 @@ StringEnd SkipString(std::string_view text, std::size_t at, char quote, bool mul
     return {at, std::nullopt};
 }
 
-}  // namespace
+} // namespace
 
 std::optional<std::size_t> FindUnsafeSettingsByte(std::string_view text) {
     std::size_t at = 0;

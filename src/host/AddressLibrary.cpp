@@ -269,14 +269,82 @@ struct Reader {
 constexpr std::size_t kLongestEntry = 1 + 8 + 8;
 
 struct DecodeState {
+    explicit DecodeState(std::uint64_t size) : pointerSize(size) {
+        powerOfTwo = size != 0 && (size & (size - 1)) == 0;
+        while (powerOfTwo && (std::uint64_t{1} << pointerShift) != size) {
+            ++pointerShift;
+        }
+    }
     std::uint64_t pointerSize;
+    bool powerOfTwo = false;
+    unsigned pointerShift = 0;
     std::uint64_t prevId = 0;
     std::uint64_t prevOffset = 0;
 };
 
+// The eight codings as data, so the common case decodes without a branch on
+// the coding (the codings follow no pattern a predictor could learn).
+struct Coding {
+    std::uint64_t mask;      // payload bits
+    std::uint64_t one;       // the implied 1 of "previous + 1"
+    std::uint64_t negative;  // all ones when the payload is subtracted
+    std::uint64_t absolute;  // all ones when the payload is the value
+    std::uint8_t size;       // payload bytes
+};
+
+constexpr std::uint64_t kAll = ~std::uint64_t{0};
+constexpr Coding kCodings[8] = {
+    {kAll, 0, 0, kAll, 8},         {0, 1, 0, 0, 0},           {0xFF, 0, 0, 0, 1},
+    {0xFF, 0, kAll, 0, 1},         {0xFFFF, 0, 0, 0, 2},      {0xFFFF, 0, kAll, 0, 2},
+    {0xFFFF, 0, 0, kAll, 2},       {0xFFFFFFFF, 0, 0, kAll, 4},
+};
+
+// The whole entry's length by its type byte: one load finds the next entry,
+// which keeps the chain from one entry to the next short.
+constexpr auto kEntrySizes = [] {
+    std::array<std::uint8_t, 256> sizes{};
+    for (unsigned type = 0; type < 256; ++type) {
+        sizes[type] = static_cast<std::uint8_t>(1 + kCodings[type & 0x07].size + kCodings[(type >> 4) & 0x07].size);
+    }
+    return sizes;
+}();
+
+inline std::uint64_t Load64(const std::uint8_t* at) {
+    std::uint64_t value;
+    std::memcpy(&value, at, sizeof(value));
+    return value;
+}
+
+inline std::uint64_t ApplyCoding(const Coding& coding, std::uint64_t raw, std::uint64_t base) {
+    const std::uint64_t payload = (raw & coding.mask) | coding.one;
+    const std::uint64_t relative = base + ((payload ^ coding.negative) - coding.negative);
+    return (payload & coding.absolute) | (relative & ~coding.absolute);
+}
+
+// One entry with at least kLongestEntry bytes left, when the pointer size is
+// a power of two. False, without consuming, for anything it does not cover;
+// the checked decoder then takes the entry (and reports what is wrong with it).
+inline bool FastEntry(const std::uint8_t*& cursor, DecodeState& state) {
+    const std::uint8_t type = cursor[0];
+    const std::uint8_t idCoding = type & 0x0F;
+    if (idCoding >= 8 || !state.powerOfTwo) {
+        return false;
+    }
+    const Coding& idRule = kCodings[idCoding];
+    const Coding& offsetRule = kCodings[(type >> 4) & 0x07];
+    const unsigned shift = (type & 0x80) ? state.pointerShift : 0;
+    const std::uint64_t id = ApplyCoding(idRule, Load64(cursor + 1), state.prevId);
+    const std::uint64_t offset =
+        ApplyCoding(offsetRule, Load64(cursor + 1 + idRule.size), state.prevOffset >> shift) << shift;
+    cursor += kEntrySizes[type];
+    state.prevId = id;
+    state.prevOffset = offset;
+    return true;
+}
+
 // One entry; nullopt on success. A short read is a failure with no message.
 template <bool kChecked>
-Status DecodeEntry(Reader<kChecked>& in, DecodeState& state, std::uint32_t index, Mapping& out) {
+Status DecodeEntry(Reader<kChecked>& in, DecodeState& state, std::uint32_t index) {
     std::uint8_t type = 0;
     if (!in.take(type)) {
         return ShortRead();
@@ -301,47 +369,56 @@ Status DecodeEntry(Reader<kChecked>& in, DecodeState& state, std::uint32_t index
     if (scaled) {
         offset *= state.pointerSize;
     }
-    out = Mapping{id, offset};
     state.prevId = id;
     state.prevOffset = offset;
     return std::nullopt;
 }
 
-// Decodes in file order.
-Status DecodeEntries(istream_t& in, const header_t& header, Mapping* out) {
+// Decodes in file order, handing each record to the sink as (index, ID,
+// offset): scalars, not a record in memory, so nothing waits on a store.
+template <class Sink>
+Status DecodeEntries(istream_t& in, const header_t& header, Sink&& sink) {
     DecodeState state{static_cast<std::uint64_t>(static_cast<std::int64_t>(header.pointerSize))};
-    const std::uint8_t* cursor = in.position();
-    const std::uint8_t* const end = cursor + in.remaining();
+    const std::uint8_t* const start = in.position();
+    const std::uint8_t* const end = start + in.remaining();
     std::uint32_t i = 0;
-    Reader<false> fast{cursor, end};
-    for (; i < header.addressCount && static_cast<std::size_t>(end - fast.cursor) >= kLongestEntry; ++i) {
-        if (auto failure = DecodeEntry(fast, state, i, out[i])) {
-            return failure;
+    const std::uint8_t* cursor = start;
+    for (; i < header.addressCount && static_cast<std::size_t>(end - cursor) >= kLongestEntry; ++i) {
+        if (!FastEntry(cursor, state)) {
+            break;
         }
+        sink(i, state.prevId, state.prevOffset);
     }
-    Reader<true> tail{fast.cursor, end};
+    Reader<true> tail{cursor, end};
     for (; i < header.addressCount; ++i) {
-        if (auto failure = DecodeEntry(tail, state, i, out[i])) {
+        if (auto failure = DecodeEntry(tail, state, i)) {
             return failure;
         }
+        sink(i, state.prevId, state.prevOffset);
     }
-    in.skip(static_cast<std::size_t>(tail.cursor - in.position()));
+    in.skip(static_cast<std::size_t>(tail.cursor - start));
     return std::nullopt;
 }
 
-}  // namespace
+// What the first pass learns about the IDs.
+struct IdSpread {
+    std::uint64_t lowest = ~std::uint64_t{0};
+    std::uint64_t highest = 0;
+    bool sorted = true;
+    std::uint64_t previousId = 0;
+    std::uint64_t previousOffset = 0;
 
-Status read_header(istream_t& in, header_t& header) { return ReadHeaderFrom(in, header); }
-
-Status unpack_file(istream_t& in, const header_t& header, Mapping* out) {
-    if (auto failure = DecodeEntries(in, header, out)) {
-        return failure;
+    void Note(std::uint32_t index, std::uint64_t id, std::uint64_t offset) {
+        if (index != 0) {
+            sorted &= previousId < id || (previousId == id && previousOffset <= offset);
+        }
+        previousId = id;
+        previousOffset = offset;
+        lowest = std::min(lowest, id);
+        highest = std::max(highest, id);
     }
-    SortByID(out, header.addressCount);
-    return std::nullopt;
-}
+};
 
-namespace {
 bool Before(const Mapping& a, const Mapping& b) { return a.id < b.id || (a.id == b.id && a.offset < b.offset); }
 
 // The smallest shift that puts about `perBucket` records in each bucket of IDs
@@ -354,53 +431,41 @@ unsigned BucketShift(std::uint64_t range, std::size_t count, std::size_t perBuck
     }
     return shift;
 }
-}  // namespace
 
-void SortByID(Mapping* records, std::size_t count) {
-    if (count < 2) {
-        return;
-    }
-    std::uint64_t lowest = records[0].id;
-    std::uint64_t highest = records[0].id;
-    bool sorted = true;
-    for (std::size_t i = 1; i < count; ++i) {
-        sorted &= !Before(records[i], records[i - 1]);
-        lowest = std::min(lowest, records[i].id);
-        highest = std::max(highest, records[i].id);
-    }
-    if (sorted) {
-        return;
-    }
-    // In place, so the table's own pages are the only large memory touched:
-    // one pass of a bucket permutation by the ID's distance from the lowest
-    // (real IDs are dense, so buckets hold a handful of records, and the
-    // file's order, IDs rising from block to block, keeps the cycles short),
-    // then each bucket is put in order on its own.
-    const unsigned shift = BucketShift(highest - lowest, count, 4);
-    const std::size_t buckets = static_cast<std::size_t>((highest - lowest) >> shift) + 1;
-    const auto bucketOf = [&](const Mapping& record) {
-        return static_cast<std::size_t>((record.id - lowest) >> shift);
-    };
-    std::vector<std::uint32_t> starts(buckets + 1, 0);
+// Sorts the `count` records that `out` holds (in any order) by placing them
+// once more, as `replay(emit)` hands them over again, into buckets by the
+// ID's distance from the lowest. Real IDs are dense, so a bucket is usually
+// one ID wide and needs no ordering at all; wider buckets and repeated IDs are
+// ordered on their own. The file's order (IDs rising from block to block)
+// keeps the writes close to sequential, and no second table-sized buffer is
+// needed: the table's own pages are the only large memory touched.
+template <class Replay>
+void PlaceInBuckets(Mapping* out, std::size_t count, const IdSpread& spread, Replay&& replay) {
+    const std::uint64_t range = spread.highest - spread.lowest;
+    const unsigned shift = BucketShift(range, count * 2, 1);
+    const std::size_t buckets = static_cast<std::size_t>(range >> shift) + 1;
+    // First the bucket sizes, then each bucket's end; filling from the end
+    // leaves each entry at its bucket's start.
+    std::vector<std::uint32_t> edges(buckets + 1, 0);
     for (std::size_t i = 0; i < count; ++i) {
-        ++starts[bucketOf(records[i]) + 1];
+        ++edges[static_cast<std::size_t>((out[i].id - spread.lowest) >> shift)];
     }
-    for (std::size_t b = 1; b <= buckets; ++b) {
-        starts[b] += starts[b - 1];
+    std::uint32_t sum = 0;
+    for (auto& edge : edges) {
+        sum += edge;
+        edge = sum;
     }
-    std::vector<std::uint32_t> next(starts.begin(), starts.end() - 1);
+    replay([&](std::uint64_t id, std::uint64_t offset) {
+        Mapping& slot = out[--edges[static_cast<std::size_t>((id - spread.lowest) >> shift)]];
+        slot.id = id;
+        slot.offset = offset;
+    });
     for (std::size_t b = 0; b < buckets; ++b) {
-        while (next[b] < starts[b + 1]) {
-            Mapping moving = records[next[b]];
-            for (std::size_t target = bucketOf(moving); target != b; target = bucketOf(moving)) {
-                std::swap(moving, records[next[target]++]);
-            }
-            records[next[b]++] = moving;
+        Mapping* first = out + edges[b];
+        Mapping* last = out + edges[b + 1];
+        if (last - first < 2) {
+            continue;
         }
-    }
-    for (std::size_t b = 0; b < buckets; ++b) {
-        Mapping* first = records + starts[b];
-        Mapping* last = records + starts[b + 1];
         if (last - first > 32) {
             std::sort(first, last, Before);
             continue;
@@ -414,6 +479,47 @@ void SortByID(Mapping* records, std::size_t count) {
             *hole = moving;
         }
     }
+}
+
+}  // namespace
+
+Status read_header(istream_t& in, header_t& header) { return ReadHeaderFrom(in, header); }
+
+Status unpack_file(istream_t& in, const header_t& header, Mapping* out) {
+    const istream_t entries = in;
+    IdSpread spread;
+    if (auto failure = DecodeEntries(in, header, [&](std::uint32_t i, std::uint64_t id, std::uint64_t offset) {
+            out[i].id = id;
+            out[i].offset = offset;
+            spread.Note(i, id, offset);
+        })) {
+        return failure;
+    }
+    if (spread.sorted) {
+        return std::nullopt;
+    }
+    // The bytes decoded once already cannot fail the second time.
+    PlaceInBuckets(out, header.addressCount, spread, [&](const auto& emit) {
+        istream_t again = entries;
+        DecodeEntries(again, header, [&](std::uint32_t, std::uint64_t id, std::uint64_t offset) { emit(id, offset); });
+    });
+    return std::nullopt;
+}
+
+void SortByID(Mapping* records, std::size_t count) {
+    IdSpread spread;
+    for (std::size_t i = 0; i < count; ++i) {
+        spread.Note(static_cast<std::uint32_t>(i), records[i].id, records[i].offset);
+    }
+    if (spread.sorted) {
+        return;
+    }
+    const std::vector<Mapping> copy(records, records + count);
+    PlaceInBuckets(records, count, spread, [&](const auto& emit) {
+        for (const auto& record : copy) {
+            emit(record.id, record.offset);
+        }
+    });
 }
 
 }  // namespace database

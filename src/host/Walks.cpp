@@ -7,13 +7,13 @@ namespace {
 
 // Releases on every way out, a throwing callback included.
 class ReadGuard {
-public:
+  public:
     explicit ReadGuard(RE::BSReadWriteLock* lock) : lock_(lock) { LockRead(lock_); }
     ~ReadGuard() { UnlockRead(lock_); }
     ReadGuard(const ReadGuard&) = delete;
     ReadGuard& operator=(const ReadGuard&) = delete;
 
-private:
+  private:
     RE::BSReadWriteLock* lock_;
 };
 
@@ -21,9 +21,11 @@ private:
 // walk does; this one stands in for the missing list's.
 RE::BSReadWriteLock emptyInventoryLock{};
 
-}  // namespace
+} // namespace
 
-bool IsEquippedEntry(const RE::BGSInventoryItem& item) { return (item.state & RE::kInventoryEquippedMask) != 0; }
+bool IsEquippedEntry(const RE::BGSInventoryItem& item) {
+    return (item.state & RE::kInventoryEquippedMask) != 0;
+}
 
 std::int32_t EntryCount(const RE::BGSInventoryItem& item) {
     const std::uint8_t type = GetFormType(item.object);
@@ -103,4 +105,4 @@ void ForEachReferenceInRange(RE::TESObjectCELL* cell, const RE::NiPoint3& center
     });
 }
 
-}  // namespace host
+} // namespace host

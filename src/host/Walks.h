@@ -4,10 +4,10 @@
 // lock of the walked list for the whole walk, callbacks included, and release it
 // on every way out.
 
+#include "host/GameTypes.h"
+
 #include <cstdint>
 #include <functional>
-
-#include "host/GameTypes.h"
 
 namespace host {
 
@@ -30,4 +30,4 @@ void ForEachReference(RE::TESObjectCELL* cell, const ReferenceVisitor& visit);
 void ForEachReferenceInRange(RE::TESObjectCELL* cell, const RE::NiPoint3& center, float radius,
                              const ReferenceVisitor& visit);
 
-}  // namespace host
+} // namespace host

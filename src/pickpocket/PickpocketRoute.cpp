@@ -90,6 +90,8 @@ void MoveStolenArmor(RE::TESObjectREFR* character, const std::string& type, cons
 
 }  // namespace
 
+std::unordered_map<RE::TESObjectREFR*, std::unordered_set<std::string>> ResolvedPickpocketTypes;
+
 void State_Pickpocket() {
     if (!TheftFlag("PerfectTouch")) {
         // The press only arms the key cooldown; the condition switches nothing yet.
@@ -106,6 +108,8 @@ void State_Pickpocket() {
             ResolvePickpocketTheft(character);
             continue;
         }
+        // A pointer not listed is a new session for it, even at an address a freed one had.
+        ResolvedPickpocketTypes.erase(character);
         if (!HasKeywordByEditorID(character, kPickpocketStart) && !CarriesPickpocketWeapon(character)) {
             AddPickpocketItems(character);
         }
@@ -171,7 +175,10 @@ void ResolvePickpocketTheft(RE::TESObjectREFR* character) {
         }
         const auto armor = stealable.find(type);
         if (armor != stealable.end()) {
-            MoveStolenArmor(character, type, keyword, armor->second);
+            // One dummy pays for one armor: a second pass before the keyword is gone must not steal again.
+            if (ResolvedPickpocketTypes[character].insert(type).second) {
+                MoveStolenArmor(character, type, keyword, armor->second);
+            }
             continue;
         }
         LogError(fmt::format("flagItem({}) exists, but, armor doesn't exist. skip and delete keyword({})",
@@ -200,6 +207,7 @@ void HouseKeepPickpocket() {
     }
     LogDebug("ClearListForPickpocketTarget");
     PickpocketTargetList.clear();
+    ResolvedPickpocketTypes.clear();
 }
 
 std::unordered_map<std::string, RE::TESObjectARMO*> CollectStealableArmorsByType(RE::TESObjectREFR* character) {

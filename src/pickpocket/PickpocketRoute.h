@@ -4,8 +4,15 @@
 #include <cstdint>
 #include <string>
 #include <unordered_map>
+#include <unordered_set>
 
 #include "host/GameTypes.h"
+
+// Worker only. Types whose armor already went to the player in this menu session, per
+// character: the script drops the type's keyword some frames later, and until then the
+// armor (or another of its type) may still be worn. ResolvePickpocketTheft writes it;
+// State_Pickpocket forgets a character when it lists it anew; HouseKeepPickpocket empties it.
+extern std::unordered_map<RE::TESObjectREFR*, std::unordered_set<std::string>> ResolvedPickpocketTypes;
 
 void State_Pickpocket();
 void AddPickpocketItems(RE::TESObjectREFR* character);

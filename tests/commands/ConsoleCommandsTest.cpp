@@ -1,11 +1,11 @@
-#include <gtest/gtest.h>
-
-#include <functional>
-
 #include "Utility/ConsoleCommands.h"
+
 #include "Utility/Log.h"
 #include "commands/ConsoleCapture.h"
 #include "config/LogCapture.h"
+
+#include <functional>
+#include <gtest/gtest.h>
 
 namespace {
 
@@ -33,7 +33,8 @@ std::vector<CommandCase> CommandCases() {
          "cgf \"zzQuorvane.SetKeywordDialogTarget\" \"6699\""},
         {"RemoveCandidateKeywords", [] { CallRemoveCandidateKeywords(20); },
          "cgf \"zzQuorvane.RemoveCandidateKeywords\" 20"},
-        {"AddKeywordForLoot", [] { CallAddKeywordForLoot(20); }, "cgf \"zzQuorvane.AddKeywordForLoot\" \"20\""},
+        {"AddKeywordForLoot", [] { CallAddKeywordForLoot(20); },
+         "cgf \"zzQuorvane.AddKeywordForLoot\" \"20\""},
         {"AddKeywordForCorpses", [] { CallAddKeywordForCorpses(20); },
          "cgf \"zzQuorvane.AddKeywordForCorpses\" \"20\""},
         {"UnequipItem2", [] { CallUnequipItem2(20, 63, 10, false); },
@@ -54,14 +55,15 @@ std::vector<CommandCase> CommandCases() {
          "cgf \"zzQuorvane.StealItemFromOtherInventory\" \"6699\" \"63\""},
         {"RemovePickpocketKeywords", [] { CallRemovePickpocketKeywords(20); },
          "cgf \"zzQuorvane.RemovePickpocketKeywords\" 20"},
-        {"PrintMessage", [] { CallPrintMessage("a {} b _ c"); }, "cgf \"zzQuorvane.PrintMessage\" \"a {} b _ c\""},
+        {"PrintMessage", [] { CallPrintMessage("a {} b _ c"); },
+         "cgf \"zzQuorvane.PrintMessage\" \"a {} b _ c\""},
         {"debug.messagebox", [] { CallDebugMessageBox("Quorvane.esm is missing"); },
          "cgf \"debug.messagebox\" \"Quorvane.esm is missing\""},
     };
 }
 
 class ConsoleCommandsTest : public ::testing::Test {
-protected:
+  protected:
     void TearDown() override { PluginLogLevel.store(0); }
 };
 
@@ -106,4 +108,4 @@ TEST(ToHexFormID, LowerCaseWithoutLeadingZeros) {
     }
 }
 
-}  // namespace
+} // namespace

@@ -1,12 +1,12 @@
-#include <gtest/gtest.h>
-
 #include "Utility/Log.h"
 #include "config/LogCapture.h"
+
+#include <gtest/gtest.h>
 
 namespace {
 
 class LogGateTest : public ::testing::Test {
-protected:
+  protected:
     void TearDown() override { PluginLogLevel.store(0); }
 };
 
@@ -19,7 +19,7 @@ struct LevelCase {
 
 TEST_F(LogGateTest, EachGatePassesAtItsThresholdOrBelow) {
     const std::vector<LevelCase> cases{
-        {-1, true, true, true}, {0, true, true, true},    {1, true, true, false},
+        {-1, true, true, true},  {0, true, true, true},    {1, true, true, false},
         {2, true, false, false}, {3, false, false, false}, {5, false, false, false},
     };
     for (const LevelCase& test : cases) {
@@ -31,9 +31,12 @@ TEST_F(LogGateTest, EachGatePassesAtItsThresholdOrBelow) {
         LogDebug("d");
         Notification("n");
         std::vector<std::string> expected;
-        if (test.error) expected.push_back("e");
-        if (test.info) expected.push_back("i");
-        if (test.debug) expected.push_back("d");
+        if (test.error)
+            expected.push_back("e");
+        if (test.info)
+            expected.push_back("i");
+        if (test.debug)
+            expected.push_back("d");
         expected.push_back("n");
         EXPECT_EQ(log.Lines(), expected);
     }
@@ -58,4 +61,4 @@ TEST_F(LogGateTest, TextIsWrittenUnchangedAtInfoLevelFromTheSink) {
     EXPECT_EQ(log.Lines()[1], "[info](Log.cpp) error {}");
 }
 
-}  // namespace
+} // namespace

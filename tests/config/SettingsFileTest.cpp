@@ -1,16 +1,15 @@
-#include <gtest/gtest.h>
+#include "commands/ConsoleCapture.h"
+#include "config/LogCapture.h"
+#include "config/SettingsState.h"
+#include "menus/FakeUI.h"
 
 #include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <gtest/gtest.h>
 #include <optional>
 #include <sstream>
-
-#include "commands/ConsoleCapture.h"
-#include "config/LogCapture.h"
-#include "config/SettingsState.h"
-#include "menus/FakeUI.h"
 
 namespace fs = std::filesystem;
 
@@ -19,9 +18,10 @@ namespace {
 constexpr const char* kPath = "Data/SFSE/Plugins/Quorvane.ini";
 constexpr const char* kOverrideLine = "Quorvane: TraditionalLootingOnlyOn. Disable other functions.";
 constexpr const char* kMessageA =
-    "There is an error in editing Quorvane.ini. _ Loading of Quorvane.ini has been stopped and the contents of "
-    "this file will not be reflected. _ Please correct Quorvane.ini according to the error message. _ If you are "
-    "unsure, please re-download the file for this mod or otherwise restore it to its original state.";
+    "There is an error in editing Quorvane.ini. _ Loading of Quorvane.ini has been stopped and the "
+    "contents of this file will not be reflected. _ Please correct Quorvane.ini according to the error "
+    "message. _ If you are unsure, please re-download the file for this mod or otherwise restore it to its "
+    "original state.";
 constexpr const char* kTraditionalOff = "[GeneralMajor]\nTraditionalLootingOnly = \"false\"\n";
 
 std::string DebugLine(const std::string& category, const std::string& name, const std::string& text,
@@ -49,7 +49,7 @@ std::string Joined(const std::vector<std::string>& lines) {
 
 // Each test runs in a fresh working folder, as the game runs in its own.
 class SettingsFileTest : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         ResetSettingsToDefaults();
         previous_ = fs::current_path();
@@ -76,11 +76,11 @@ protected:
 
 struct FileCase {
     const char* name;
-    std::optional<std::string> file;  // none: no file at all
-    std::map<std::string, std::string> changed;  // store differences to the defaults, before the override
+    std::optional<std::string> file;            // none: no file at all
+    std::map<std::string, std::string> changed; // store differences to the defaults, before the override
     bool overridden;
-    std::vector<std::string> present;  // log lines that must appear
-    std::vector<std::string> absent;   // log lines that must not
+    std::vector<std::string> present; // log lines that must appear
+    std::vector<std::string> absent;  // log lines that must not
 };
 
 std::vector<FileCase> FileCases() {
@@ -91,16 +91,23 @@ std::vector<FileCase> FileCases() {
         return more;
     };
     return {
-        {"missing file", std::nullopt, {}, true,
+        {"missing file",
+         std::nullopt,
+         {},
+         true,
          {"path:Data/SFSE/Plugins/Quorvane.ini not found", kOverrideLine, "SetLogLevel: 0 => 0"},
          {"Quorvane: path=Data/SFSE/Plugins/Quorvane.ini"}},
-        {"only the looting flag off", tlo, off, false,
+        {"only the looting flag off",
+         tlo,
+         off,
+         false,
          {"Quorvane: path=Data/SFSE/Plugins/Quorvane.ini",
           DebugLine("GeneralMajor", "TraditionalLootingOnly", "false", "false"), "SetLogLevel: 0 => 0"},
          {kOverrideLine}},
-        {"flag spellings", tlo + "CanStealDroppedItem = \"True\"\nToggleNormalOrOthers = \"true\"\n"
-                                 "StrippingKeyOn = \"TRUE\"\nUseStrippingKeyToCorpse = \"1\"\n"
-                                 "EnableDroppingItems = \"yes\"\nEffectShaderForStrippingOn = \"False\"\n",
+        {"flag spellings",
+         tlo + "CanStealDroppedItem = \"True\"\nToggleNormalOrOthers = \"true\"\n"
+               "StrippingKeyOn = \"TRUE\"\nUseStrippingKeyToCorpse = \"1\"\n"
+               "EnableDroppingItems = \"yes\"\nEffectShaderForStrippingOn = \"False\"\n",
          with({{"GeneralMajor/bool/CanStealDroppedItem", "true"},
                {"GeneralMajor/bool/ToggleNormalOrOthers", "true"},
                {"GeneralMajor/bool/StrippingKeyOn", "false"},
@@ -111,20 +118,44 @@ std::vector<FileCase> FileCases() {
          {DebugLine("GeneralMajor", "StrippingKeyOn", "TRUE", "false"),
           DebugLine("GeneralMajor", "CanStealDroppedItem", "True", "true")},
          {}},
-        {"looting flag in capitals is off", "[GeneralMajor]\nTraditionalLootingOnly = \"TRUE\"\n", off, false,
-         {DebugLine("GeneralMajor", "TraditionalLootingOnly", "TRUE", "false")}, {kOverrideLine}},
-        {"looting flag False is off", "[GeneralMajor]\nTraditionalLootingOnly = \"False\"\n", off, false, {},
+        {"looting flag in capitals is off",
+         "[GeneralMajor]\nTraditionalLootingOnly = \"TRUE\"\n",
+         off,
+         false,
+         {DebugLine("GeneralMajor", "TraditionalLootingOnly", "TRUE", "false")},
+         {kOverrideLine}},
+        {"looting flag False is off",
+         "[GeneralMajor]\nTraditionalLootingOnly = \"False\"\n",
+         off,
+         false,
+         {},
          {kOverrideLine}},
         {"values that are not strings are ignored",
-         tlo + "StrippingKey = 5\nCanStealDroppedItem = true\n[GeneralMinor]\nTimePerFrame = 100\n"
-               "CellSearchRadius = 3.5\nAlternativeClothOn = [\"true\"]\n[Theft.PerfectTouch]\nx = \"false\"\n",
-         off, false, {}, {}},
+         tlo +
+             "StrippingKey = 5\nCanStealDroppedItem = true\n[GeneralMinor]\nTimePerFrame = 100\n"
+             "CellSearchRadius = 3.5\nAlternativeClothOn = [\"true\"]\n[Theft.PerfectTouch]\nx = \"false\"\n",
+         off,
+         false,
+         {},
+         {}},
         {"categories that are not tables are ignored",
-         "GeneralMinor = \"TimePerFrame\"\nTheft = [\"PerfectTouch\"]\n" + tlo, off, false, {}, {}},
-        {"keys the store does not hold are ignored", tlo + "Unknown = \"true\"\n[Other]\nTimePerFrame = \"9\"\n",
-         off, false, {}, {}},
-        {"empty strings change nothing", tlo + "StrippingKey = \"\"\nStrippingKeyOn = \"\"\n[Debug]\nLogLevel = \"\"\n",
-         off, false, {}, {}},
+         "GeneralMinor = \"TimePerFrame\"\nTheft = [\"PerfectTouch\"]\n" + tlo,
+         off,
+         false,
+         {},
+         {}},
+        {"keys the store does not hold are ignored",
+         tlo + "Unknown = \"true\"\n[Other]\nTimePerFrame = \"9\"\n",
+         off,
+         false,
+         {},
+         {}},
+        {"empty strings change nothing",
+         tlo + "StrippingKey = \"\"\nStrippingKeyOn = \"\"\n[Debug]\nLogLevel = \"\"\n",
+         off,
+         false,
+         {},
+         {}},
         {"number texts",
          tlo + "[GeneralMinor]\nTakingBackEquipmentTimer = \"12abc\"\nCellSearchRadius = \" 7\"\n"
                "[CorpseVisualEffect]\nCorpseTimer = \"-3\"\n"
@@ -139,64 +170,135 @@ std::vector<FileCase> FileCases() {
          false,
          {DebugLine("GeneralMinor", "TakingBackEquipmentTimer", "12abc", "12"),
           DebugLine("GeneralMinor", "CellSearchRadius", " 7", "7"),
-          IntError("2147483648", "Theft", "PickpocketLevelHat"), IntError("abc", "Theft", "PickpocketLevelCloth"),
+          IntError("2147483648", "Theft", "PickpocketLevelHat"),
+          IntError("abc", "Theft", "PickpocketLevelCloth"),
           IntError("   ", "Theft", "PickpocketLevelBackpack"),
           IntError("-2147483649", "Theft", "PickpocketLevelSpacesuit")},
          {}},
-        {"corpse timer abc", tlo + "[CorpseVisualEffect]\nCorpseTimer = \"abc\"\n", off, false,
-         {IntError("abc", "CorpseVisualEffect", "CorpseTimer")}, {}},
-        {"frame time as a string", tlo + "[GeneralMinor]\nTimePerFrame = \"100\"\n",
-         with({{"GeneralMinor/int/TimePerFrame", "100"}}), false,
-         {DebugLine("GeneralMinor", "TimePerFrame", "100", "100")}, {}},
-        {"frame time of one", tlo + "[GeneralMinor]\nTimePerFrame = \"1\"\n",
-         with({{"GeneralMinor/int/TimePerFrame", "1"}}), false, {}, {}},
-        {"frame time of eleven digits", tlo + "[GeneralMinor]\nTimePerFrame = \"12345678901\"\n", off, false,
-         {IntError("12345678901", "GeneralMinor", "TimePerFrame")}, {}},
-        {"frame time of zero is refused", tlo + "[GeneralMinor]\nTimePerFrame = \"0\"\n", off, false,
+        {"corpse timer abc",
+         tlo + "[CorpseVisualEffect]\nCorpseTimer = \"abc\"\n",
+         off,
+         false,
+         {IntError("abc", "CorpseVisualEffect", "CorpseTimer")},
+         {}},
+        {"frame time as a string",
+         tlo + "[GeneralMinor]\nTimePerFrame = \"100\"\n",
+         with({{"GeneralMinor/int/TimePerFrame", "100"}}),
+         false,
+         {DebugLine("GeneralMinor", "TimePerFrame", "100", "100")},
+         {}},
+        {"frame time of one",
+         tlo + "[GeneralMinor]\nTimePerFrame = \"1\"\n",
+         with({{"GeneralMinor/int/TimePerFrame", "1"}}),
+         false,
+         {},
+         {}},
+        {"frame time of eleven digits",
+         tlo + "[GeneralMinor]\nTimePerFrame = \"12345678901\"\n",
+         off,
+         false,
+         {IntError("12345678901", "GeneralMinor", "TimePerFrame")},
+         {}},
+        {"frame time of zero is refused",
+         tlo + "[GeneralMinor]\nTimePerFrame = \"0\"\n",
+         off,
+         false,
          {"value:0 is out of range in Category:GeneralMinor, SettingName:TimePerFrame"},
          {DebugLine("GeneralMinor", "TimePerFrame", "0", "0")}},
-        {"negative frame time is refused", tlo + "[GeneralMinor]\nTimePerFrame = \"-5ms\"\n", off, false,
-         {"value:-5ms is out of range in Category:GeneralMinor, SettingName:TimePerFrame"}, {}},
-        {"effect form ID as written", tlo + "[GeneralMinor]\nEffectShaderFormIDForStripping = \"000000AB\"\n",
-         with({{"GeneralMinor/string/EffectShaderFormIDForStripping", "000000AB"}}), false,
-         {DebugLine("GeneralMinor", "EffectShaderFormIDForStripping", "000000AB", "000000AB")}, {}},
-        {"effect form ID of one digit", tlo + "[GeneralMinor]\nEffectShaderFormIDForStripping = \"7\"\n",
-         with({{"GeneralMinor/string/EffectShaderFormIDForStripping", "7"}}), false, {}, {}},
-        {"effect form ID of nine digits", tlo + "[GeneralMinor]\nEffectShaderFormIDForStripping = \"123456789\"\n",
-         off, false,
-         {"value:123456789 is not a form ID in Category:GeneralMinor, SettingName:EffectShaderFormIDForStripping"},
+        {"negative frame time is refused",
+         tlo + "[GeneralMinor]\nTimePerFrame = \"-5ms\"\n",
+         off,
+         false,
+         {"value:-5ms is out of range in Category:GeneralMinor, SettingName:TimePerFrame"},
          {}},
-        {"effect form ID with a prefix", tlo + "[GeneralMinor]\nEffectShaderFormIDForStripping = \"0x26319b\"\n",
-         off, false,
-         {"value:0x26319b is not a form ID in Category:GeneralMinor, SettingName:EffectShaderFormIDForStripping"},
+        {"effect form ID as written",
+         tlo + "[GeneralMinor]\nEffectShaderFormIDForStripping = \"000000AB\"\n",
+         with({{"GeneralMinor/string/EffectShaderFormIDForStripping", "000000AB"}}),
+         false,
+         {DebugLine("GeneralMinor", "EffectShaderFormIDForStripping", "000000AB", "000000AB")},
+         {}},
+        {"effect form ID of one digit",
+         tlo + "[GeneralMinor]\nEffectShaderFormIDForStripping = \"7\"\n",
+         with({{"GeneralMinor/string/EffectShaderFormIDForStripping", "7"}}),
+         false,
+         {},
+         {}},
+        {"effect form ID of nine digits",
+         tlo + "[GeneralMinor]\nEffectShaderFormIDForStripping = \"123456789\"\n",
+         off,
+         false,
+         {"value:123456789 is not a form ID in Category:GeneralMinor, "
+          "SettingName:EffectShaderFormIDForStripping"},
+         {}},
+        {"effect form ID with a prefix",
+         tlo + "[GeneralMinor]\nEffectShaderFormIDForStripping = \"0x26319b\"\n",
+         off,
+         false,
+         {"value:0x26319b is not a form ID in Category:GeneralMinor, "
+          "SettingName:EffectShaderFormIDForStripping"},
          {}},
         {"effect form ID closing the quote",
-         tlo + "[GeneralMinor]\nEffectShaderFormIDForStripping = '1\" \"0.5\" \"x'\n", off, false,
+         tlo + "[GeneralMinor]\nEffectShaderFormIDForStripping = '1\" \"0.5\" \"x'\n",
+         off,
+         false,
          {"value:1\" \"0.5\" \"x is not a form ID in Category:GeneralMinor, "
           "SettingName:EffectShaderFormIDForStripping"},
          {}},
         {"effect form ID with a line break",
-         tlo + "[GeneralMinor]\nEffectShaderFormIDForStripping = \"1\\nplayer.kill\"\n", off, false,
+         tlo + "[GeneralMinor]\nEffectShaderFormIDForStripping = \"1\\nplayer.kill\"\n",
+         off,
+         false,
          {"value:1\nplayer.kill is not a form ID in Category:GeneralMinor, "
           "SettingName:EffectShaderFormIDForStripping"},
          {}},
-        {"key texts are taken unchanged", tlo + "StrippingKey = \"t\"\nToggleKey = \"Key\"\n",
-         with({{"GeneralMajor/string/StrippingKey", "t"}, {"GeneralMajor/string/ToggleKey", "Key"}}), false,
-         {DebugLine("GeneralMajor", "StrippingKey", "t", "t")}, {}},
+        {"key texts are taken unchanged",
+         tlo + "StrippingKey = \"t\"\nToggleKey = \"Key\"\n",
+         with({{"GeneralMajor/string/StrippingKey", "t"}, {"GeneralMajor/string/ToggleKey", "Key"}}),
+         false,
+         {DebugLine("GeneralMajor", "StrippingKey", "t", "t")},
+         {}},
         {"looting flag and stripping key both on",
-         "[GeneralMajor]\nTraditionalLootingOnly = \"true\"\nStrippingKeyOn = \"true\"\n", {}, true,
-         {DebugLine("GeneralMajor", "StrippingKeyOn", "true", "true"), kOverrideLine}, {}},
-        {"log level", tlo + "[Debug]\nLogLevel = \"2\"\n", with({{"Debug/int/LogLevel", "2"}}), false,
-         {DebugLine("Debug", "LogLevel", "2", "2"), "SetLogLevel: 2 => 2"}, {"SetLogLevel: 0 => 0"}},
-        {"ini comment does not parse", ";comment\n" + tlo, {}, true, {kOverrideLine, "SetLogLevel: 0 => 0"}, {}},
-        {"table header typo does not parse", "[.GeneralMajor]\nTraditionalLootingOnly = \"false\"\n", {}, true,
-         {kOverrideLine}, {}},
-        {"non-ASCII outside a string does not parse", "[GeneralMajor]\nTraditionalLootingOnly = \"false\"\n\xc2\xa1\n",
-         {}, true, {kOverrideLine}, {}},
-        {"non-ASCII in strings and comments", "# R\xc3\xa9glages\n" + tlo + "StrippingKey = \"\xc3\xa9\" # \xc2\xa1\n",
-         with({{"GeneralMajor/string/StrippingKey", "\xc3\xa9"}}), false, {}, {}},
-        {"control character in a table header does not parse", std::string("[\x01]\n") + tlo, {}, true,
-         {kOverrideLine}, {}},
+         "[GeneralMajor]\nTraditionalLootingOnly = \"true\"\nStrippingKeyOn = \"true\"\n",
+         {},
+         true,
+         {DebugLine("GeneralMajor", "StrippingKeyOn", "true", "true"), kOverrideLine},
+         {}},
+        {"log level",
+         tlo + "[Debug]\nLogLevel = \"2\"\n",
+         with({{"Debug/int/LogLevel", "2"}}),
+         false,
+         {DebugLine("Debug", "LogLevel", "2", "2"), "SetLogLevel: 2 => 2"},
+         {"SetLogLevel: 0 => 0"}},
+        {"ini comment does not parse",
+         ";comment\n" + tlo,
+         {},
+         true,
+         {kOverrideLine, "SetLogLevel: 0 => 0"},
+         {}},
+        {"table header typo does not parse",
+         "[.GeneralMajor]\nTraditionalLootingOnly = \"false\"\n",
+         {},
+         true,
+         {kOverrideLine},
+         {}},
+        {"non-ASCII outside a string does not parse",
+         "[GeneralMajor]\nTraditionalLootingOnly = \"false\"\n\xc2\xa1\n",
+         {},
+         true,
+         {kOverrideLine},
+         {}},
+        {"non-ASCII in strings and comments",
+         "# R\xc3\xa9glages\n" + tlo + "StrippingKey = \"\xc3\xa9\" # \xc2\xa1\n",
+         with({{"GeneralMajor/string/StrippingKey", "\xc3\xa9"}}),
+         false,
+         {},
+         {}},
+        {"control character in a table header does not parse",
+         std::string("[\x01]\n") + tlo,
+         {},
+         true,
+         {kOverrideLine},
+         {}},
     };
 }
 
@@ -224,7 +326,8 @@ TEST_F(SettingsFileTest, OneLoadPerFileCase) {
             EXPECT_GE(IndexOf(log.Lines(), line), 0) << "missing: " << line << "\n" << Joined(log.Lines());
         }
         for (const std::string& line : test.absent) {
-            EXPECT_EQ(IndexOf(log.Lines(), line), -1) << "unexpected: " << line << "\n" << Joined(log.Lines());
+            EXPECT_EQ(IndexOf(log.Lines(), line), -1) << "unexpected: " << line << "\n"
+                                                      << Joined(log.Lines());
         }
         ASSERT_FALSE(log.Lines().empty());
         EXPECT_EQ(log.Lines().back().rfind("SetLogLevel: ", 0), 0u) << "the level line closes every load";
@@ -400,4 +503,4 @@ TEST_F(SettingsFileTest, ShippedFileHoldsTheDefaults) {
     }
 }
 
-}  // namespace
+} // namespace

@@ -1,12 +1,12 @@
-#include <gtest/gtest.h>
-
 #include "config/Settings.h"
 #include "config/SettingsState.h"
+
+#include <gtest/gtest.h>
 
 namespace {
 
 class SettingsStoreTest : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override { ResetSettingsToDefaults(); }
     void TearDown() override { ResetSettingsToDefaults(); }
 };
@@ -95,4 +95,4 @@ TEST(SettingsKeyText, FirstByteAsSignedCharIsTheKeyCode) {
     }
 }
 
-}  // namespace
+} // namespace

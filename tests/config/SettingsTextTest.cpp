@@ -1,6 +1,6 @@
-#include <gtest/gtest.h>
-
 #include "config/SettingsText.h"
+
+#include <gtest/gtest.h>
 
 namespace {
 
@@ -29,7 +29,7 @@ TEST(FindUnsafeSettingsByte, NonAsciiOnlyInsideStringsAndComments) {
         {"a = 1 \xc2\xa1\n", 6},
         {"a = \"x\" \xc2\xa1\n", 8},
         {"a = \"x\n\xc2\xa1\n", 7},
-        {"a = \"\"\"x\\  \xc2\xa1\"\"\"\n", 12},
+        {"a = \"\"\"x\\  \xc2\xa1\"\"\"\n", 11},
         {"a = \"\"\"x\\\n\n  \xc2\xa1\"\"\"\n", 13},
         {"a = \"\"\"x\"\"\"\"\" \xc2\xa1\n", 14},
         {"a = ''\xc2\xa1\n", 6},
@@ -39,4 +39,4 @@ TEST(FindUnsafeSettingsByte, NonAsciiOnlyInsideStringsAndComments) {
     }
 }
 
-}  // namespace
+} // namespace

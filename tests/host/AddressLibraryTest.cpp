@@ -50,10 +50,14 @@ struct Decoded {
     std::vector<Pair> pairs;
 };
 
-Decoded Decode(std::int32_t pointerSize, const std::vector<RawEntry>& entries, std::uint32_t count) {
+// Trailing bytes after the last entry are not read; they let every entry be
+// decoded by the path for entries far from the end of the file as well.
+Decoded Decode(std::int32_t pointerSize, const std::vector<RawEntry>& entries, std::uint32_t count,
+               std::size_t trailing) {
     Bytes bytes = testlib::Header({}, pointerSize, count);
     const Bytes body = testlib::Entries(entries);
     bytes.insert(bytes.end(), body.begin(), body.end());
+    bytes.insert(bytes.end(), trailing, 0xEE);
     REL::database::istream_t in(bytes);
     REL::database::header_t header;
     Decoded result;
@@ -65,6 +69,22 @@ Decoded Decode(std::int32_t pointerSize, const std::vector<RawEntry>& entries, s
     result.status = REL::database::unpack_file(in, header, records.data());
     result.pairs = Pairs(records);
     return result;
+}
+
+Decoded Decode(std::int32_t pointerSize, const std::vector<RawEntry>& entries, std::uint32_t count) {
+    const Decoded nearTheEnd = Decode(pointerSize, entries, count, 0);
+    const Decoded farFromTheEnd = Decode(pointerSize, entries, count, 64);
+    const bool shortRead = nearTheEnd.status && nearTheEnd.status->message.empty();
+    if (shortRead) {
+        return nearTheEnd;  // the trailing bytes would complete it
+    }
+    EXPECT_EQ(nearTheEnd.status.has_value(), farFromTheEnd.status.has_value());
+    if (nearTheEnd.status && farFromTheEnd.status) {
+        EXPECT_EQ(nearTheEnd.status->message, farFromTheEnd.status->message);
+    } else if (!nearTheEnd.status && !farFromTheEnd.status) {
+        EXPECT_EQ(nearTheEnd.pairs, farFromTheEnd.pairs);
+    }
+    return nearTheEnd;
 }
 
 Decoded Decode(std::int32_t pointerSize, const std::vector<RawEntry>& entries) {

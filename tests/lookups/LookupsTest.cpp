@@ -1,19 +1,19 @@
 // Lookups by editor ID with their type check, the reference tests, keyword text
 // tests and the collectors, against the simulated game.
-#include <gtest/gtest.h>
-
-#include <algorithm>
+#include "Utility/Lookups.h"
 
 #include "BoundWorld.h"
 #include "Utility/Collectors.h"
 #include "Utility/Log.h"
-#include "Utility/Lookups.h"
 #include "config/LogCapture.h"
+
+#include <algorithm>
+#include <gtest/gtest.h>
 
 namespace {
 
 class Lookups : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         PluginLogLevel = 0;
         cell = world->AddCell("Bar");
@@ -25,7 +25,8 @@ protected:
         credits = world->AddMisc("Credits", 0x300003);
     }
 
-    RE::TESObjectREFR* Character(const std::string& id, RE::NiPoint3 at = {100, 0, 0}, std::string race = "human") {
+    RE::TESObjectREFR* Character(const std::string& id, RE::NiPoint3 at = {100, 0, 0},
+                                 std::string race = "human") {
         sim::CharacterSpec spec;
         spec.editorID = id;
         spec.position = at;
@@ -98,7 +99,8 @@ TEST_F(Lookups, KeywordTextIgnoresCaseAndMatchesInside) {
         {nullptr, "", false},
     };
     for (const auto& c : cases) {
-        EXPECT_EQ(ArmorHasKeywordString(c.armor, c.text), c.expected) << host::GetEditorID(c.armor) << " " << c.text;
+        EXPECT_EQ(ArmorHasKeywordString(c.armor, c.text), c.expected)
+            << host::GetEditorID(c.armor) << " " << c.text;
     }
 }
 
@@ -132,9 +134,10 @@ TEST_F(Lookups, CollectInventoryItemsByTypeWord) {
         RE::TESBoundObject* object;
         std::int32_t count;
     } cases[] = {
-        {"ALL", 3, rifle, 5},   {"ARMOR", 1, suit, 1},   {"WEAPON", 1, rifle, 5},
-        {"MISC", 1, credits, 0}, {"BOUNDOBJECT", 3, credits, 0}, {"armor", 0, nullptr, 0},
-        {"ARMORS", 0, nullptr, 0}, {"", 0, nullptr, 0},
+        {"ALL", 3, rifle, 5},           {"ARMOR", 1, suit, 1},
+        {"WEAPON", 1, rifle, 5},        {"MISC", 1, credits, 0},
+        {"BOUNDOBJECT", 3, credits, 0}, {"armor", 0, nullptr, 0},
+        {"ARMORS", 0, nullptr, 0},      {"", 0, nullptr, 0},
     };
     for (const auto& c : cases) {
         const auto items = Utility::CollectInventoryItems(player, c.word);
@@ -165,8 +168,8 @@ TEST_F(Lookups, CollectorsLeaveOutObjectsThatDoNotResolve) {
 }
 
 TEST_F(Lookups, RefsInRangeIncludeTheBoundary) {
-    RE::TESObjectREFR* atEdge = Character("AtEdge", {300, 400, 0});     // exactly 500 away
-    RE::TESObjectREFR* beyond = Character("Beyond", {300, 400, 0.5f});  // slightly beyond
+    RE::TESObjectREFR* atEdge = Character("AtEdge", {300, 400, 0});    // exactly 500 away
+    RE::TESObjectREFR* beyond = Character("Beyond", {300, 400, 0.5f}); // slightly beyond
     RE::TESObjectREFR* robot = Character("Robot", {10, 0, 0}, "other");
     const auto found = Utility::CollectRefsInCellInRange(cell, player, 500.0f);
     EXPECT_EQ(found.count(atEdge), 1u);
@@ -177,4 +180,4 @@ TEST_F(Lookups, RefsInRangeIncludeTheBoundary) {
     EXPECT_TRUE(world->Violations().empty());
 }
 
-}  // namespace
+} // namespace

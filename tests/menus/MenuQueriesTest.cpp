@@ -1,7 +1,8 @@
-#include <gtest/gtest.h>
-
 #include "Utility/MenuQueries.h"
+
 #include "menus/FakeUI.h"
+
+#include <gtest/gtest.h>
 
 namespace {
 
@@ -84,7 +85,10 @@ TEST(CanProcessFrame, AsksInOrderAndStopsAtTheFirstDecision) {
     const int madeBefore = ui.StringsMade();
     EXPECT_TRUE(CanProcessFrame(false));
     EXPECT_EQ(ui.Queries(), Concat({{"HUDMenu", "EndGameCreditsMenu", "MainMenu", "DialogueMenu", "Console"},
-                                    kSystem, kCrafting, kTerminal, kTrade}));
+                                    kSystem,
+                                    kCrafting,
+                                    kTerminal,
+                                    kTrade}));
     EXPECT_EQ(ui.StringsMade() - madeBefore, static_cast<int>(ui.Queries().size()));
     EXPECT_EQ(ui.StringsReleased(), ui.StringsMade());
 }
@@ -174,4 +178,4 @@ TEST(IsMenuOpenByName, EmptyNameIsAskedWithoutMakingAString) {
     EXPECT_EQ(ui.StringsReleased(), 0);
 }
 
-}  // namespace
+} // namespace

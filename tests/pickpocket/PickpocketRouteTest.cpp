@@ -37,6 +37,7 @@ protected:
     void SetUp() override {
         ResetSettingsToDefaults();
         PickpocketTargetList.clear();
+        ResolvedPickpocketTypes.clear();
         PlayerRef = nullptr;
         world.AddPickpocketDummies();
         world.SetTheftRank(4);
@@ -50,6 +51,7 @@ protected:
     void TearDown() override {
         ResetSettingsToDefaults();
         PickpocketTargetList.clear();
+        ResolvedPickpocketTypes.clear();
         PlayerRef = nullptr;
         EXPECT_EQ(world.OpenLocks(), 0);
     }
@@ -218,6 +220,56 @@ TEST_F(PickpocketRoute, OnlyTheStolenTypeIsResolvedWhileAnotherIsPending) {
                             RemoveKeyword(npc, "QVPickpocketSpacesuit")));
     EXPECT_TRUE(Logged("flagItem:Dummy_Spacesuit_for_PickPocket, num:0"));
 }
+
+// The script drops the type's keyword some frames after it is asked to; until then the
+// route sees the keyword, no dummy, and armor of that type still worn.
+struct LateKeywordCase {
+    const char* name;
+    bool secondPieceOfType;  // false: the stolen armor itself is still worn
+};
+
+void PrintTo(const LateKeywordCase& row, std::ostream* out) { *out << row.name; }
+
+class LateKeywordRemoval : public PickpocketRoute, public ::testing::WithParamInterface<LateKeywordCase> {};
+
+TEST_P(LateKeywordRemoval, OneStolenDummyMovesOneArmorPerMenuSession) {
+    RE::TESObjectARMO* spare = world.Armor("Beret", "ArmorTypeApparelHead");
+    world.Wear(npc, hat);
+    world.Tag(npc, "QVPickpocketStart");
+    world.Tag(npc, "QVPickpocketHat");
+    PickpocketTargetList[npc] = true;
+    const std::string steal = "cgf \"zzQuorvane.StealItemFromOtherInventory\"";
+    const auto steals = [&] {
+        return std::count_if(world.Lines().begin(), world.Lines().end(),
+                             [&](const std::string& line) { return line.rfind(steal, 0) == 0; });
+    };
+
+    State_Pickpocket();
+    ASSERT_EQ(steals(), 1);
+    if (GetParam().secondPieceOfType) {
+        world.Take(npc, hat);
+        world.Wear(npc, spare);
+    }
+    world.ClearLines();
+    State_Pickpocket();
+    State_Pickpocket();
+    EXPECT_EQ(steals(), 0);
+    EXPECT_THAT(world.Lines(), ::testing::Each(AddKeyword(npc, "QVPickpocketDone")));
+
+    // The next menu session is a new offer, and a new theft is honoured.
+    HouseKeepPickpocket();
+    world.Untag(npc, "QVPickpocketStart");
+    State_Pickpocket();
+    world.Tag(npc, "QVPickpocketStart");
+    world.Tag(npc, "QVPickpocketHat");
+    world.ClearLines();
+    State_Pickpocket();
+    EXPECT_EQ(steals(), 1);
+}
+
+INSTANTIATE_TEST_SUITE_P(Lag, LateKeywordRemoval,
+                         ::testing::Values(LateKeywordCase{"StolenArmorStillWorn", false},
+                                           LateKeywordCase{"AnotherArmorOfTheType", true}));
 
 TEST_F(PickpocketRoute, StolenDummyWithoutStrippableArmorOnlyDropsTheKeyword) {
     world.Wear(npc, world.ArmorWith("Dummy_Suit", {"ArmorTypeApparelOrNakedBody", "QVDontStripThis"}));

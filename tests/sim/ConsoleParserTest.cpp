@@ -1,10 +1,11 @@
 // The sim's console must accept exactly what the plug-in sends and reject the
 // rest, or a scenario could pass on a line the game would not run.
-#include <gtest/gtest.h>
+#include "ConsoleParser.h"
 
 #include "BoundWorld.h"
-#include "ConsoleParser.h"
 #include "Utility/ConsoleCommands.h"
+
+#include <gtest/gtest.h>
 
 namespace {
 
@@ -20,15 +21,25 @@ TEST(ConsoleParser, ReadsEveryFormThePluginWrites) {
         {"0x100001.additem 0x200001 1", "additem", {"0x200001", "1"}},
         {"0x100001.UnequipItem 0x200001", "UnequipItem", {"0x200001"}},
         {"0x100001.EquipItem 0x900001", "EquipItem", {"0x900001"}},
-        {R"(cgf "zzQuorvane.AddKeywordForCandidates" "1048577" "false" "true")", "zzQuorvane.AddKeywordForCandidates",
+        {R"(cgf "zzQuorvane.AddKeywordForCandidates" "1048577" "false" "true")",
+         "zzQuorvane.AddKeywordForCandidates",
          {"1048577", "false", "true"}},
         {R"(cgf "zzQuorvane.RemoveCorpseKeywords" 20)", "zzQuorvane.RemoveCorpseKeywords", {"20"}},
-        {R"(cgf "zzQuorvane.UnequipItem2" "20" "63" "10" "false")", "zzQuorvane.UnequipItem2", {"20", "63", "10", "false"}},
-        {R"(cgf "zzQuorvane.ChangingCorpse" "20" "63" "-1" "3")", "zzQuorvane.ChangingCorpse", {"20", "63", "-1", "3"}},
-        {R"(cgf "zzQuorvane.PlayEffect" "20" "0026319b" "0.5")", "zzQuorvane.PlayEffect", {"20", "0026319b", "0.5"}},
-        {R"(cgf "zzQuorvane.QVAddKeywordFromSFSE" "20" "QVStateLooted")", "zzQuorvane.QVAddKeywordFromSFSE",
+        {R"(cgf "zzQuorvane.UnequipItem2" "20" "63" "10" "false")",
+         "zzQuorvane.UnequipItem2",
+         {"20", "63", "10", "false"}},
+        {R"(cgf "zzQuorvane.ChangingCorpse" "20" "63" "-1" "3")",
+         "zzQuorvane.ChangingCorpse",
+         {"20", "63", "-1", "3"}},
+        {R"(cgf "zzQuorvane.PlayEffect" "20" "0026319b" "0.5")",
+         "zzQuorvane.PlayEffect",
+         {"20", "0026319b", "0.5"}},
+        {R"(cgf "zzQuorvane.QVAddKeywordFromSFSE" "20" "QVStateLooted")",
+         "zzQuorvane.QVAddKeywordFromSFSE",
          {"20", "QVStateLooted"}},
-        {R"(cgf "zzQuorvane.PrintMessage" "a text_ with: marks")", "zzQuorvane.PrintMessage", {"a text_ with: marks"}},
+        {R"(cgf "zzQuorvane.PrintMessage" "a text_ with: marks")",
+         "zzQuorvane.PrintMessage",
+         {"a text_ with: marks"}},
         {R"(cgf "debug.messagebox" "")", "debug.messagebox", {""}},
     };
     for (const auto& c : cases) {
@@ -121,7 +132,7 @@ TEST(Console, RejectsALineNamingAReferenceThatDoesNotExist) {
     world->AddArmor("Outfit", {}, 0x3f);
     UnequipItemCommand(0x123456, 0x3f);
     CallAddKeywordForLoot(0x123456);
-    CallUnequipItem2(RE::kPlayerFormID, 0x777, 10, false);  // no such armor
+    CallUnequipItem2(RE::kPlayerFormID, 0x777, 10, false); // no such armor
     ASSERT_EQ(world->Console().size(), 3u);
     for (const auto& record : world->Console()) {
         EXPECT_TRUE(record.rejected) << record.line;
@@ -129,4 +140,4 @@ TEST(Console, RejectsALineNamingAReferenceThatDoesNotExist) {
     EXPECT_EQ(world->Violations().size(), 3u);
 }
 
-}  // namespace
+} // namespace

@@ -1,12 +1,11 @@
 // The sim's own checks and answers: reader locks, game strings, the console's
 // effects, the companion script's delayed keywords and loading screens.
-#include <gtest/gtest.h>
-
-#include <stdexcept>
-
 #include "BoundWorld.h"
 #include "Utility/ConsoleCommands.h"
 #include "host/Walks.h"
+
+#include <gtest/gtest.h>
+#include <stdexcept>
 
 namespace {
 
@@ -134,4 +133,4 @@ TEST(WorldLoading, ALoadingScreenFreesOnlyReferencesOutsideTheArrivalCell) {
     EXPECT_TRUE(stage.world->Console().back().rejected);
 }
 
-}  // namespace
+} // namespace
