@@ -9,8 +9,9 @@ namespace {
 
 using REL::database::Mapping;
 
-bool ByID(const Mapping& a, const Mapping& b) {
-    return a.id < b.id;
+// The table's order: ascending ID, equal IDs by offset.
+bool Before(const Mapping& a, const Mapping& b) {
+    return a.id < b.id || (a.id == b.id && a.offset < b.offset);
 }
 
 bool Same(const std::vector<Mapping>& a, const std::vector<Mapping>& b) {
@@ -36,17 +37,17 @@ std::string CheckAddressLibrary(const std::uint8_t* data, std::size_t size) {
     if (REL::database::unpack_file(in, header, table.data())) {
         return {};
     }
-    if (!std::is_sorted(table.begin(), table.end(), &ByID)) {
+    if (!std::is_sorted(table.begin(), table.end(), &Before)) {
         return "the decoded table is not sorted by ID";
     }
-    // The lookup relies on that order; the sort must also keep equal IDs in
-    // their incoming order, checked here on the table reversed.
+    // The lookup relies on that order; the sort must reach it from any
+    // arrangement, checked here on the table reversed.
     std::vector<Mapping> reversed(table.rbegin(), table.rend());
     std::vector<Mapping> expected = reversed;
-    std::stable_sort(expected.begin(), expected.end(), &ByID);
+    std::sort(expected.begin(), expected.end(), &Before);
     REL::database::SortByID(reversed.data(), reversed.size());
     if (!Same(reversed, expected)) {
-        return "SortByID differs from a stable sort";
+        return "SortByID differs from std::sort";
     }
     return {};
 }

@@ -81,7 +81,6 @@ class Session {
         if (!failure_ && !world_.Violations().empty()) {
             failure_ = fmt::format("frame {}: {}", frame, world_.Violations().front());
         }
-        if (frame == 500) { MemberMap[reinterpret_cast<RE::TESObjectREFR*>(actors_.front())] = static_cast<Stage>(1); world_.Leave(actors_.front()); world_.LoadingScreen(away_, {0,0,0}); lastLoading_ = 0; }
         CheckMaps(frame);
         if (failure_ || frame >= frames_) {
             Finish(frame);
