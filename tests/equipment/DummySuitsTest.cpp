@@ -1,5 +1,6 @@
 #include "equipment/DummySuits.h"
 
+#include "World.h"
 #include "tracking/StrippingWorld.h"
 
 #include <gmock/gmock.h>
@@ -136,6 +137,7 @@ TEST_F(DummySuits, EquipDummysuitPutsTheSpacesuitOverTheClothes) {
         {false, true, {"Dummy_NormalAlt_Clothes"}},
         {std::nullopt, false, {"Dummy_Normal_Clothes"}},
     };
+    sim::World clock; // the process's Sleep advances its clock
     for (const DressCase& entry : cases) {
         game.console.clear();
         ShowSpaceSuitCache.clear();
@@ -143,7 +145,9 @@ TEST_F(DummySuits, EquipDummysuitPutsTheSpacesuitOverTheClothes) {
             ShowSpaceSuitCache[npc] = *entry.cached;
         }
         BoolSettings("GeneralMinor")["AlternativeClothOn"] = entry.alternative;
+        const std::uint64_t before = clock.Clock();
         EquipDummysuit(npc);
+        EXPECT_EQ(clock.Clock() - before, 1u) << "the pause between the two suits";
         std::vector<std::string> expected;
         for (const std::string& suit : entry.suits) {
             expected.push_back(Equip(suit));
@@ -204,11 +208,37 @@ TEST_F(DummySuits, ToggleSwitchesTheLookAndBack) {
 
 TEST_F(DummySuits, ToggleKeepsEveryLookWordOfTheSuitAndPrefersFrozenOnTheWayBack) {
     game.Give(npc, suits.at("Dummy_CorpseFrozenDusty_Spacesuit"));
+    game.Give(npc, game.Armor("Helmet_Alt", {"ArmorTypeSpacesuitHelmet"})); // not a body armor: not read
     EXPECT_EQ(GetLookKeywordsFromSuit(npc), (LookKeywords{"QVCorpseFrozen", "QVCorpseDusty"}));
     EXPECT_EQ(GetDummySuitForLook({"QVCorpseFrozen", "QVCorpseDusty"}, true),
               suits.at("Dummy_CorpseFrozen_Spacesuit"));
     EXPECT_EQ(GetDummySuitForLook({}, false), suits.at("Dummy_Normal_Clothes"));
     EXPECT_EQ(GetDummySuitForLook({"QVAltClothes"}, true), suits.at("Dummy_NormalAlt_Spacesuit"));
+}
+
+TEST_F(DummySuits, AMissingSuitIsReportedAndTheLookKeywordsStillChange) {
+    FakeGame bare; // a data file without the spacesuit toggle and the dusty corpse suits
+    bare.LoadPlayer(bare.Cell());
+    for (const char* keyword : {"QVAltClothes", "QVCorpseFrozen", "QVCorpseDusty"}) {
+        bare.Keyword(keyword);
+    }
+    RE::TESObjectREFR* stripped = bare.Character("Stripped", nullptr);
+    bare.Give(stripped, bare.Armor("Dummy_NormalAlt_Spacesuit", {"QVDontStripThis", "ArmorTypeSpacesuitBody"}));
+    RE::TESObjectREFR* toggled = bare.Character("Toggled", nullptr);
+    bare.Give(toggled, bare.Armor("Dummy_Toggle_Clothes", {"QVThisIsForToggle", "ArmorTypeApparelOrNakedBody"}));
+    bare.Tag(toggled, "QVAltClothes");
+    bare.Tag(toggled, "QVCorpseDusty");
+
+    ToggleBodyRoute(stripped);
+    EXPECT_THAT(bare.console, ElementsAre(Script("QVAddKeywordFromSFSE", "QVAltClothes", stripped)));
+    EXPECT_TRUE(Logged("armor(Dummy_Toggle_Spacesuit) was not found."));
+    EXPECT_TRUE(Logged("EquipToggleSuit: finish: Stripped"));
+
+    bare.console.clear();
+    ToggleBodyRoute(toggled);
+    EXPECT_THAT(bare.console, ElementsAre(Script("QVRemoveKeywordFromSFSE", "QVAltClothes", toggled),
+                                          Script("QVRemoveKeywordFromSFSE", "QVCorpseDusty", toggled)));
+    EXPECT_TRUE(Logged("armor(Dummy_CorpseDustyAlt_Clothes) was not found."));
 }
 
 TEST_F(DummySuits, AToggleSuitWinsOverADummySuit) {

@@ -6,6 +6,8 @@
 
 #include "loot/LootWorld.h"
 
+#include <algorithm>
+#include <fmt/format.h>
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 #include <ostream>
@@ -13,6 +15,7 @@
 #include <vector>
 
 using ::testing::Contains;
+using ::testing::ElementsAre;
 using ::testing::IsEmpty;
 
 namespace {
@@ -63,6 +66,59 @@ INSTANTIATE_TEST_SUITE_P(
         FirstSight{"CorpsedWinsOverLooted", {"QVStateLooted", "QVStateCorpsed"}, nullptr, kCorpsed, false},
         FirstSight{"DummySuitWorn", {}, "Dummy_Normal_Spacesuit", kLooted, false},
         FirstSight{"CorpseSuitWorn", {}, "Dummy_CorpseDusty_Spacesuit", kCorpsed, false}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+struct VerdictCase {
+    const char* name;
+    std::vector<std::string> keywords;
+    Stage next;
+    const char* label; // null: the body keeps waiting, nothing is sent
+    bool error;
+};
+
+void PrintTo(const VerdictCase& value, std::ostream* out) {
+    *out << value.name;
+}
+
+class LootVerdictTest : public LootWorld, public ::testing::WithParamInterface<VerdictCase> {};
+
+// The acceptance is read before the refusal, so a body carrying both is looted;
+// without the ready keyword no verdict is read at all.
+TEST_P(LootVerdictTest, CandidateMovesOnlyOnAnAnsweredVerdict) {
+    PlayerRef = world.Player();
+    RE::TESObjectREFR* body = Body("Body", 0x100001);
+    MemberMap[body] = kLootCandidate;
+    Mark(body, GetParam().keywords);
+
+    MonitoringBodiesForLoot();
+    Settle();
+
+    EXPECT_EQ(MemberMap.at(body), GetParam().next);
+    EXPECT_EQ(ShowSpaceSuitCache.contains(body), GetParam().next == kLootWaiting);
+    const std::string error =
+        "ProcessForStageLootCandidate: Unknown Error. Body(0x100001) has QVConditionNG in Loot Route";
+    EXPECT_EQ(std::count(log.Lines().begin(), log.Lines().end(), error), GetParam().error ? 1 : 0);
+    if (!GetParam().label) {
+        EXPECT_THAT(world.ConsoleLines(), IsEmpty());
+        return;
+    }
+    EXPECT_THAT(world.ConsoleLines(), ElementsAre("cgf \"zzQuorvane.RemoveCandidateKeywords\" 1048577"));
+    EXPECT_THAT(log.Lines(), Contains(fmt::format("SetStage: member:Body(0x100001) from:2 to:{}: debugMsg:{}",
+                                                  static_cast<int>(GetParam().next), GetParam().label)));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Answers, LootVerdictTest,
+    ::testing::Values(
+        VerdictCase{"NoAnswerYet", {}, kLootCandidate, nullptr, false},
+        VerdictCase{"ReadyWithoutVerdict", {"QVCandidateCheckReady"}, kLootCandidate, nullptr, false},
+        VerdictCase{"VerdictWithoutReady", {"QVConditionOK"}, kLootCandidate, nullptr, false},
+        VerdictCase{"Accepted", {"QVCandidateCheckReady", "QVConditionOK"}, kLootWaiting,
+                    "ProcessForStageLootCandidate1", false},
+        VerdictCase{"Refused", {"QVCandidateCheckReady", "QVConditionNG"}, kExcluded,
+                    "ProcessForStageLootCandidate2", true},
+        VerdictCase{"BothVerdictsAccept", {"QVCandidateCheckReady", "QVConditionNG", "QVConditionOK"},
+                    kLootWaiting, "ProcessForStageLootCandidate1", false}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(LootWorld, LivingOrMissingBodyIsNotTakenIn) {

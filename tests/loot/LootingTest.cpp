@@ -2,6 +2,7 @@
 
 #include "equipment/Looting.h"
 
+#include "Utility/Collectors.h"
 #include "loot/LootWorld.h"
 
 #include <algorithm>
@@ -68,6 +69,8 @@ TEST_F(LootingTest, ReadyForLootAddsOneSpareOfEachSinglyHeldWornArmor) {
     EXPECT_THAT(world.ConsoleLines(), ElementsAre(Hex(body) + ".additem " + Hex(helmet) + " 1"));
     EXPECT_EQ(Count(helmet), 2u);
     EXPECT_TRUE(Wears(helmet));
+    // The spare joins the worn piece's entry, so stripping the worn armor counts both.
+    EXPECT_EQ(Utility::CollectEquipArmors(body).at(helmet), 2);
     EXPECT_EQ(Count(jacket), 2u);
     EXPECT_EQ(Count(dummy), 1u);
 

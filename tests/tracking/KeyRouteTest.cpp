@@ -1,3 +1,5 @@
+#include "Utility/Log.h"
+#include "World.h"
 #include "tracking/StrippingWorld.h"
 
 #include <gmock/gmock.h>
@@ -229,6 +231,155 @@ TEST_F(KeyRoute, WithTheKeyOffNothingRunsAndTheCooldownStays) {
     EXPECT_EQ(ToggleCooldown, 4);
     EXPECT_THAT(game.console, IsEmpty());
     EXPECT_THAT(log.Lines(), IsEmpty());
+}
+
+// The simulated game answers the keyboard, the menus and the clock; the rest is the small fake.
+class KeyRouteInTheWorld : public KeyRoute {
+  protected:
+    void SetUp() override {
+        KeyRoute::SetUp();
+        host::OperationTable table = host::Operations();
+        table.GetUISingleton = world.Operations().GetUISingleton;
+        table.IsMenuOpen = world.Operations().IsMenuOpen;
+        host::BindOperations(table);
+    }
+
+    sim::World world;
+};
+
+struct StrippingFrameCase {
+    const char* what;
+    bool keyDown;
+    const char* menu; // open during the frame, or none
+    bool forcedEveryFrame;
+    bool allInCell;
+    bool requests;
+};
+
+TEST_F(KeyRouteInTheWorld, AStrippingFrameRequestsChecksWhenPressedAndAlwaysWaitsAndCollects) {
+    const std::vector<StrippingFrameCase> cases{
+        {"released", false, nullptr, false, false, false},
+        {"pressed", true, nullptr, false, false, true},
+        {"pressed, whole cell", true, nullptr, false, true, true},
+        {"released, forced by the debug switch", false, nullptr, true, false, true},
+        {"pressed behind the barter menu", true, "BarterMenu", false, false, false},
+    };
+    RE::TESObjectREFR* npc = Dressed("Npc");
+    RE::TESObjectREFR* body = Dressed("Body");
+    game.Kill(body);
+    game.Give(game.Character("DummyOnly", room), dummy);
+    RE::TESObjectREFR* alien = game.Character("Alien", room, {}, false);
+    game.Give(alien, Clothes("AlienJacket"));
+    RE::TESObjectREFR* far = game.Character("Far", room, {30.0f, 0.0f, 0.0f});
+    game.Give(far, Clothes("FarJacket"));
+    IntSettings("GeneralMinor")["TimePerFrame"] = 7;
+
+    for (const StrippingFrameCase& entry : cases) {
+        game.console.clear();
+        log.Clear();
+        CandidateMap.clear();
+        ToggleCooldown = 0;
+        world.SetKey('T', entry.keyDown);
+        if (entry.menu) {
+            world.OpenMenu(entry.menu);
+        }
+        BoolSettings("Debug")["DebugExecuteToCrossRefActorForced"] = entry.forcedEveryFrame;
+        BoolSettings("Debug")["DebugExecuteToAllActorsInSameCell"] = entry.allInCell;
+        const std::uint64_t before = world.Clock();
+
+        State_StrippingByKey();
+
+        if (entry.requests) {
+            EXPECT_THAT(game.console, UnorderedElementsAre(Candidates(npc, entry.allInCell), Candidates(body, true)))
+                << entry.what;
+            EXPECT_THAT(CandidateMap, UnorderedElementsAre(Key(npc), Key(body))) << entry.what;
+        } else {
+            EXPECT_THAT(game.console, IsEmpty()) << entry.what;
+            EXPECT_THAT(CandidateMap, IsEmpty()) << entry.what;
+        }
+        EXPECT_EQ(ToggleCooldown, entry.keyDown && !entry.menu ? 10 : 0) << entry.what;
+        EXPECT_EQ(world.Clock() - before, 7u) << entry.what << ": the frame's second wait";
+        EXPECT_THAT(log.Lines(), Contains("in ProcessByKey:")) << entry.what;
+        if (entry.menu) {
+            world.CloseMenu(entry.menu);
+        }
+    }
+}
+
+TEST_F(KeyRouteInTheWorld, AnAnswerArrivingAfterThePressIsStillCollectedAndStripped) {
+    RE::TESObjectREFR* npc = game.Character("Npc", room);
+    RE::TESObjectARMO* jacket = Clothes("Jacket");
+    game.Give(npc, jacket);
+    CandidateMap[npc] = true;
+    State_StrippingByKey();
+    EXPECT_THAT(game.console, IsEmpty());
+
+    game.Tag(npc, "QVCandidateCheckReady");
+    game.Tag(npc, "QVConditionOK");
+    State_StrippingByKey();
+    EXPECT_THAT(game.console,
+                ElementsAre(RemoveCandidates(npc),
+                            fmt::format("cgf \"zzQuorvane.DropObject2\" \"{}\" \"{}\" \"10\" \"false\"",
+                                        npc->formID, jacket->formID),
+                            fmt::format("0x{:x}.EquipItem 0x{:x}", npc->formID, dummy->formID),
+                            fmt::format("cgf \"zzQuorvane.PlayEffect\" \"{}\" \"0026319b\" \"0.5\"", npc->formID)));
+    EXPECT_THAT(CandidateMap, IsEmpty());
+    EXPECT_THAT(KeytappedMap, IsEmpty());
+}
+
+struct GatedLine {
+    std::string line;
+    std::int32_t highestLevel; // 0 debug, 1 info, 2 error
+};
+
+TEST_F(KeyRoute, EveryLineOfAStripGoesThroughItsOwnGate) {
+    RE::TESObjectREFR* npc = game.Character("Npc", room);
+    RE::TESObjectARMO* jacket = Clothes("Jacket");
+    game.Give(npc, jacket);
+    RE::TESObjectREFR* body = game.Character("Body", room);
+    game.Give(body, Clothes("Coat"));
+    game.Kill(body);
+    RE::TESObjectREFR* dancer = game.Character("Dancer", room);
+    game.Give(dancer, game.Armor("Dummy_NormalAlt_Clothes", {"QVDontStripThis", "ArmorTypeApparelOrNakedBody"}));
+    game.Keyword("QVAltClothes");
+    const std::string npcHex = fmt::format("0x{:x}", npc->formID);
+    const std::vector<GatedLine> lines{
+        {"GetArmorClothCombination: result:2, clothOn:true, suitOn:false", 1},
+        {"ShouldShowSpaceSuit: Npc(" + npcHex + "): isReadyCandidate=true, isReadyCorpse=false, "
+                                                "ShouldShowSpaceSuitOK=false",
+         0},
+        {"in ProcessByKey:", 0},
+        {"KeytappedMap:", 0},
+        {"\tNpc(" + npcHex + ")", 0},
+        {"Debug: in KeyPressed", 0},
+        {"DropEquipItems: start: " + npcHex + ":Npc", 1},
+        {fmt::format("  Equipped:0x{:x}: Jacket", jacket->formID), 1},
+        {"EquipDummysuit: start: Npc", 1},
+        {"StealEquipArmors: start", 1},
+        {fmt::format("SetStage: member:Body(0x{:x}) from:1 to:4: debugMsg:ProcessByKey", body->formID), 0},
+        {fmt::format("ToggleArmorsByKey: member:Dancer(0x{:x})", dancer->formID), 0},
+        {"ToggleBodyRoute: Dancer has DummySuit", 1},
+        {"EquipToggleSuit: start: Dancer", 1},
+        {"armor(Dummy_Toggle_Clothes) was not found.", 2},
+        {"Debug:Dancer AddKeyword:QVAltClothes", 0},
+    };
+    for (std::int32_t level = 0; level <= 3; ++level) {
+        ForgetEveryCharacter();
+        RefreshPlayerRef();
+        PluginLogLevel.store(level);
+        log.Clear();
+        game.Tag(npc, "QVCandidateCheckReady");
+        game.Tag(npc, "QVConditionOK");
+        CandidateMap[npc] = true;
+        CollectCheckedCandidates(false);
+        ProcessByKey(false);
+        KeytappedMap[body] = true;
+        ProcessByKey(false);
+        ToggleArmorsByKey();
+        for (const GatedLine& gated : lines) {
+            EXPECT_EQ(Logged(gated.line), level <= gated.highestLevel) << "level " << level << ": " << gated.line;
+        }
+    }
 }
 
 TEST_F(KeyRoute, TheCooldownIsCountedInTests) {
