@@ -223,9 +223,11 @@ TEST_F(DummySuits, AMissingSuitIsReportedAndTheLookKeywordsStillChange) {
         bare.Keyword(keyword);
     }
     RE::TESObjectREFR* stripped = bare.Character("Stripped", nullptr);
-    bare.Give(stripped, bare.Armor("Dummy_NormalAlt_Spacesuit", {"QVDontStripThis", "ArmorTypeSpacesuitBody"}));
+    bare.Give(stripped,
+              bare.Armor("Dummy_NormalAlt_Spacesuit", {"QVDontStripThis", "ArmorTypeSpacesuitBody"}));
     RE::TESObjectREFR* toggled = bare.Character("Toggled", nullptr);
-    bare.Give(toggled, bare.Armor("Dummy_Toggle_Clothes", {"QVThisIsForToggle", "ArmorTypeApparelOrNakedBody"}));
+    bare.Give(toggled,
+              bare.Armor("Dummy_Toggle_Clothes", {"QVThisIsForToggle", "ArmorTypeApparelOrNakedBody"}));
     bare.Tag(toggled, "QVAltClothes");
     bare.Tag(toggled, "QVCorpseDusty");
 

@@ -290,7 +290,8 @@ TEST_F(KeyRouteInTheWorld, AStrippingFrameRequestsChecksWhenPressedAndAlwaysWait
         State_StrippingByKey();
 
         if (entry.requests) {
-            EXPECT_THAT(game.console, UnorderedElementsAre(Candidates(npc, entry.allInCell), Candidates(body, true)))
+            EXPECT_THAT(game.console,
+                        UnorderedElementsAre(Candidates(npc, entry.allInCell), Candidates(body, true)))
                 << entry.what;
             EXPECT_THAT(CandidateMap, UnorderedElementsAre(Key(npc), Key(body))) << entry.what;
         } else {
@@ -317,12 +318,13 @@ TEST_F(KeyRouteInTheWorld, AnAnswerArrivingAfterThePressIsStillCollectedAndStrip
     game.Tag(npc, "QVCandidateCheckReady");
     game.Tag(npc, "QVConditionOK");
     State_StrippingByKey();
-    EXPECT_THAT(game.console,
-                ElementsAre(RemoveCandidates(npc),
-                            fmt::format("cgf \"zzQuorvane.DropObject2\" \"{}\" \"{}\" \"10\" \"false\"",
-                                        npc->formID, jacket->formID),
-                            fmt::format("0x{:x}.EquipItem 0x{:x}", npc->formID, dummy->formID),
-                            fmt::format("cgf \"zzQuorvane.PlayEffect\" \"{}\" \"0026319b\" \"0.5\"", npc->formID)));
+    EXPECT_THAT(
+        game.console,
+        ElementsAre(RemoveCandidates(npc),
+                    fmt::format("cgf \"zzQuorvane.DropObject2\" \"{}\" \"{}\" \"10\" \"false\"", npc->formID,
+                                jacket->formID),
+                    fmt::format("0x{:x}.EquipItem 0x{:x}", npc->formID, dummy->formID),
+                    fmt::format("cgf \"zzQuorvane.PlayEffect\" \"{}\" \"0026319b\" \"0.5\"", npc->formID)));
     EXPECT_THAT(CandidateMap, IsEmpty());
     EXPECT_THAT(KeytappedMap, IsEmpty());
 }
@@ -340,13 +342,15 @@ TEST_F(KeyRoute, EveryLineOfAStripGoesThroughItsOwnGate) {
     game.Give(body, Clothes("Coat"));
     game.Kill(body);
     RE::TESObjectREFR* dancer = game.Character("Dancer", room);
-    game.Give(dancer, game.Armor("Dummy_NormalAlt_Clothes", {"QVDontStripThis", "ArmorTypeApparelOrNakedBody"}));
+    game.Give(dancer,
+              game.Armor("Dummy_NormalAlt_Clothes", {"QVDontStripThis", "ArmorTypeApparelOrNakedBody"}));
     game.Keyword("QVAltClothes");
     const std::string npcHex = fmt::format("0x{:x}", npc->formID);
     const std::vector<GatedLine> lines{
         {"GetArmorClothCombination: result:2, clothOn:true, suitOn:false", 1},
-        {"ShouldShowSpaceSuit: Npc(" + npcHex + "): isReadyCandidate=true, isReadyCorpse=false, "
-                                                "ShouldShowSpaceSuitOK=false",
+        {"ShouldShowSpaceSuit: Npc(" + npcHex +
+             "): isReadyCandidate=true, isReadyCorpse=false, "
+             "ShouldShowSpaceSuitOK=false",
          0},
         {"in ProcessByKey:", 0},
         {"KeytappedMap:", 0},
@@ -377,7 +381,8 @@ TEST_F(KeyRoute, EveryLineOfAStripGoesThroughItsOwnGate) {
         ProcessByKey(false);
         ToggleArmorsByKey();
         for (const GatedLine& gated : lines) {
-            EXPECT_EQ(Logged(gated.line), level <= gated.highestLevel) << "level " << level << ": " << gated.line;
+            EXPECT_EQ(Logged(gated.line), level <= gated.highestLevel)
+                << "level " << level << ": " << gated.line;
         }
     }
 }
