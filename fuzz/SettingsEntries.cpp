@@ -21,12 +21,24 @@ namespace {
 constexpr const char* kPath = "Data/SFSE/Plugins/Quorvane.ini";
 
 // The load reads a path relative to the working folder, so every run works in a private one.
+fs::path& PrivateFolder() {
+    static fs::path folder;
+    return folder;
+}
+
+void RemovePrivateFolder() {
+    std::error_code ignored;
+    fs::remove_all(PrivateFolder(), ignored);
+}
+
 void EnterPrivateFolder() {
     static const bool entered = [] {
         std::string pattern = (fs::temp_directory_path() / "quorvane-fuzz-XXXXXX").string();
         if (!mkdtemp(pattern.data())) {
             std::abort();
         }
+        PrivateFolder() = pattern;
+        std::atexit(&RemovePrivateFolder);
         fs::current_path(pattern);
         fs::create_directories(fs::path(kPath).parent_path());
         return true;

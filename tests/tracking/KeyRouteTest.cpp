@@ -212,6 +212,19 @@ TEST_F(KeyRoute, DialogueLooksForThePartnerUntilTheScriptNamesIt) {
     EXPECT_THAT(CandidateMap, IsEmpty());
 }
 
+TEST_F(KeyRoute, TheWalkForThePartnerStopsAtTheFirstCharacterMarkedAsSpeaker) {
+    std::vector<RE::TESObjectREFR*> marked;
+    for (const char* name : {"First", "Second", "Third"}) {
+        marked.push_back(Dressed(name));
+        game.Tag(marked.back(), "QVIAMSpeaker");
+    }
+    State_Dialog();
+    ASSERT_NE(CurrentSpeaker, nullptr);
+    EXPECT_THAT(marked, Contains(CurrentSpeaker));
+    EXPECT_THAT(game.console, ElementsAre(fmt::format("cgf \"zzQuorvane.SetKeywordDialogTarget\" \"{}\"",
+                                                      CurrentSpeaker->formID)));
+}
+
 TEST_F(KeyRoute, ToggleKeyReachesEveryValidNearbyCharacter) {
     RE::TESObjectREFR* npc = game.Character("Npc", room);
     game.Character("Alien", room, {}, false);

@@ -73,7 +73,8 @@ TEST_F(NearbyScan, AStalePlayerPointerIsLookedUpAgain) {
     EXPECT_EQ(PlayerRef, game.Player());
     const std::vector<std::string> expected{"Unknown Error: reset QuorvaneCommon:Player's formID",
                                             "before: id:" + staleHex, "after: id:0x14"};
-    EXPECT_THAT(log.Lines(), ::testing::IsSupersetOf(expected));
+    ASSERT_GE(log.Lines().size(), expected.size());
+    EXPECT_EQ(std::vector<std::string>(log.Lines().begin(), log.Lines().begin() + 3), expected);
     log.Clear();
     RefreshPlayerRef();
     EXPECT_THAT(log.Lines(), IsEmpty());

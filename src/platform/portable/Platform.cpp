@@ -7,12 +7,14 @@
 
 #include <dlfcn.h>
 #include <fcntl.h>
+#include <signal.h>
 #include <link.h>
 #include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -144,6 +146,27 @@ std::optional<std::string> SegmentName(const std::wstring& name) {
     return "/" + *narrow + "-" + std::to_string(::getpid());
 }
 
+// Processes that end with _exit (fatal reports, forked test children) leave
+// their segments behind; whoever creates one removes those of dead processes.
+void SweepSegmentsOfEndedProcesses() {
+    std::error_code error;
+    for (const auto& entry : std::filesystem::directory_iterator("/dev/shm", error)) {
+        const std::string name = entry.path().filename().string();
+        if (name.rfind("CommonLibSF-Offsets-", 0) != 0) {
+            continue;
+        }
+        const std::size_t dash = name.rfind('-');
+        const std::string pidText = name.substr(dash + 1);
+        if (pidText.empty() || pidText.find_first_not_of("0123456789") != std::string::npos) {
+            continue;
+        }
+        const long pid = std::strtol(pidText.c_str(), nullptr, 10);
+        if (pid > 0 && ::kill(static_cast<pid_t>(pid), 0) != 0 && errno == ESRCH) {
+            ::shm_unlink(("/" + name).c_str());
+        }
+    }
+}
+
 std::optional<SharedMapping> ViewSegment(int fd, std::size_t size) {
     struct stat status {};
     if (size == 0 || ::fstat(fd, &status) != 0 || static_cast<std::uintmax_t>(status.st_size) < size) {
@@ -179,6 +202,7 @@ std::optional<SharedMapping> CreateSharedMapping(const std::wstring& name, std::
     }
     int fd = ::shm_open(segment->c_str(), O_RDWR, 0600);
     if (fd < 0) {
+        SweepSegmentsOfEndedProcesses();
         fd = ::shm_open(segment->c_str(), O_RDWR | O_CREAT | O_EXCL, 0600);
         if (fd < 0) {
             return std::nullopt;
