@@ -21,6 +21,12 @@ cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Debug \
     -DQUORVANE_SANITIZE=address,undefined -DQUORVANE_FUZZ=ON >/dev/null
 cmake --build "$build" -j "$jobs" --target fuzz_targets
 
+# The settings target works in a private folder under TMPDIR; libFuzzer may end
+# without running exit handlers, so those folders are kept here and cleared.
+export TMPDIR="$build/tmp"
+rm -rf "$TMPDIR"
+mkdir -p "$TMPDIR"
+
 found=0
 summary=""
 for target in $targets; do

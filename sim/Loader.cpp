@@ -141,11 +141,11 @@ std::string LoadPlugin(const std::string& path) {
 }
 
 void ForgetSharedTables() {
-    const std::string suffix = "-" + std::to_string(getpid());
+    const std::string owner = "-" + std::to_string(getpid()) + ".";
     std::error_code error;
     for (const auto& entry : std::filesystem::directory_iterator("/dev/shm", error)) {
         const std::string name = entry.path().filename().string();
-        if (name.starts_with("CommonLibSF-Offsets-") && name.ends_with(suffix)) {
+        if (name.starts_with("CommonLibSF-Offsets-") && name.find(owner) != std::string::npos) {
             shm_unlink(("/" + name).c_str());
         }
     }

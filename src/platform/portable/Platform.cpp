@@ -7,7 +7,6 @@
 
 #include <dlfcn.h>
 #include <fcntl.h>
-#include <signal.h>
 #include <link.h>
 #include <sys/mman.h>
 #include <sys/stat.h>
@@ -136,18 +135,47 @@ void UnlinkCreated() {
     CreatedNames().clear();
 }
 
-// The process id keeps parallel test processes apart; two copies of the
-// plug-in in one process still meet under the same name.
+// The start time of a process in clock ticks since boot (field 22 of its
+// stat record), or empty when the process does not exist.
+std::string ProcessStartTime(long pid) {
+    std::FILE* file = std::fopen(("/proc/" + std::to_string(pid) + "/stat").c_str(), "r");
+    if (!file) {
+        return {};
+    }
+    char buffer[1024];
+    const std::size_t length = std::fread(buffer, 1, sizeof(buffer) - 1, file);
+    std::fclose(file);
+    buffer[length] = '\0';
+    // The command name may hold spaces and parentheses: fields start after the last ')'.
+    const char* cursor = std::strrchr(buffer, ')');
+    if (!cursor) {
+        return {};
+    }
+    for (int field = 2; field < 22 && cursor; ++field) {
+        cursor = std::strchr(cursor + 1, ' ');
+    }
+    if (!cursor) {
+        return {};
+    }
+    const char* end = cursor + 1 + std::strspn(cursor + 1, "0123456789");
+    return std::string(cursor + 1, end);
+}
+
+// The process id keeps parallel test processes apart, and its start time keeps
+// a recycled id from meeting a dead process's leftover table; two copies of
+// the plug-in in one process still meet under the same name.
 std::optional<std::string> SegmentName(const std::wstring& name) {
     const auto narrow = Narrow(name);
     if (!narrow || narrow->find('/') != std::string::npos) {
         return std::nullopt;
     }
-    return "/" + *narrow + "-" + std::to_string(::getpid());
+    const long pid = ::getpid();
+    return "/" + *narrow + "-" + std::to_string(pid) + "." + ProcessStartTime(pid);
 }
 
 // Processes that end with _exit (fatal reports, forked test children) leave
-// their segments behind; whoever creates one removes those of dead processes.
+// their segments behind; whoever creates one removes those whose process has
+// ended (or whose id now belongs to a newer process).
 void SweepSegmentsOfEndedProcesses() {
     std::error_code error;
     for (const auto& entry : std::filesystem::directory_iterator("/dev/shm", error)) {
@@ -155,13 +183,15 @@ void SweepSegmentsOfEndedProcesses() {
         if (name.rfind("CommonLibSF-Offsets-", 0) != 0) {
             continue;
         }
-        const std::size_t dash = name.rfind('-');
-        const std::string pidText = name.substr(dash + 1);
-        if (pidText.empty() || pidText.find_first_not_of("0123456789") != std::string::npos) {
+        const std::string owner = name.substr(name.rfind('-') + 1);
+        const std::size_t dot = owner.find('.');
+        const std::string pidText = owner.substr(0, dot);
+        if (dot == std::string::npos || pidText.empty() ||
+            pidText.find_first_not_of("0123456789") != std::string::npos) {
             continue;
         }
         const long pid = std::strtol(pidText.c_str(), nullptr, 10);
-        if (pid > 0 && ::kill(static_cast<pid_t>(pid), 0) != 0 && errno == ESRCH) {
+        if (pid > 0 && ProcessStartTime(pid) != owner.substr(dot + 1)) {
             ::shm_unlink(("/" + name).c_str());
         }
     }
