@@ -175,8 +175,13 @@ void ProcessByKey(bool dialogue) {
         }
         PlayStrippingEffect(character);
     }
+    // RemoveFromSelection picks its map by the speaker keyword, which the script
+    // may have put on or taken off meanwhile; a stripped character must still
+    // leave the map it was stripped from, or it is stripped again every frame.
+    CharacterSet& processed = dialogue ? DialogMap : KeytappedMap;
     for (RE::TESObjectREFR* character : selected) {
         RemoveFromSelection(character);
+        processed.erase(character);
     }
 }
 

@@ -175,6 +175,34 @@ TEST_F(KeyRoute, ProcessByKeyGivesTheDeadsArmorToThePlayerAndLootsTheBody) {
     EXPECT_THAT(DialogMap, IsEmpty());
 }
 
+// The speaker keyword steers RemoveFromSelection to the other map; a stripped
+// character must not stay selected and be stripped again in the next frame.
+TEST_F(KeyRoute, AStrippedCharacterLeavesItsSelectionWhateverItsSpeakerKeyword) {
+    struct Case {
+        bool dialogue;
+        bool speaker;
+    };
+    for (const Case c : {Case{false, true}, Case{true, false}}) {
+        SCOPED_TRACE(c.dialogue ? "dialogue partner without the speaker keyword" : "key pick marked as speaker");
+        RE::TESObjectREFR* npc = Dressed(c.dialogue ? "Partner" : "Picked");
+        if (c.speaker) {
+            game.Tag(npc, "QVIAMSpeaker");
+        }
+        CharacterSet& selection = c.dialogue ? DialogMap : KeytappedMap;
+        selection[npc] = true;
+        ShowSpaceSuitCache[npc] = false;
+
+        ProcessByKey(c.dialogue);
+        const std::size_t afterFirst = game.console.size();
+        ProcessByKey(c.dialogue);
+
+        EXPECT_THAT(selection, IsEmpty());
+        EXPECT_GT(afterFirst, 0u);
+        EXPECT_EQ(game.console.size(), afterFirst);
+        game.console.clear();
+    }
+}
+
 TEST_F(KeyRoute, ProcessByKeyWithNobodySelectedOnlyLogs) {
     ProcessByKey(false);
     EXPECT_THAT(game.console, IsEmpty());
