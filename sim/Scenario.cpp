@@ -195,12 +195,14 @@ Expectation ReadExpectation(const Reader& r, const toml::table& table, bool with
     if (withFrame) {
         r.AllowOnly(table,
                     {"frame", "console_in_order", "console_contains", "console_absent", "console_count",
-                     "log_contains", "log_absent", "items", "keywords"},
+                     "console_total",
+                     "log_contains", "log_absent", "log_in_order", "items", "keywords"},
                     "[[check]]");
     } else {
         r.AllowOnly(table,
                     {"console_in_order", "console_contains", "console_absent", "console_count",
-                     "log_contains", "log_absent", "items", "keywords"},
+                     "console_total",
+                     "log_contains", "log_absent", "log_in_order", "items", "keywords"},
                     "[expect]");
     }
     Expectation e;
@@ -217,6 +219,10 @@ Expectation ReadExpectation(const Reader& r, const toml::table& table, bool with
     e.consoleAbsent = r.Strings(table, "console_absent");
     e.logContains = r.Strings(table, "log_contains");
     e.logAbsent = r.Strings(table, "log_absent");
+    e.logInOrder = r.Strings(table, "log_in_order");
+    if (const std::int64_t total = r.Int(table, "console_total", -1); total >= 0) {
+        e.consoleTotal = static_cast<std::size_t>(total);
+    }
     for (const toml::table* count : r.Tables(table, "console_count")) {
         r.AllowOnly(*count, {"line", "count"}, "console_count");
         e.consoleCount.emplace_back(
@@ -667,6 +673,19 @@ std::optional<std::string> Evaluate(const Expectation& e, const World& world,
         if (seen != count) {
             return fmt::format("console_count: {} was issued {} times, not {}", Quote(line), seen, count);
         }
+    }
+    if (e.consoleTotal && lines.size() != *e.consoleTotal) {
+        return fmt::format("console_total: {} console lines were issued, not {}", lines.size(), *e.consoleTotal);
+    }
+    std::size_t logAt = 0;
+    for (const std::string& wanted : e.logInOrder) {
+        while (logAt < logLines.size() && logLines[logAt].find(wanted) == std::string::npos) {
+            ++logAt;
+        }
+        if (logAt == logLines.size()) {
+            return fmt::format("log_in_order: no log line after the earlier ones contains {}", Quote(wanted));
+        }
+        ++logAt;
     }
     for (const std::string& wanted : e.logContains) {
         const bool found = std::any_of(logLines.begin(), logLines.end(), [&](const std::string& line) {

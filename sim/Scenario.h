@@ -85,6 +85,8 @@ struct Expectation {
     std::vector<std::pair<std::string, std::size_t>> consoleCount;
     std::vector<std::string> logContains;
     std::vector<std::string> logAbsent;
+    std::vector<std::string> logInOrder;     // each part of a log line, in this order
+    std::optional<std::size_t> consoleTotal; // exact number of console lines in all
     std::vector<ItemExpectation> items;
     std::vector<KeywordExpectation> keywords;
     std::int64_t line = 0;

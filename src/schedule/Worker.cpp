@@ -15,6 +15,7 @@
 #include "vocabulary/Keywords.h"
 
 #include <cstdint>
+#include <new>
 #include <string>
 
 bool FirstFrame = true;
@@ -23,8 +24,14 @@ std::atomic<bool> ResetRequested{false};
 namespace {
 constexpr std::int32_t kToggleCooldownPasses = 10;
 
-std::atomic<std::uint32_t> PendingReloads{0};
-std::atomic<std::uint32_t> PendingMapBuilds{0};
+// Requests from the UI thread, newest first. A lock-free stack keeps the sink from ever waiting, and
+// the worker, which takes the whole stack at once, runs it oldest first: a map build and a reload keep
+// the order of the menus that asked for them (a reload may change the level the build logs at).
+struct PostedNode {
+    PostedWork work;
+    PostedNode* next;
+};
+std::atomic<PostedNode*> PostedHead{nullptr};
 
 // A negative setting would reach Sleep as a wait of weeks.
 std::uint32_t PacingMilliseconds() {
@@ -77,17 +84,34 @@ void HouseKeepAfterMenus() {
 } // namespace
 
 void PostToWorker(PostedWork work) {
-    std::atomic<std::uint32_t>& pending =
-        work == PostedWork::kReloadSettings ? PendingReloads : PendingMapBuilds;
-    pending.fetch_add(1, std::memory_order_release);
+    // No exception may leave the game's UI callback; without memory the request is dropped.
+    auto* node = new (std::nothrow) PostedNode{work, PostedHead.load(std::memory_order_relaxed)};
+    if (!node) {
+        return;
+    }
+    while (!PostedHead.compare_exchange_weak(node->next, node, std::memory_order_release,
+                                             std::memory_order_relaxed)) {
+    }
 }
 
 void RunPostedWork() {
-    for (std::uint32_t n = PendingReloads.exchange(0, std::memory_order_acquire); n > 0; --n) {
-        LoadSettings();
+    PostedNode* oldestFirst = nullptr;
+    for (PostedNode* node = PostedHead.exchange(nullptr, std::memory_order_acquire); node;) {
+        PostedNode* next = node->next;
+        node->next = oldestFirst;
+        oldestFirst = node;
+        node = next;
     }
-    for (std::uint32_t n = PendingMapBuilds.exchange(0, std::memory_order_acquire); n > 0; --n) {
-        MakeKeywordMapIfNeeded();
+    while (oldestFirst) {
+        PostedNode* node = oldestFirst;
+        oldestFirst = node->next;
+        const PostedWork work = node->work;
+        delete node;
+        if (work == PostedWork::kReloadSettings) {
+            LoadSettings();
+        } else {
+            MakeKeywordMapIfNeeded();
+        }
     }
 }
 

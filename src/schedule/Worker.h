@@ -12,8 +12,8 @@ extern std::atomic<bool> ResetRequested; // set by the menu sink (UI thread), cl
 // stall behind a frame), so it only counts requests here; the worker runs them at the start of its
 // next pass, before the gate, and again right before any ResetParameter. A request posted before
 // ResetRequested is set is therefore always run before the reset it precedes, and new settings are
-// in place before the next frame that reads them. Counts, not flags: two pause menus in one frame
-// still reload twice.
+// in place before the next frame that reads them. Each request runs once and in the order it was
+// posted: two pause menus in one frame still reload twice.
 enum class PostedWork { kReloadSettings, kBuildKeywordMap };
 void PostToWorker(PostedWork work); // any thread; never blocks
 void RunPostedWork();               // worker thread

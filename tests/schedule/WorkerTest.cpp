@@ -255,4 +255,23 @@ TEST_F(WorkerSettings, PauseMenuSettingsTakeEffectInTheWorkersNextPass) {
         0u);
 }
 
+// The sink's requests keep the order of the menus that made them: a loading screen that closes before
+// a pause raises the log level still has its map build written at the level it came in under.
+TEST_F(WorkerSettings, PostedWorkRunsInTheOrderTheMenusCameIn) {
+    StartPlaying();
+    WriteSettings("[GeneralMajor]\nTraditionalLootingOnly = \"false\"\n[Debug]\nLogLevel = \"2\"\n");
+    Deliver("MainMenu", true);
+    Deliver("MainMenu", false);
+    Deliver("LoadingMenu", false);
+    Deliver("PauseMenu", true);
+    log_.Clear();
+
+    RunFramePass();
+    EXPECT_EQ(PluginLogLevel.load(), 2);
+    EXPECT_EQ(Picked({"MakeKeywordMapIfNeeded: start: KeywordMap:0", "MakeKeywordMapIfNeeded: process end:",
+                      "SetLogLevel: 2 => 2"}),
+              (std::vector<std::string>{"MakeKeywordMapIfNeeded: start: KeywordMap:0",
+                                        "MakeKeywordMapIfNeeded: process end:", "SetLogLevel: 2 => 2"}));
+}
+
 } // namespace
