@@ -195,14 +195,12 @@ Expectation ReadExpectation(const Reader& r, const toml::table& table, bool with
     if (withFrame) {
         r.AllowOnly(table,
                     {"frame", "console_in_order", "console_contains", "console_absent", "console_count",
-                     "console_total",
-                     "log_contains", "log_absent", "log_in_order", "items", "keywords"},
+                     "console_total", "log_contains", "log_absent", "log_in_order", "items", "keywords"},
                     "[[check]]");
     } else {
         r.AllowOnly(table,
                     {"console_in_order", "console_contains", "console_absent", "console_count",
-                     "console_total",
-                     "log_contains", "log_absent", "log_in_order", "items", "keywords"},
+                     "console_total", "log_contains", "log_absent", "log_in_order", "items", "keywords"},
                     "[expect]");
     }
     Expectation e;
@@ -675,7 +673,8 @@ std::optional<std::string> Evaluate(const Expectation& e, const World& world,
         }
     }
     if (e.consoleTotal && lines.size() != *e.consoleTotal) {
-        return fmt::format("console_total: {} console lines were issued, not {}", lines.size(), *e.consoleTotal);
+        return fmt::format("console_total: {} console lines were issued, not {}", lines.size(),
+                           *e.consoleTotal);
     }
     std::size_t logAt = 0;
     for (const std::string& wanted : e.logInOrder) {

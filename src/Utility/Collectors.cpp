@@ -4,10 +4,19 @@
 #include "host/Operations.h"
 #include "host/Walks.h"
 
+#include <algorithm>
+#include <limits>
+
 namespace Utility {
 namespace {
 
 using host::ForEachResult;
+
+// Counts of one form over several entries add up, held at the largest count.
+void AddCount(std::int32_t& total, std::int32_t count) {
+    total = static_cast<std::int32_t>(
+        std::min<std::int64_t>(std::int64_t{total} + count, std::numeric_limits<std::int32_t>::max()));
+}
 
 bool Admits(std::string_view typeWord, RE::TESBoundObject* object) {
     const std::uint8_t type = host::GetFormType(object);
@@ -34,7 +43,7 @@ ArmorCountMap CountArmors(RE::TESObjectREFR* reference, bool equippedOnly) {
     auto visit = [&](RE::BGSInventoryItem& item) {
         if (host::GetFormType(item.object) == RE::FormType::kArmor) {
             if (RE::TESObjectARMO* armor = AsArmor(item.object)) {
-                armors[armor] += host::EntryCount(item);
+                AddCount(armors[armor], host::EntryCount(item));
             }
         }
         return ForEachResult::kContinue;
@@ -75,7 +84,7 @@ WeaponCountMap CollectInventoryWeapons(RE::TESObjectREFR* reference) {
     host::ForEachInventoryItem(reference, [&](RE::BGSInventoryItem& item) {
         if (host::GetFormType(item.object) == RE::FormType::kWeapon) {
             if (RE::TESObjectWEAP* weapon = AsWeapon(item.object)) {
-                weapons[weapon] += host::EntryCount(item);
+                AddCount(weapons[weapon], host::EntryCount(item));
             }
         }
         return ForEachResult::kContinue;
@@ -87,7 +96,7 @@ ItemCountMap CollectInventoryItems(RE::TESObjectREFR* reference, std::string_vie
     ItemCountMap items;
     host::ForEachInventoryItem(reference, [&](RE::BGSInventoryItem& item) {
         if (Admits(typeWord, item.object)) {
-            items[item.object] += host::EntryCount(item);
+            AddCount(items[item.object], host::EntryCount(item));
         }
         return ForEachResult::kContinue;
     });

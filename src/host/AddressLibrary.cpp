@@ -421,6 +421,17 @@ struct IdSpread {
 
 bool Before(const Mapping& a, const Mapping& b) { return a.id < b.id || (a.id == b.id && a.offset < b.offset); }
 
+void InsertionSort(Mapping* first, Mapping* last) {
+    for (Mapping* item = first + 1; item < last; ++item) {
+        const Mapping moving = *item;
+        Mapping* hole = item;
+        for (; hole > first && Before(moving, *(hole - 1)); --hole) {
+            *hole = *(hole - 1);
+        }
+        *hole = moving;
+    }
+}
+
 // The smallest shift that puts about `perBucket` records in each bucket of IDs
 // spread over `range`.
 unsigned BucketShift(std::uint64_t range, std::size_t count, std::size_t perBucket) {
@@ -470,48 +481,79 @@ void PlaceInBuckets(Mapping* out, std::size_t count, const IdSpread& spread, Rep
             std::sort(first, last, Before);
             continue;
         }
-        for (Mapping* item = first + 1; item < last; ++item) {
-            const Mapping moving = *item;
-            Mapping* hole = item;
-            for (; hole > first && Before(moving, *(hole - 1)); --hole) {
-                *hole = *(hole - 1);
-            }
-            *hole = moving;
+        InsertionSort(first, last);
+    }
+}
+
+// Sorts `length` records into `sorted`. A window of a real file holds a
+// few blocks of nearly consecutive IDs, so a count per ID (in a table the
+// size of the window's ID range, which stays in the cache) places every
+// record at once; sparse windows take a comparison sort. Repeated IDs come out
+// in file order and are then ordered by offset.
+void SortWindow(const Mapping* records, std::size_t length, Mapping* sorted, std::vector<std::uint32_t>& slots) {
+    std::uint64_t lowest = records[0].id;
+    std::uint64_t highest = records[0].id;
+    for (std::size_t i = 1; i < length; ++i) {
+        lowest = std::min(lowest, records[i].id);
+        highest = std::max(highest, records[i].id);
+    }
+    if (highest - lowest >= 4 * length) {
+        std::copy(records, records + length, sorted);
+        std::sort(sorted, sorted + length, Before);
+        return;
+    }
+    slots.assign(static_cast<std::size_t>(highest - lowest) + 1, 0);
+    for (std::size_t i = 0; i < length; ++i) {
+        ++slots[static_cast<std::size_t>(records[i].id - lowest)];
+    }
+    std::uint32_t sum = 0;
+    for (auto& slot : slots) {
+        const std::uint32_t here = slot;
+        slot = sum;
+        sum += here;
+    }
+    for (std::size_t i = 0; i < length; ++i) {
+        sorted[slots[static_cast<std::size_t>(records[i].id - lowest)]++] = records[i];
+    }
+    bool ordered = true;
+    for (std::size_t i = 1; i < length && ordered; ++i) {
+        ordered = !Before(sorted[i], sorted[i - 1]);
+    }
+    if (!ordered) {
+        InsertionSort(sorted, sorted + length);
+    }
+}
+
+// The file's blocks run across window edges, so each sorted window is merged
+// into the sorted records before it. Only the records of the earlier window
+// that are greater than the window's first move; when that reaches back
+// further than one window, the order is not a file's, and false hands it to
+// the general sort (all records are still there, the first ones sorted).
+bool SortWindowByWindow(Mapping* records, std::size_t count) {
+    constexpr std::size_t kWindow = 4096;
+    std::vector<Mapping> sorted(std::min(kWindow, count));
+    std::vector<Mapping> carried;
+    std::vector<std::uint32_t> slots;
+    for (std::size_t start = 0; start < count; start += kWindow) {
+        const std::size_t length = std::min(kWindow, count - start);
+        SortWindow(records + start, length, sorted.data(), slots);
+        Mapping* const done = records + start;
+        Mapping* const reach = start > kWindow ? done - kWindow : records;
+        if (reach != records && Before(sorted[0], *(reach - 1))) {
+            return false;
         }
+        Mapping* from = std::upper_bound(reach, done, sorted[0], Before);
+        carried.assign(from, done);
+        // Merging forward from `from`: both inputs are copies, so nothing
+        // unread is overwritten.
+        std::merge(carried.begin(), carried.end(), sorted.begin(), sorted.begin() + static_cast<std::ptrdiff_t>(length),
+                   from, [](const Mapping& a, const Mapping& b) { return Before(a, b); });
     }
+    return true;
 }
 
-}  // namespace
-
-Status read_header(istream_t& in, header_t& header) { return ReadHeaderFrom(in, header); }
-
-Status unpack_file(istream_t& in, const header_t& header, Mapping* out) {
-    const istream_t entries = in;
-    IdSpread spread;
-    if (auto failure = DecodeEntries(in, header, [&](std::uint32_t i, std::uint64_t id, std::uint64_t offset) {
-            out[i].id = id;
-            out[i].offset = offset;
-            spread.Note(i, id, offset);
-        })) {
-        return failure;
-    }
-    if (spread.sorted) {
-        return std::nullopt;
-    }
-    // The bytes decoded once already cannot fail the second time.
-    PlaceInBuckets(out, header.addressCount, spread, [&](const auto& emit) {
-        istream_t again = entries;
-        DecodeEntries(again, header, [&](std::uint32_t, std::uint64_t id, std::uint64_t offset) { emit(id, offset); });
-    });
-    return std::nullopt;
-}
-
-void SortByID(Mapping* records, std::size_t count) {
-    IdSpread spread;
-    for (std::size_t i = 0; i < count; ++i) {
-        spread.Note(static_cast<std::uint32_t>(i), records[i].id, records[i].offset);
-    }
-    if (spread.sorted) {
+void SortUnsorted(Mapping* records, std::size_t count, const IdSpread& spread) {
+    if (SortWindowByWindow(records, count)) {
         return;
     }
     const std::vector<Mapping> copy(records, records + count);
@@ -520,6 +562,35 @@ void SortByID(Mapping* records, std::size_t count) {
             emit(record.id, record.offset);
         }
     });
+}
+
+}  // namespace
+
+Status read_header(istream_t& in, header_t& header) { return ReadHeaderFrom(in, header); }
+
+Status unpack_file(istream_t& in, const header_t& header, Mapping* out) {
+    IdSpread spread;
+    if (auto failure = DecodeEntries(in, header, [&](std::uint32_t i, std::uint64_t id, std::uint64_t offset) {
+            out[i].id = id;
+            out[i].offset = offset;
+            spread.Note(i, id, offset);
+        })) {
+        return failure;
+    }
+    if (!spread.sorted) {
+        SortUnsorted(out, header.addressCount, spread);
+    }
+    return std::nullopt;
+}
+
+void SortByID(Mapping* records, std::size_t count) {
+    IdSpread spread;
+    for (std::size_t i = 0; i < count; ++i) {
+        spread.Note(static_cast<std::uint32_t>(i), records[i].id, records[i].offset);
+    }
+    if (!spread.sorted) {
+        SortUnsorted(records, count, spread);
+    }
 }
 
 }  // namespace database

@@ -2,6 +2,9 @@
 
 #include "host/Operations.h"
 
+#include <algorithm>
+#include <limits>
+
 namespace host {
 namespace {
 
@@ -32,11 +35,13 @@ std::int32_t EntryCount(const RE::BGSInventoryItem& item) {
     if (type != RE::FormType::kArmor && type != RE::FormType::kWeapon) {
         return 0;
     }
-    std::int32_t count = 0;
+    // Summed wide and held at the largest count, so absurd stack counts cannot
+    // wrap into a negative total.
+    std::int64_t count = 0;
     for (std::uint32_t i = 0; item.stacks && i < item.stackCount; ++i) {
-        count += static_cast<std::int32_t>(item.stacks[i].count);
+        count = std::min<std::int64_t>(count + item.stacks[i].count, std::numeric_limits<std::int32_t>::max());
     }
-    return count;
+    return static_cast<std::int32_t>(count);
 }
 
 void ForEachInventoryItem(RE::TESObjectREFR* reference, const InventoryVisitor& visit) {

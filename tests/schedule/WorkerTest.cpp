@@ -268,8 +268,8 @@ TEST_F(WorkerSettings, PostedWorkRunsInTheOrderTheMenusCameIn) {
 
     RunFramePass();
     EXPECT_EQ(PluginLogLevel.load(), 2);
-    EXPECT_EQ(Picked({"MakeKeywordMapIfNeeded: start: KeywordMap:0", "MakeKeywordMapIfNeeded: process end:",
-                      "SetLogLevel: 2 => 2"}),
+    EXPECT_EQ(Picked({"MakeKeywordMapIfNeeded: start: KeywordMap:0",
+                      "MakeKeywordMapIfNeeded: process end:", "SetLogLevel: 2 => 2"}),
               (std::vector<std::string>{"MakeKeywordMapIfNeeded: start: KeywordMap:0",
                                         "MakeKeywordMapIfNeeded: process end:", "SetLogLevel: 2 => 2"}));
 }
