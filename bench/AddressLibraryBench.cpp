@@ -80,8 +80,12 @@ void BM_AddressLibraryLoad_Floor(benchmark::State& state) {
         in.read(reinterpret_cast<char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
         auto mapping = platform::CreateSharedMapping(name, size);
         auto* records = static_cast<REL::database::Mapping*>(mapping->view);
+        // A wrapping index rather than a remainder: a division per record
+        // would be work the floor does and a decoder need not.
+        std::size_t at = 0;
         for (std::size_t i = 0; i < kEntries; ++i) {
-            records[i] = {i, bytes[i % bytes.size()]};
+            records[i] = {i, bytes[at]};
+            at = at + 1 == bytes.size() ? 0 : at + 1;
         }
         benchmark::DoNotOptimize(records);
         benchmark::ClobberMemory();

@@ -65,7 +65,10 @@ StringEnd SkipString(std::string_view text, std::size_t at, char quote, bool mul
 } // namespace
 
 std::optional<std::size_t> FindUnsafeSettingsByte(std::string_view text) {
-    std::size_t at = 0;
+    // Editors on Windows often save UTF-8 with a byte order mark; the parser
+    // skips it, so it must not count as a stray character.
+    constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
+    std::size_t at = text.substr(0, kByteOrderMark.size()) == kByteOrderMark ? kByteOrderMark.size() : 0;
     while (at < text.size()) {
         const char c = text[at];
         if (c == '#') {

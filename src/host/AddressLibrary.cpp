@@ -524,38 +524,73 @@ void SortWindow(const Mapping* records, std::size_t length, Mapping* sorted, std
     }
 }
 
-// The file's blocks run across window edges, so each sorted window is merged
-// into the sorted records before it. Only the records of the earlier window
-// that are greater than the window's first move; when that reaches back
-// further than one window, the order is not a file's, and false hands it to
-// the general sort (all records are still there, the first ones sorted).
-bool SortWindowByWindow(Mapping* records, std::size_t count) {
-    constexpr std::size_t kWindow = 4096;
-    std::vector<Mapping> sorted(std::min(kWindow, count));
-    std::vector<Mapping> carried;
-    std::vector<std::uint32_t> slots;
-    for (std::size_t start = 0; start < count; start += kWindow) {
-        const std::size_t length = std::min(kWindow, count - start);
-        SortWindow(records + start, length, sorted.data(), slots);
-        Mapping* const done = records + start;
-        Mapping* const reach = start > kWindow ? done - kWindow : records;
-        if (reach != records && Before(sorted[0], *(reach - 1))) {
-            return false;
-        }
-        Mapping* from = std::upper_bound(reach, done, sorted[0], Before);
-        carried.assign(from, done);
-        // Merging forward from `from`: both inputs are copies, so nothing
-        // unread is overwritten.
-        std::merge(carried.begin(), carried.end(), sorted.begin(), sorted.begin() + static_cast<std::ptrdiff_t>(length),
-                   from, [](const Mapping& a, const Mapping& b) { return Before(a, b); });
-    }
-    return true;
-}
+// Takes the records in file order and keeps the table sorted a window at a
+// time: each window is gathered in a small buffer that stays in the cache,
+// sorted there, and merged into the sorted records before it (the file's
+// blocks run across window edges, so the end of the table moves a little).
+// Every record reaches the table once, already in place, except those few.
+// The table may be the records' own array, read in order: a window is only
+// written once all its records have been taken.
+//
+// When a window reaches back further than one window, the order is not a
+// file's; the rest is then written as it comes and Finish says so, leaving a
+// general sort to finish the job (every record is in the table).
+class WindowedTable {
+public:
+    static constexpr std::size_t kWindow = 4096;
 
-void SortUnsorted(Mapping* records, std::size_t count, const IdSpread& spread) {
-    if (SortWindowByWindow(records, count)) {
-        return;
+    WindowedTable(Mapping* table, std::size_t count)
+        : table_(table), window_(std::min(kWindow, count)), sorted_(window_.size()) {}
+
+    void Add(std::uint64_t id, std::uint64_t offset) {
+        if (gaveUp_) {
+            table_[next_++] = Mapping{id, offset};
+            return;
+        }
+        window_[filled_++] = Mapping{id, offset};
+        if (filled_ == window_.size()) {
+            Flush();
+        }
     }
+
+    // After the last record; false when the table still needs a general sort.
+    bool Finish() {
+        if (!gaveUp_ && filled_ != 0) {
+            Flush();
+        }
+        return !gaveUp_;
+    }
+
+private:
+    void Flush() {
+        SortWindow(window_.data(), filled_, sorted_.data(), slots_);
+        Mapping* const done = table_ + next_;
+        Mapping* const reach = next_ > kWindow ? done - kWindow : table_;
+        if (reach != table_ && Before(sorted_[0], *(reach - 1))) {
+            std::copy(sorted_.begin(), sorted_.begin() + static_cast<std::ptrdiff_t>(filled_), done);
+            gaveUp_ = true;
+        } else {
+            Mapping* const from = std::upper_bound(reach, done, sorted_[0], Before);
+            carried_.assign(from, done);
+            std::merge(carried_.begin(), carried_.end(), sorted_.begin(),
+                       sorted_.begin() + static_cast<std::ptrdiff_t>(filled_), from, Before);
+        }
+        next_ += filled_;
+        filled_ = 0;
+    }
+
+    Mapping* table_;
+    std::size_t next_ = 0;
+    std::size_t filled_ = 0;
+    bool gaveUp_ = false;
+    std::vector<Mapping> window_;
+    std::vector<Mapping> sorted_;
+    std::vector<Mapping> carried_;
+    std::vector<std::uint32_t> slots_;
+};
+
+// The general sort, for any order: bucket placement from a copy.
+void SortAnyOrder(Mapping* records, std::size_t count, const IdSpread& spread) {
     const std::vector<Mapping> copy(records, records + count);
     PlaceInBuckets(records, count, spread, [&](const auto& emit) {
         for (const auto& record : copy) {
@@ -570,15 +605,15 @@ Status read_header(istream_t& in, header_t& header) { return ReadHeaderFrom(in, 
 
 Status unpack_file(istream_t& in, const header_t& header, Mapping* out) {
     IdSpread spread;
+    WindowedTable table(out, header.addressCount);
     if (auto failure = DecodeEntries(in, header, [&](std::uint32_t i, std::uint64_t id, std::uint64_t offset) {
-            out[i].id = id;
-            out[i].offset = offset;
             spread.Note(i, id, offset);
+            table.Add(id, offset);
         })) {
         return failure;
     }
-    if (!spread.sorted) {
-        SortUnsorted(out, header.addressCount, spread);
+    if (!table.Finish() && !spread.sorted) {
+        SortAnyOrder(out, header.addressCount, spread);
     }
     return std::nullopt;
 }
@@ -588,8 +623,15 @@ void SortByID(Mapping* records, std::size_t count) {
     for (std::size_t i = 0; i < count; ++i) {
         spread.Note(static_cast<std::uint32_t>(i), records[i].id, records[i].offset);
     }
-    if (!spread.sorted) {
-        SortUnsorted(records, count, spread);
+    if (spread.sorted) {
+        return;
+    }
+    WindowedTable table(records, count);
+    for (std::size_t i = 0; i < count; ++i) {
+        table.Add(records[i].id, records[i].offset);
+    }
+    if (!table.Finish()) {
+        SortAnyOrder(records, count, spread);
     }
 }
 

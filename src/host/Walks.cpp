@@ -39,7 +39,8 @@ std::int32_t EntryCount(const RE::BGSInventoryItem& item) {
     // wrap into a negative total.
     std::int64_t count = 0;
     for (std::uint32_t i = 0; item.stacks && i < item.stackCount; ++i) {
-        count = std::min<std::int64_t>(count + item.stacks[i].count, std::numeric_limits<std::int32_t>::max());
+        count =
+            std::min<std::int64_t>(count + item.stacks[i].count, std::numeric_limits<std::int32_t>::max());
     }
     return static_cast<std::int32_t>(count);
 }

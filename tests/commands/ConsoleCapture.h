@@ -27,7 +27,11 @@ private:
         static std::vector<std::string> lines;
         return lines;
     }
-    static void Execute(void* unused, const char* line) { Recorded().emplace_back(line ? line : "<null>"); }
+    // The game's first argument must be none; anything else is recorded so the line's comparison fails.
+    static void Execute(void* unused, const char* line) {
+        std::string text = line ? line : "<null>";
+        Recorded().push_back(unused ? "<first argument not none> " + text : text);
+    }
 
     host::OperationTable previous_;
 };

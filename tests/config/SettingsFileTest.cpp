@@ -293,6 +293,12 @@ std::vector<FileCase> FileCases() {
          false,
          {},
          {}},
+        {"byte order mark of a Windows editor",
+         "\xef\xbb\xbf" + tlo + "[GeneralMinor]\nTimePerFrame = \"60\"\n",
+         with({{"GeneralMinor/int/TimePerFrame", "60"}}),
+         false,
+         {DebugLine("GeneralMinor", "TimePerFrame", "60", "60")},
+         {}},
         {"control character in a table header does not parse",
          std::string("[\x01]\n") + tlo,
          {},
@@ -428,6 +434,37 @@ TEST_F(SettingsFileTest, LevelSetByOneLoadGatesTheNext) {
     LogCapture log;
     LoadSettings();
     EXPECT_EQ(log.Lines(), std::vector<std::string>{"SetLogLevel: 2 => 2"});
+}
+
+// The loader's own lines go through the gates of the level the previous load
+// set; only the level line is written whatever the level.
+TEST_F(SettingsFileTest, LoadLinesFollowTheLevelOfThePreviousLoad) {
+    struct LevelCase {
+        const char* level;
+        std::vector<std::string> lines;
+    };
+    const std::string parseError = IntError("abc", "CorpseVisualEffect", "CorpseTimer");
+    const std::vector<LevelCase> cases{
+        {"-1",
+         {"Quorvane: path=Data/SFSE/Plugins/Quorvane.ini",
+          DebugLine("GeneralMajor", "TraditionalLootingOnly", "false", "false"), parseError,
+          DebugLine("Debug", "LogLevel", "-1", "-1"), "SetLogLevel: -1 => -1"}},
+        {"1", {"Quorvane: path=Data/SFSE/Plugins/Quorvane.ini", parseError, "SetLogLevel: 1 => 1"}},
+        {"2", {parseError, "SetLogLevel: 2 => 2"}},
+        {"3", {"SetLogLevel: 3 => 3"}},
+        {"5", {"SetLogLevel: 5 => 5"}},
+    };
+    for (const LevelCase& test : cases) {
+        SCOPED_TRACE(test.level);
+        ResetSettingsToDefaults();
+        WriteFile(std::string(kTraditionalOff) + "[CorpseVisualEffect]\nCorpseTimer = \"abc\"\n" +
+                  "[Debug]\nLogLevel = \"" + test.level + "\"\n");
+        LoadSettings();
+        LogCapture log;
+        LoadSettings();
+        EXPECT_EQ(log.Lines(), test.lines) << Joined(log.Lines());
+        EXPECT_EQ(PluginLogLevel.load(), std::stoi(test.level));
+    }
 }
 
 struct GateCase {

@@ -33,6 +33,9 @@ TEST(FindUnsafeSettingsByte, NonAsciiOnlyInsideStringsAndComments) {
         {"a = \"\"\"x\\\n\n  \xc2\xa1\"\"\"\n", 13},
         {"a = \"\"\"x\"\"\"\"\" \xc2\xa1\n", 14},
         {"a = ''\xc2\xa1\n", 6},
+        {"\xef\xbb\xbf[t]\na = \"x\"\n", std::nullopt},
+        {"\xef\xbb\xbf\xef\xbb\xbf[t]\n", 3},
+        {"[t]\n\xef\xbb\xbf\n", 4},
     };
     for (const TextCase& test : cases) {
         EXPECT_EQ(FindUnsafeSettingsByte(test.text), test.unsafe) << test.text;

@@ -110,6 +110,7 @@ TEST_F(Lookups, KeywordByEditorIDOnReferences) {
     EXPECT_TRUE(HasKeywordByEditorID(guard, "QVDontStripThis"));
     EXPECT_FALSE(HasKeywordByEditorID(guard, "QVNoSuchKeyword"));
     EXPECT_TRUE(Logged("keyword(QVNoSuchKeyword) was not found."));
+    EXPECT_TRUE(world->Violations().empty()) << "the host is never asked with no keyword";
 }
 
 TEST_F(Lookups, CollectEquipArmorsCountsCopiesOfOneArmor) {

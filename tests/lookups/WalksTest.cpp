@@ -85,7 +85,8 @@ TEST_F(Walks, EquippedMeansAnyOfTheThreeLowestStateBits) {
     const struct {
         std::uint32_t state;
         bool equipped;
-    } cases[] = {{0, false}, {1, true}, {2, true}, {4, true}, {7, true}, {8, false}, {0xF8, false}, {0x9, true}};
+    } cases[] = {{0, false}, {1, true},  {2, true},     {4, true},
+                 {7, true},  {8, false}, {0xF8, false}, {0x9, true}};
     for (const auto& c : cases) {
         guard->inventory->items[0].state = c.state;
         EXPECT_EQ(Utility::CollectEquipArmors(guard).count(suit), c.equipped ? 1u : 0u) << c.state;
