@@ -9,6 +9,7 @@
 #include "config/SettingsState.h"
 #include "equipment/DummySuits.h"
 #include "host/Operations.h"
+#include "support/Bookkeeping.h"
 #include "tracking/NearbyScan.h"
 #include "tracking/StageModel.h"
 #include "vocabulary/Keywords.h"
@@ -24,7 +25,7 @@ class LootWorld : public ::testing::Test {
 
     void SetUp() override {
         ResetSettingsToDefaults();
-        Forget();
+        ForgetEveryCharacter();
         if (dataFile) {
             world.InstallDataFile();
         }
@@ -36,7 +37,7 @@ class LootWorld : public ::testing::Test {
         log.Clear();
     }
     void TearDown() override {
-        Forget();
+        ForgetEveryCharacter();
         KeywordMap = previousKeywords_;
         host::BindOperations(previousTable_);
         ResetSettingsToDefaults();
@@ -70,13 +71,6 @@ class LootWorld : public ::testing::Test {
         }
     }
     void Settle() { world.Boundary(false); }
-
-    static void Forget() {
-        MemberMap.clear();
-        ArmorClothCombinationCache.clear();
-        ShowSpaceSuitCache.clear();
-        PlayerRef = nullptr;
-    }
 
     bool dataFile = true; // a fixture may start without the companion data file
     host::OperationTable previousTable_;

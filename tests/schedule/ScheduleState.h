@@ -9,6 +9,7 @@
 #include "schedule/MenuGame.h"
 #include "schedule/MenuSink.h"
 #include "schedule/Worker.h"
+#include "support/Bookkeeping.h"
 #include "tracking/KeyRoute.h"
 #include "tracking/NearbyScan.h"
 #include "tracking/StageModel.h"
@@ -23,17 +24,8 @@ inline void ResetScheduleState() {
     ResetRequested.store(false);
     Events::MainMenuOpened = false;
     Events::MainMenuClosed = false;
-    ToggleCooldown = 0;
     KeywordMap.clear();
-    MemberMap.clear();
-    CandidateMap.clear();
-    DialogMap.clear();
-    KeytappedMap.clear();
-    PickpocketTargetList.clear();
-    CurrentSpeaker = nullptr;
-    ArmorClothCombinationCache.clear();
-    ShowSpaceSuitCache.clear();
-    PlayerRef = nullptr;
+    ForgetEveryCharacter();
 }
 
 class ScheduleTest : public ::testing::Test {

@@ -10,23 +10,11 @@
 #include "tracking/KeyRoute.h"
 #include "tracking/NearbyScan.h"
 #include "tracking/StageModel.h"
+#include "support/Bookkeeping.h"
 
 #include <gtest/gtest.h>
 #include <string>
 #include <vector>
-
-inline void ForgetEveryCharacter() {
-    MemberMap.clear();
-    CandidateMap.clear();
-    DialogMap.clear();
-    KeytappedMap.clear();
-    PickpocketTargetList.clear();
-    CurrentSpeaker = nullptr;
-    ArmorClothCombinationCache.clear();
-    ShowSpaceSuitCache.clear();
-    PlayerRef = nullptr;
-    ToggleCooldown = 0;
-}
 
 class StrippingWorld : public ::testing::Test {
   protected:
