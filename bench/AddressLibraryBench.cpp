@@ -9,6 +9,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <random>
 #include <string>
 #include <vector>
@@ -54,14 +55,16 @@ void BM_AddressLibraryLoad_Ours(benchmark::State& state) {
     const auto& file = File();
     const auto name = *platform::Widen(REL::database::MappingName(kVersion, REL::Platform::kMSStore));
     for (auto _ : state) {
-        REL::IDDatabase database;
-        const auto failure = database.load({file.path, kVersion, REL::Platform::kMSStore});
-        if (failure || !database.decodedEntries()) {
+        // Released untimed, as the other rows release their mappings.
+        auto database = std::make_unique<REL::IDDatabase>();
+        const auto failure = database->load({file.path, kVersion, REL::Platform::kMSStore});
+        if (failure || !database->decodedEntries()) {
             state.SkipWithError("load failed");
             break;
         }
-        benchmark::DoNotOptimize(database.table().data());
+        benchmark::DoNotOptimize(database->table().data());
         state.PauseTiming();
+        database.reset();
         platform::RemoveSharedMappingName(name);
         state.ResumeTiming();
     }

@@ -485,18 +485,14 @@ void PlaceInBuckets(Mapping* out, std::size_t count, const IdSpread& spread, Rep
     }
 }
 
-// Sorts `length` records into `sorted`. A window of a real file holds a
-// few blocks of nearly consecutive IDs, so a count per ID (in a table the
-// size of the window's ID range, which stays in the cache) places every
-// record at once; sparse windows take a comparison sort. Repeated IDs come out
-// in file order and are then ordered by offset.
-void SortWindow(const Mapping* records, std::size_t length, Mapping* sorted, std::vector<std::uint32_t>& slots) {
-    std::uint64_t lowest = records[0].id;
-    std::uint64_t highest = records[0].id;
-    for (std::size_t i = 1; i < length; ++i) {
-        lowest = std::min(lowest, records[i].id);
-        highest = std::max(highest, records[i].id);
-    }
+// Sorts the `length` records of a window, whose IDs lie in [lowest, highest],
+// into `sorted`. A window of a real file holds a few blocks of nearly
+// consecutive IDs, so a count per ID (in a table the size of the window's ID
+// range, which stays in the cache) places every record at once; sparse windows
+// take a comparison sort. Repeated IDs come out in file order and are then
+// ordered by offset.
+void SortWindow(const Mapping* records, std::size_t length, std::uint64_t lowest, std::uint64_t highest,
+                Mapping* sorted, std::vector<std::uint32_t>& slots) {
     if (highest - lowest >= 4 * length) {
         std::copy(records, records + length, sorted);
         std::sort(sorted, sorted + length, Before);
@@ -507,19 +503,17 @@ void SortWindow(const Mapping* records, std::size_t length, Mapping* sorted, std
         ++slots[static_cast<std::size_t>(records[i].id - lowest)];
     }
     std::uint32_t sum = 0;
+    bool repeated = false;
     for (auto& slot : slots) {
         const std::uint32_t here = slot;
+        repeated |= here > 1;
         slot = sum;
         sum += here;
     }
     for (std::size_t i = 0; i < length; ++i) {
         sorted[slots[static_cast<std::size_t>(records[i].id - lowest)]++] = records[i];
     }
-    bool ordered = true;
-    for (std::size_t i = 1; i < length && ordered; ++i) {
-        ordered = !Before(sorted[i], sorted[i - 1]);
-    }
-    if (!ordered) {
+    if (repeated) {
         InsertionSort(sorted, sorted + length);
     }
 }
@@ -547,6 +541,10 @@ public:
             table_[next_++] = Mapping{id, offset};
             return;
         }
+        // Equal IDs count as out of order: they still need ordering by offset.
+        ascending_ &= filled_ == 0 || window_[filled_ - 1].id < id;
+        lowest_ = std::min(lowest_, id);
+        highest_ = std::max(highest_, id);
         window_[filled_++] = Mapping{id, offset};
         if (filled_ == window_.size()) {
             Flush();
@@ -563,26 +561,36 @@ public:
 
 private:
     void Flush() {
-        SortWindow(window_.data(), filled_, sorted_.data(), slots_);
+        const Mapping* window = window_.data();
+        if (!ascending_) {
+            SortWindow(window, filled_, lowest_, highest_, sorted_.data(), slots_);
+            window = sorted_.data();
+        }
         Mapping* const done = table_ + next_;
         Mapping* const reach = next_ > kWindow ? done - kWindow : table_;
-        if (reach != table_ && Before(sorted_[0], *(reach - 1))) {
-            std::copy(sorted_.begin(), sorted_.begin() + static_cast<std::ptrdiff_t>(filled_), done);
+        if (reach != table_ && Before(window[0], *(reach - 1))) {
+            std::copy(window, window + filled_, done);
             gaveUp_ = true;
         } else {
-            Mapping* const from = std::upper_bound(reach, done, sorted_[0], Before);
+            Mapping* const from = std::upper_bound(reach, done, window[0], Before);
             carried_.assign(from, done);
-            std::merge(carried_.begin(), carried_.end(), sorted_.begin(),
-                       sorted_.begin() + static_cast<std::ptrdiff_t>(filled_), from, Before);
+            std::merge(carried_.begin(), carried_.end(), window, window + filled_, from,
+                       [](const Mapping& a, const Mapping& b) { return Before(a, b); });
         }
         next_ += filled_;
         filled_ = 0;
+        ascending_ = true;
+        lowest_ = ~std::uint64_t{0};
+        highest_ = 0;
     }
 
     Mapping* table_;
     std::size_t next_ = 0;
     std::size_t filled_ = 0;
     bool gaveUp_ = false;
+    bool ascending_ = true;
+    std::uint64_t lowest_ = ~std::uint64_t{0};
+    std::uint64_t highest_ = 0;
     std::vector<Mapping> window_;
     std::vector<Mapping> sorted_;
     std::vector<Mapping> carried_;
@@ -590,7 +598,11 @@ private:
 };
 
 // The general sort, for any order: bucket placement from a copy.
-void SortAnyOrder(Mapping* records, std::size_t count, const IdSpread& spread) {
+void SortAnyOrder(Mapping* records, std::size_t count) {
+    IdSpread spread;
+    for (std::size_t i = 0; i < count; ++i) {
+        spread.Note(static_cast<std::uint32_t>(i), records[i].id, records[i].offset);
+    }
     const std::vector<Mapping> copy(records, records + count);
     PlaceInBuckets(records, count, spread, [&](const auto& emit) {
         for (const auto& record : copy) {
@@ -604,34 +616,25 @@ void SortAnyOrder(Mapping* records, std::size_t count, const IdSpread& spread) {
 Status read_header(istream_t& in, header_t& header) { return ReadHeaderFrom(in, header); }
 
 Status unpack_file(istream_t& in, const header_t& header, Mapping* out) {
-    IdSpread spread;
     WindowedTable table(out, header.addressCount);
-    if (auto failure = DecodeEntries(in, header, [&](std::uint32_t i, std::uint64_t id, std::uint64_t offset) {
-            spread.Note(i, id, offset);
+    if (auto failure = DecodeEntries(in, header, [&](std::uint32_t, std::uint64_t id, std::uint64_t offset) {
             table.Add(id, offset);
         })) {
         return failure;
     }
-    if (!table.Finish() && !spread.sorted) {
-        SortAnyOrder(out, header.addressCount, spread);
+    if (!table.Finish()) {
+        SortAnyOrder(out, header.addressCount);
     }
     return std::nullopt;
 }
 
 void SortByID(Mapping* records, std::size_t count) {
-    IdSpread spread;
-    for (std::size_t i = 0; i < count; ++i) {
-        spread.Note(static_cast<std::uint32_t>(i), records[i].id, records[i].offset);
-    }
-    if (spread.sorted) {
-        return;
-    }
     WindowedTable table(records, count);
     for (std::size_t i = 0; i < count; ++i) {
         table.Add(records[i].id, records[i].offset);
     }
     if (!table.Finish()) {
-        SortAnyOrder(records, count, spread);
+        SortAnyOrder(records, count);
     }
 }
 

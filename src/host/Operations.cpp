@@ -1,55 +1,93 @@
 #include "host/Operations.h"
 
+#include <atomic>
+
 #include "host/AddressLibrary.h"
 
 namespace host {
 namespace {
 OperationTable table;
+// Set once by ResolveOperations during library load, before any other thread
+// exists: entries still empty are then looked up at their first use, as the
+// game kit's relocations are. A bound table is used as given.
+bool resolveOnFirstUse = false;
+
+// The worker and the UI thread may both be the first to use an entry; both
+// store the same address, so the race is harmless once the stores are atomic.
+template <class Entry>
+Entry Resolved(Entry& slot, std::uint64_t id) {
+    std::atomic_ref<Entry> entry(slot);
+    Entry value = entry.load(std::memory_order_acquire);
+    if (!value && resolveOnFirstUse) {
+        value = reinterpret_cast<Entry>(REL::AddressOf(id));
+        entry.store(value, std::memory_order_release);
+    }
+    return value;
 }
+}  // namespace
+
+#define QUORVANE_ENTRY(name) Resolved(table.name, ID::name)
 
 const OperationTable& Operations() { return table; }
 
-void BindOperations(const OperationTable& bound) { table = bound; }
-
-void ResolveOperations() {
-#define QUORVANE_RESOLVE_ENTRY(name, id, type) table.name = reinterpret_cast<type>(REL::AddressOf(ID::name));
-    QUORVANE_HOST_OPERATIONS(QUORVANE_RESOLVE_ENTRY)
-#undef QUORVANE_RESOLVE_ENTRY
+void BindOperations(const OperationTable& bound) {
+    table = bound;
+    resolveOnFirstUse = false;
 }
 
-void ExecuteConsoleCommand(const char* line) { table.ExecuteConsoleCommand(nullptr, line); }
+void ResolveOperations() {
+    table = OperationTable{};
+    resolveOnFirstUse = true;
+    QUORVANE_ENTRY(ExecuteConsoleCommand);
+}
 
-ScopedGameString::ScopedGameString(const char* text) { table.MakeGameString(&handle_, text, 0); }
+void ExecuteConsoleCommand(const char* line) { QUORVANE_ENTRY(ExecuteConsoleCommand)(nullptr, line); }
 
-ScopedGameString::~ScopedGameString() { table.ReleaseGameString(&handle_); }
+ScopedGameString::ScopedGameString(const char* text) { QUORVANE_ENTRY(MakeGameString)(&handle_, text, 0); }
 
-RE::TESForm* LookupFormByEditorID(const RE::GameString* editorID) { return table.LookupFormByEditorID(editorID); }
+ScopedGameString::~ScopedGameString() { QUORVANE_ENTRY(ReleaseGameString)(&handle_); }
 
-RE::TESForm* LookupFormByID(std::uint32_t formID) { return table.LookupFormByID(formID); }
+RE::TESForm* LookupFormByEditorID(const RE::GameString* editorID) {
+    return QUORVANE_ENTRY(LookupFormByEditorID)(editorID);
+}
 
-RE::UI* GetUI() { return table.GetUISingleton ? *table.GetUISingleton : nullptr; }
+RE::TESForm* LookupFormByID(std::uint32_t formID) { return QUORVANE_ENTRY(LookupFormByID)(formID); }
 
-bool IsMenuOpen(const RE::GameString* menuName) { return table.IsMenuOpen(GetUI(), menuName); }
+RE::UI* GetUI() {
+    RE::UI** singleton = QUORVANE_ENTRY(GetUISingleton);
+    return singleton ? *singleton : nullptr;
+}
+
+bool IsMenuOpen(const RE::GameString* menuName) { return QUORVANE_ENTRY(IsMenuOpen)(GetUI(), menuName); }
 
 void RegisterMenuOpenCloseSink(RE::BSTEventSink<RE::MenuOpenCloseEvent>* sink) {
     auto* ui = reinterpret_cast<std::uint8_t*>(GetUI());
-    if (!ui || !table.RegisterMenuOpenCloseSink) {
+    if (!ui) {
         return;
     }
-    table.RegisterMenuOpenCloseSink(ui + RE::kUIMenuOpenCloseSourceOffset, sink);
+    if (auto* registerSink = QUORVANE_ENTRY(RegisterMenuOpenCloseSink)) {
+        registerSink(ui + RE::kUIMenuOpenCloseSourceOffset, sink);
+    }
 }
 
-bool HasKeyword(RE::TESObjectREFR* reference, RE::BGSKeyword* keyword) { return table.HasKeyword(reference, keyword); }
+bool HasKeyword(RE::TESObjectREFR* reference, RE::BGSKeyword* keyword) {
+    return QUORVANE_ENTRY(HasKeyword)(reference, keyword);
+}
 
-void LockRead(RE::BSReadWriteLock* lock) { table.LockRead(lock); }
+void LockRead(RE::BSReadWriteLock* lock) { QUORVANE_ENTRY(LockRead)(lock); }
 
-void UnlockRead(RE::BSReadWriteLock* lock) { table.UnlockRead(lock); }
+void UnlockRead(RE::BSReadWriteLock* lock) { QUORVANE_ENTRY(UnlockRead)(lock); }
 
 RE::PlayerCharacter* GetPlayerCharacter() {
-    return table.GetPlayerCharacter ? *table.GetPlayerCharacter : nullptr;
+    RE::PlayerCharacter** singleton = QUORVANE_ENTRY(GetPlayerCharacter);
+    return singleton ? *singleton : nullptr;
 }
 
-bool IsEquipped(RE::TESObjectREFR* reference, RE::TESForm* item) { return table.IsEquipped(reference, item); }
+bool IsEquipped(RE::TESObjectREFR* reference, RE::TESForm* item) {
+    return QUORVANE_ENTRY(IsEquipped)(reference, item);
+}
+
+#undef QUORVANE_ENTRY
 
 namespace {
 std::string_view Text(const char* text) { return text ? std::string_view(text) : std::string_view(); }

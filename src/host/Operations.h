@@ -46,8 +46,9 @@ QUORVANE_HOST_OPERATIONS(QUORVANE_DECLARE_ID)
 #undef QUORVANE_DECLARE_ID
 }  // namespace ID
 
-// Written once before any other thread of the plug-in exists (static
-// construction in the DLL, the test's set-up natively); only read afterwards.
+// Filled before any other thread of the plug-in exists (static construction
+// in the DLL, the test's set-up natively). A table filled by ResolveOperations
+// also gains each remaining entry at that entry's first use.
 struct OperationTable {
 #define QUORVANE_DECLARE_ENTRY(name, id, type) type name = nullptr;
     QUORVANE_HOST_OPERATIONS(QUORVANE_DECLARE_ENTRY)
@@ -57,12 +58,14 @@ struct OperationTable {
 const OperationTable& Operations();
 
 // Fills the table from explicit addresses (the native tests bind the sim's
-// functions straight in).
+// functions straight in); entries left empty stay empty.
 void BindOperations(const OperationTable& table);
 
-// Fills the table through the address library: game module base plus the
-// offset of each ID. ExecuteConsoleCommand is resolved first; any failure is a
-// fatal report.
+// Resolves through the address library (game module base plus the ID's
+// offset): ExecuteConsoleCommand at once, which is the process's first
+// resolution and so loads the library, and every other entry at its first
+// use, as the game kit does. Any failure is a fatal report at that moment, so
+// a library that lacks an ID the plug-in never uses does not stop the game.
 void ResolveOperations();
 
 // --- Friendly wrappers -----------------------------------------------------

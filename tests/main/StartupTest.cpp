@@ -7,6 +7,7 @@
 #include <dlfcn.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <fstream>
 #include <regex>
@@ -53,7 +54,8 @@ bool FakeIsEquipped(RE::TESObjectREFR*, RE::TESForm*) { return false; }
 RE::UI* uiSingleton = &theUI;
 RE::PlayerCharacter* playerSingleton = nullptr;
 
-void WriteAddressLibrary() {
+// The game's IDs; `only`, when given, keeps just those (the rest are missing).
+void WriteAddressLibrary(const std::vector<std::uint64_t>& only = {}) {
     const std::uintptr_t base = platform::ModuleHandle(platform::ExecutablePath()->c_str());
     auto at = [base](const void* address) { return reinterpret_cast<std::uintptr_t>(address) - base; };
     const std::vector<testlib::Pair> pairs{
@@ -71,8 +73,14 @@ void WriteAddressLibrary() {
         {host::ID::GetPlayerCharacter, at(&playerSingleton)},
         {host::ID::IsEquipped, at(reinterpret_cast<void*>(&FakeIsEquipped))},
     };
+    std::vector<testlib::Pair> kept;
+    for (const auto& pair : pairs) {
+        if (only.empty() || std::find(only.begin(), only.end(), pair.id) != only.end()) {
+            kept.push_back(pair);
+        }
+    }
     // No steam_api64 in the test process: the Microsoft Store file name.
-    testlib::WriteFile("Data/SFSE/Plugins/versionlib-1-9-71-0-1.bin", testlib::EncodeFile({}, 8, pairs));
+    testlib::WriteFile("Data/SFSE/Plugins/versionlib-1-9-71-0-1.bin", testlib::EncodeFile({}, 8, kept));
 }
 
 // --- Stand-in loader ---------------------------------------------------------------
@@ -81,7 +89,8 @@ struct LoaderSetup {
     bool messagingPresent = true;
     std::uint32_t messagingVersion = 1;
     bool registrationAccepted = true;
-    std::uint32_t otherVersion = 1;  // trampoline, task; menu is built for 2
+    std::uint32_t otherVersion = 1;  // trampoline, task
+    std::uint32_t menuVersion = 2;   // the menu interface is built for 2
     bool othersPresent = true;
 };
 
@@ -89,6 +98,10 @@ LoaderSetup setup;
 SFSE::MessagingInterface::EventCallback listener = nullptr;
 std::uint32_t listenerHandle = 0;
 std::string listenerSender;
+// What the plug-in asked of the loader, in order.
+std::vector<std::uint32_t> queried;
+int handleRequests = 0;
+int infoRequests = 0;
 
 bool RegisterListener(std::uint32_t handle, const char* sender, SFSE::MessagingInterface::EventCallback callback) {
     listenerHandle = handle;
@@ -104,6 +117,7 @@ SFSE::VersionedInterface menu{2};
 SFSE::VersionedInterface task{1};
 
 void* QueryInterface(std::uint32_t id) {
+    queried.push_back(id);
     switch (id) {
         case SFSE::LoadInterface::kMessaging: return setup.messagingPresent ? &messaging : nullptr;
         case SFSE::LoadInterface::kTrampoline: return setup.othersPresent ? &trampoline : nullptr;
@@ -112,15 +126,21 @@ void* QueryInterface(std::uint32_t id) {
         default: return nullptr;
     }
 }
-std::uint32_t GetPluginHandle() { return 7; }
-const void* GetPluginInfo(const char*) { return nullptr; }
+std::uint32_t GetPluginHandle() {
+    ++handleRequests;
+    return 7;
+}
+const void* GetPluginInfo(const char*) {
+    ++infoRequests;
+    return nullptr;
+}
 
 SFSE::LoadInterface loadInterface{0x00070000, 0x01090470, 1, &QueryInterface, &GetPluginHandle, &GetPluginInfo};
 
 using LoadFn = bool (*)(const SFSE::LoadInterface*);
 
-void* LoadPlugin() {
-    WriteAddressLibrary();
+void* LoadPlugin(const std::vector<std::uint64_t>& only = {}) {
+    WriteAddressLibrary(only);
     void* library = ::dlopen(QUORVANE_PLUGIN_PATH, RTLD_NOW | RTLD_LOCAL);
     testlib::ChildCheck(library != nullptr, "dlopen Quorvane.so");
     return library;
@@ -130,6 +150,7 @@ bool RunLoad(void* library, const SFSE::LoadInterface* loader) {
     messaging.interfaceVersion = setup.messagingVersion;
     trampoline.interfaceVersion = setup.otherVersion;
     task.interfaceVersion = setup.otherVersion;
+    menu.interfaceVersion = setup.menuVersion;
     auto load = reinterpret_cast<LoadFn>(::dlsym(library, "SFSEPlugin_Load"));
     testlib::ChildCheck(load != nullptr, "SFSEPlugin_Load exported");
     return load(loader);
@@ -181,6 +202,7 @@ struct LoadCase {
     bool loaded;
     int warnings;
     std::string thirdLine;  // the line after the two start-up lines, or empty
+    bool messagingPresent() const { return setup.messagingPresent; }
 };
 
 class LoadTest : public testing::TestWithParam<LoadCase> {};
@@ -205,7 +227,9 @@ TEST_P(LoadTest, StartsAndLogs) {
             testlib::ChildCheck(lines.size() >= 3 && Matches(lines[2], std::string(kStamp) + param.thirdLine),
                                 "third line");
         }
-        if (param.loaded) {
+        testlib::ChildCheck(queried == std::vector<std::uint32_t>{1, 2, 3, 4}, "interfaces 1 to 4 queried in order");
+        testlib::ChildCheck(handleRequests == 1 && infoRequests == 0, "the handle asked once, no plug-in info");
+        if (param.messagingPresent()) {
             testlib::ChildCheck(listenerHandle == 7 && listenerSender == "SFSE" && listener != nullptr,
                                 "listener registered with the handle for SFSE");
         }
@@ -226,6 +250,8 @@ INSTANTIATE_TEST_SUITE_P(
         LoadCase{"OnlyMessaging", {.othersPresent = false}, true, 0, ""},
         LoadCase{"NewerMessaging", {.messagingVersion = 2}, true, 1, ""},
         LoadCase{"NewerTrampolineAndTask", {.otherVersion = 3}, true, 2, ""},
+        LoadCase{"NewerMenu", {.menuVersion = 3}, true, 1, ""},
+        LoadCase{"OlderInterfaces", {.messagingVersion = 0, .otherVersion = 0, .menuVersion = 1}, true, 0, ""},
         LoadCase{"RegistrationRefused", {.registrationAccepted = false}, false, 0,
                  R"(\[error\]\(Plugin\.cpp:\d+\) Failed to register messaging listener for SFSE)"},
         LoadCase{"NoMessaging", {.messagingPresent = false}, false, 0,
@@ -255,6 +281,51 @@ TEST(Startup, ListenerRegistersTheMenuSinkOnMessageZeroOnly) {
                             "slot 1 handles the event");
         listener(&message);
         testlib::ChildCheck(game.sinkRegistrations == 2 && game.lastSink == sink, "each message 0 registers the sink");
+    });
+    EXPECT_EQ(result.exitCode, 0) << result.err;
+}
+
+TEST(Startup, LibraryLoadResolvesOnlyTheConsoleCommand) {
+    // The other operations are looked up at their first use, so a library
+    // holding just this ID lets the plug-in load.
+    const auto result = testlib::RunInChild([](const std::filesystem::path&) {
+        void* library = LoadPlugin({host::ID::ExecuteConsoleCommand});
+        testlib::ChildCheck(::dlsym(library, "SFSEPlugin_Version") != nullptr, "record readable");
+    });
+    EXPECT_EQ(result.exitCode, 0) << result.err;
+}
+
+TEST(Startup, AnOperationMissingFromTheLibraryStopsTheGameAtItsFirstUse) {
+    std::vector<std::uint64_t> allButSinkRegistration;
+#define QUORVANE_KEEP_ID(name, id, type) \
+    if (id != host::ID::RegisterMenuOpenCloseSink) allButSinkRegistration.push_back(id);
+    QUORVANE_HOST_OPERATIONS(QUORVANE_KEEP_ID)
+#undef QUORVANE_KEEP_ID
+    const auto result = testlib::RunInChild([&](const std::filesystem::path&) {
+        void* library = LoadPlugin(allButSinkRegistration);
+        testlib::ChildCheck(RunLoad(library, &loadInterface), "loaded");
+        SFSE::MessagingInterface::Message message{"SFSE", 1, 0, nullptr};
+        listener(&message);
+        std::fprintf(stderr, "message 1 handled\n");
+        message.type = 0;
+        listener(&message);
+        testlib::ChildCheck(false, "message 0 returned");
+    });
+    EXPECT_EQ(result.exitCode, 1) << result.err;
+    EXPECT_TRUE(std::regex_search(
+        result.err, std::regex(R"(^message 1 handled\nQuorvane\.so\nhost/AddressLibrary\.cpp\(\d+\): Failed to find the id )"
+                               R"(within the address library: 34452\nCompiled IDDatabase version: 2\n)")))
+        << result.err;
+}
+
+TEST(Startup, UnopenableLogFileStillStarts) {
+    const auto result = testlib::RunInChild([](const std::filesystem::path&) {
+        // A folder where the log file should be: the sink cannot open it.
+        std::filesystem::create_directories("My Games/Starfield/SFSE/Logs/Quorvane.log");
+        void* library = LoadPlugin();
+        testlib::ChildCheck(RunLoad(library, &loadInterface), "loaded");
+        testlib::ChildCheck(listener != nullptr, "listener registered");
+        testlib::ChildCheck(std::filesystem::is_directory("My Games/Starfield/SFSE/Logs/Quorvane.log"), "left alone");
     });
     EXPECT_EQ(result.exitCode, 0) << result.err;
 }
