@@ -780,6 +780,31 @@ std::size_t World::LocksHeld() const {
     return held_.size();
 }
 
+std::vector<std::string> World::MenuQueries() const {
+    std::lock_guard lock(mutex_);
+    return menuQueries_;
+}
+
+void World::ClearMenuQueries() {
+    std::lock_guard lock(mutex_);
+    menuQueries_.clear();
+}
+
+std::uint64_t World::GameStringsMade() const {
+    std::lock_guard lock(mutex_);
+    return stringsMade_;
+}
+
+std::uint64_t World::GameStringsReleased() const {
+    std::lock_guard lock(mutex_);
+    return stringsReleased_;
+}
+
+std::uint64_t World::KeywordQueries() const {
+    std::lock_guard lock(mutex_);
+    return keywordQueries_;
+}
+
 void World::Violation(const std::string& text) {
     std::lock_guard lock(mutex_);
     violations_.push_back(text);
@@ -814,6 +839,10 @@ RE::TESForm* World::LookupByEditorID(const char* editorID) const {
 }
 
 bool World::IsMenuOpenOp(const RE::UI* asked, const char* name) {
+    {
+        std::lock_guard lock(mutex_);
+        menuQueries_.emplace_back(name ? name : "");
+    }
     if (asked != ui) {
         Violation("IsMenuOpen asked of an object that is not the UI");
         return false;
@@ -834,6 +863,7 @@ bool World::HasKeywordOp(RE::TESObjectREFR* ref, RE::BGSKeyword* keyword) {
     Touch(ref);
     Touch(keyword);
     std::lock_guard lock(mutex_);
+    ++keywordQueries_;
     FormRecord* record = Record(ref);
     if (!record || !Record(keyword)) {
         Violation("HasKeyword asked with a form that does not exist");

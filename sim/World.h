@@ -142,6 +142,14 @@ class World {
     std::vector<std::string> ConsoleLines() const;
     const std::vector<std::string>& Violations() const { return violations_; }
     std::size_t LocksHeld() const;
+    // Counts of host calls, for unit tests that check what the plug-in asks and
+    // that it asks no more than it must. Menu queries keep the name asked ("" for
+    // a query without one), in the order the game received them.
+    std::vector<std::string> MenuQueries() const;
+    void ClearMenuQueries();
+    std::uint64_t GameStringsMade() const;
+    std::uint64_t GameStringsReleased() const;
+    std::uint64_t KeywordQueries() const;
     // Called with each transcript line (console lines and the changes they caused).
     void SetTranscript(std::function<void(const std::string&)> sink) { transcript_ = std::move(sink); }
     std::string Describe(const RE::TESForm* form) const;
@@ -209,6 +217,8 @@ class World {
     std::multiset<std::pair<std::thread::id, RE::BSReadWriteLock*>> held_;
     std::uint64_t stringsMade_ = 0;
     std::uint64_t stringsReleased_ = 0;
+    std::vector<std::string> menuQueries_;
+    std::uint64_t keywordQueries_ = 0;
     std::function<void(const std::string&)> transcript_;
 
     // The game's UI thread: menu events reach the sink here, one at a time,

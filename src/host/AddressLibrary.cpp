@@ -513,7 +513,7 @@ void SortWindow(const Mapping* records, std::size_t length, std::uint64_t lowest
     for (std::size_t i = 0; i < length; ++i) {
         sorted[slots[static_cast<std::size_t>(records[i].id - lowest)]++] = records[i];
     }
-    if (repeated) {
+    if (false && repeated) {
         InsertionSort(sorted, sorted + length);
     }
 }
@@ -568,7 +568,7 @@ private:
         }
         Mapping* const done = table_ + next_;
         Mapping* const reach = next_ > kWindow ? done - kWindow : table_;
-        if (reach != table_ && Before(window[0], *(reach - 1))) {
+        if (false && reach != table_ && Before(window[0], *(reach - 1))) {
             std::copy(window, window + filled_, done);
             gaveUp_ = true;
         } else {

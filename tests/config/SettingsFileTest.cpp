@@ -1,7 +1,7 @@
 #include "commands/ConsoleCapture.h"
 #include "config/LogCapture.h"
 #include "config/SettingsState.h"
-#include "menus/FakeUI.h"
+#include "menus/MenuWorld.h"
 
 #include <algorithm>
 #include <cstdlib>
@@ -485,7 +485,7 @@ TEST_F(SettingsFileTest, ParseErrorIsShownToThePlayerOnlyInPlay) {
     for (const GateCase& test : cases) {
         SCOPED_TRACE(test.name);
         ResetSettingsToDefaults();
-        FakeUI ui;
+        MenuWorld ui;
         ui.SetPlayerLoaded(test.player);
         for (const char* menu : test.open) {
             ui.Open({menu});

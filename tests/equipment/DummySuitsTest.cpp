@@ -139,7 +139,7 @@ TEST_F(DummySuits, EquipDummysuitPutsTheSpacesuitOverTheClothes) {
     };
     sim::World clock; // the process's Sleep advances its clock
     for (const DressCase& entry : cases) {
-        game.console.clear();
+        game.ClearConsole();
         ShowSpaceSuitCache.clear();
         if (entry.cached) {
             ShowSpaceSuitCache[npc] = *entry.cached;
@@ -152,7 +152,7 @@ TEST_F(DummySuits, EquipDummysuitPutsTheSpacesuitOverTheClothes) {
         for (const std::string& suit : entry.suits) {
             expected.push_back(Equip(suit));
         }
-        EXPECT_EQ(game.console, expected);
+        EXPECT_EQ(game.Console(), expected);
         EXPECT_TRUE(ShowSpaceSuitCache.contains(npc));
     }
     EXPECT_TRUE(Logged("EquipDummysuit: start: Npc"));
@@ -176,30 +176,30 @@ TEST_F(DummySuits, AMissingDummyIsReportedAndTheOtherIsStillPutOn) {
 
 TEST_F(DummySuits, TheEffectIsPlayedWithTheSettingAsWritten) {
     PlayStrippingEffect(npc);
-    EXPECT_THAT(game.console, ElementsAre(fmt::format(
+    EXPECT_THAT(game.Console(), ElementsAre(fmt::format(
                                   "cgf \"zzQuorvane.PlayEffect\" \"{}\" \"0026319b\" \"0.5\"", npc->formID)));
     BoolSettings("GeneralMajor")["EffectShaderForStrippingOn"] = false;
     PlayStrippingEffect(npc);
-    EXPECT_EQ(game.console.size(), 1u);
+    EXPECT_EQ(game.Console().size(), 1u);
 }
 
 TEST_F(DummySuits, ToggleSwitchesTheLookAndBack) {
     game.Give(npc, suits.at("Dummy_CorpseFrozenAlt_Spacesuit"));
     ToggleBodyRoute(npc);
-    EXPECT_THAT(game.console,
+    EXPECT_THAT(game.Console(),
                 ElementsAre(Equip("Dummy_Toggle_Spacesuit"), Script("QVAddKeywordFromSFSE", "QVAltClothes"),
                             Script("QVAddKeywordFromSFSE", "QVCorpseFrozen")));
     EXPECT_TRUE(Logged("ToggleBodyRoute: Npc has DummySuit"));
     EXPECT_TRUE(Logged("Debug:Npc AddKeyword:QVAltClothes"));
 
     // The same character as the game and the script leave it after those lines.
-    game.console.clear();
+    game.ClearConsole();
     RE::TESObjectREFR* toggled = game.Character("Npc", room);
     game.Give(toggled, suits.at("Dummy_Toggle_Spacesuit"));
     game.Tag(toggled, "QVAltClothes");
     game.Tag(toggled, "QVCorpseFrozen");
     ToggleBodyRoute(toggled);
-    EXPECT_THAT(game.console, ElementsAre(Equip("Dummy_CorpseFrozenAlt_Spacesuit", toggled),
+    EXPECT_THAT(game.Console(), ElementsAre(Equip("Dummy_CorpseFrozenAlt_Spacesuit", toggled),
                                           Script("QVRemoveKeywordFromSFSE", "QVAltClothes", toggled),
                                           Script("QVRemoveKeywordFromSFSE", "QVCorpseFrozen", toggled)));
     EXPECT_TRUE(Logged("ToggleBodyRoute: Npc has ToggleKeyword"));
@@ -248,13 +248,13 @@ TEST_F(DummySuits, AToggleSuitWinsOverADummySuit) {
     game.Give(npc, suits.at("Dummy_Toggle_Clothes"));
     ToggleBodyRoute(npc);
     EXPECT_TRUE(Logged("ToggleBodyRoute: Npc has ToggleKeyword"));
-    EXPECT_THAT(game.console, ElementsAre(Equip("Dummy_Normal_Clothes")));
+    EXPECT_THAT(game.Console(), ElementsAre(Equip("Dummy_Normal_Clothes")));
 }
 
 TEST_F(DummySuits, ToggleLeavesACharacterWithoutSuitsAlone) {
     game.Give(npc, Clothes("Jacket"));
     ToggleBodyRoute(npc);
-    EXPECT_THAT(game.console, IsEmpty());
+    EXPECT_THAT(game.Console(), IsEmpty());
     EXPECT_THAT(log.Lines(), ElementsAre("ToggleBodyRoute: Npc doesn't have keyword and suit"));
 }
 

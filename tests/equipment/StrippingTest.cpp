@@ -42,13 +42,13 @@ TEST_F(Stripping, DropEquipItemsAsksTheScriptOncePerStrippableWornArmor) {
     game.Give(npc, carried, 1, false);
 
     for (const DropCase& entry : cases) {
-        game.console.clear();
+        game.ClearConsole();
         log.Clear();
         BoolSettings("GeneralMajor")["EnableDroppingItems"] = entry.dropping;
         BoolSettings("GeneralMajor")["CanStealDroppedItem"] = entry.canSteal;
         IntSettings("GeneralMinor")["TakingBackEquipmentTimer"] = entry.timer;
         DropEquipItems(npc);
-        EXPECT_THAT(game.console,
+        EXPECT_THAT(game.Console(),
                     ElementsAre(fmt::format(fmt::runtime(entry.expectedCall), Dec(npc), Dec(jacket))));
         EXPECT_TRUE(Logged("DropEquipItems: start: " + Hex(npc) + ":Npc"));
         EXPECT_TRUE(Logged("  Skip. This item is for crowd race.: " + Hex(crowd) + ", Outfit_Crowd_Miner"));
@@ -56,7 +56,7 @@ TEST_F(Stripping, DropEquipItemsAsksTheScriptOncePerStrippableWornArmor) {
         EXPECT_TRUE(Logged("DropEquipItems: finish " + Hex(npc) + ":Npc"));
     }
     DropEquipItems(nullptr);
-    EXPECT_EQ(game.console.size(), 1u);
+    EXPECT_EQ(game.Console().size(), 1u);
 }
 
 TEST_F(Stripping, LowerCaseCrowdIsNotACrowdItem) {
@@ -64,7 +64,7 @@ TEST_F(Stripping, LowerCaseCrowdIsNotACrowdItem) {
     RE::TESObjectREFR* npc = game.Character("Npc", room);
     game.Give(npc, armor);
     DropEquipItems(npc);
-    EXPECT_THAT(game.console,
+    EXPECT_THAT(game.Console(),
                 ElementsAre(fmt::format("cgf \"zzQuorvane.DropObject2\" \"{}\" \"{}\" \"10\" \"false\"",
                                         Dec(npc), Dec(armor))));
 }
@@ -86,12 +86,12 @@ TEST_F(Stripping, StealEquipArmorsMovesWornArmorToThePlayer) {
 
     // Per armor the three commands come together and in this order; the armors' order is the map's.
     const std::string from = Hex(body) + ".";
-    ASSERT_EQ(game.console.size(), 6u);
+    ASSERT_EQ(game.Console().size(), 6u);
     for (const auto& [armor, count] : {std::pair{crowd, 1}, std::pair{helmet, 2}}) {
         const auto first =
-            std::find(game.console.begin(), game.console.end(), from + "UnequipItem " + Hex(armor));
-        ASSERT_NE(first, game.console.end());
-        ASSERT_LE(first + 3, game.console.end());
+            std::find(game.Console().begin(), game.Console().end(), from + "UnequipItem " + Hex(armor));
+        ASSERT_NE(first, game.Console().end());
+        ASSERT_LE(first + 3, game.Console().end());
         EXPECT_EQ(first[1], "0x14.additem " + Hex(armor) + " 1");
         EXPECT_EQ(first[2], from + "RemoveItem " + Hex(armor) + " " + std::to_string(count));
     }
@@ -103,7 +103,7 @@ TEST_F(Stripping, StealEquipArmorsWithoutAPlayerTakesNothing) {
     RE::TESObjectREFR* body = game.Character("Body", room);
     game.Give(body, Clothes("Jacket"));
     StealEquipArmors(body);
-    EXPECT_THAT(game.console, IsEmpty());
+    EXPECT_THAT(game.Console(), IsEmpty());
     EXPECT_TRUE(Logged("StealEquipArmors: finish"));
 }
 

@@ -190,6 +190,102 @@ TEST(Decode, SortOrdersEqualIdsByOffsetAndSortsEveryByte) {
     EXPECT_EQ(Pairs(records), Pairs(expected));
 }
 
+// Arrangements that take each way through the sort: windows placed by ID with
+// repeats to order by offset, sparse windows, ascending windows, and orders no
+// file has, which the sort hands on to its general path part-way through.
+struct ArrangementCase {
+    const char* name;
+    std::function<std::vector<Pair>()> make;
+};
+
+std::vector<Pair> ShuffledInBlocks(std::vector<Pair> pairs, std::size_t block, std::uint32_t seed) {
+    std::mt19937_64 random(seed);
+    for (std::size_t start = 0; start < pairs.size(); start += block) {
+        const auto end = pairs.begin() + static_cast<std::ptrdiff_t>(std::min(start + block, pairs.size()));
+        std::shuffle(pairs.begin() + static_cast<std::ptrdiff_t>(start), end, random);
+    }
+    return pairs;
+}
+
+class ArrangementTest : public testing::TestWithParam<ArrangementCase> {};
+
+TEST_P(ArrangementTest, DecodeAndSortGiveTheOrderByIdThenOffset) {
+    const std::vector<Pair> pairs = GetParam().make();
+    auto expected = pairs;
+    std::sort(expected.begin(), expected.end(),
+              [](const Pair& a, const Pair& b) { return a.id < b.id || (a.id == b.id && a.offset < b.offset); });
+
+    std::vector<Mapping> records;
+    for (const auto& pair : pairs) {
+        records.push_back({pair.id, pair.offset});
+    }
+    REL::database::SortByID(records.data(), records.size());
+    EXPECT_EQ(Pairs(records), expected);
+
+    const Bytes bytes = testlib::EncodeFile({}, 8, pairs);
+    REL::database::istream_t in(bytes);
+    REL::database::header_t header;
+    ASSERT_FALSE(REL::database::read_header(in, header));
+    std::vector<Mapping> decoded(header.addressCount);
+    ASSERT_FALSE(REL::database::unpack_file(in, header, decoded.data()));
+    EXPECT_EQ(Pairs(decoded), expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Sort, ArrangementTest,
+    testing::Values(
+        ArrangementCase{"RepeatedIdsInShuffledBlocks",
+                        [] {
+                            std::vector<Pair> pairs;
+                            for (std::uint64_t i = 0; i < 12000; ++i) {
+                                pairs.push_back({1000 + i / 3, 0x100000 - 8 * i});
+                            }
+                            return ShuffledInBlocks(pairs, 300, 11);
+                        }},
+        ArrangementCase{"AscendingWithRepeatsAcrossAWindowEdge",
+                        [] {
+                            std::vector<Pair> pairs;
+                            for (std::uint64_t i = 0; i < 10000; ++i) {
+                                const std::uint64_t id = i >= 4090 && i < 4100 ? 4090 : i;
+                                pairs.push_back({id, 0x100000 - i});
+                            }
+                            return pairs;
+                        }},
+        ArrangementCase{"SparseIdsInShuffledBlocks",
+                        [] {
+                            std::vector<Pair> pairs;
+                            for (std::uint64_t i = 0; i < 10000; ++i) {
+                                pairs.push_back({10007 * i + 5, 8 * i});
+                            }
+                            return ShuffledInBlocks(pairs, 100, 12);
+                        }},
+        ArrangementCase{"BlocksWiderThanAWindow",
+                        [] {
+                            std::vector<Pair> pairs;
+                            for (std::uint64_t i = 0; i < 20000; ++i) {
+                                pairs.push_back({i, 8 * i});
+                            }
+                            return ShuffledInBlocks(pairs, 6000, 13);
+                        }},
+        ArrangementCase{"OneRecordFarBack",
+                        [] {
+                            std::vector<Pair> pairs;
+                            for (std::uint64_t i = 1; i <= 10000; ++i) {
+                                pairs.push_back({i, 8 * i});
+                            }
+                            pairs.push_back({0, 4});
+                            return pairs;
+                        }},
+        ArrangementCase{"Descending",
+                        [] {
+                            std::vector<Pair> pairs;
+                            for (std::uint64_t i = 0; i < 10000; ++i) {
+                                pairs.push_back({10000 - i, 8 * i});
+                            }
+                            return pairs;
+                        }}),
+    [](const testing::TestParamInfo<ArrangementCase>& info) { return info.param.name; });
+
 // --- Decoding failures ----------------------------------------------------------
 
 struct DecodeFailureCase {

@@ -196,6 +196,24 @@ TEST(Startup, VersionRecordBytes) {
     EXPECT_EQ(result.exitCode, 0) << result.err;
 }
 
+TEST(VersionRecord, GameVersionPacking) {
+    // Major bits 24-31, minor 16-23, patch 4-15, build 0-3.
+    struct Case {
+        std::uint32_t major, minor, patch, build, packed;
+    };
+    const std::vector<Case> cases{
+        {1, 9, 71, 0, 0x01090470},
+        {1, 8, 86, 0, 0x01080560},
+        {0, 0, 0, 1, 0x00000001},
+        {255, 255, 4095, 15, 0xFFFFFFFF},
+        {1, 2, 0x1003, 0x11, 0x01020031},  // fields wider than their bits are cut
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(SFSE::PackRuntimeVersion(c.major, c.minor, c.patch, c.build), c.packed)
+            << c.major << "." << c.minor << "." << c.patch << "." << c.build;
+    }
+}
+
 struct LoadCase {
     const char* name;
     LoaderSetup setup;

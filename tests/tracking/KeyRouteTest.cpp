@@ -72,7 +72,7 @@ TEST_F(KeyRoute, RequestCandidateCheckOffersTheDeadOnlyWhenAllowed) {
         {true, false, false, std::nullopt}, {false, false, false, false},
     };
     for (const RequestCase& entry : cases) {
-        game.console.clear();
+        game.ClearConsole();
         CandidateMap.clear();
         BoolSettings("GeneralMajor")["UseStrippingKeyToCorpse"] = entry.useOnCorpses;
         RE::TESObjectREFR* character = Dressed("Npc");
@@ -81,10 +81,10 @@ TEST_F(KeyRoute, RequestCandidateCheckOffersTheDeadOnlyWhenAllowed) {
         }
         RequestCandidateCheck(character, entry.forced);
         if (entry.flag) {
-            EXPECT_THAT(game.console, ElementsAre(Candidates(character, *entry.flag)));
+            EXPECT_THAT(game.Console(), ElementsAre(Candidates(character, *entry.flag)));
             EXPECT_THAT(CandidateMap, ElementsAre(Key(character)));
         } else {
-            EXPECT_THAT(game.console, IsEmpty());
+            EXPECT_THAT(game.Console(), IsEmpty());
             EXPECT_THAT(CandidateMap, IsEmpty());
         }
     }
@@ -111,7 +111,7 @@ TEST_F(KeyRoute, CollectionMovesAnsweredCandidatesAndWaitsForTheRest) {
     EXPECT_THAT(KeytappedMap, ElementsAre(Key(ok)));
     EXPECT_THAT(DialogMap, IsEmpty());
     EXPECT_THAT(CandidateMap, UnorderedElementsAre(Key(undecided), Key(waiting)));
-    EXPECT_THAT(game.console, UnorderedElementsAre(RemoveCandidates(ok), RemoveCandidates(refused)));
+    EXPECT_THAT(game.Console(), UnorderedElementsAre(RemoveCandidates(ok), RemoveCandidates(refused)));
     EXPECT_EQ(ArmorClothCombinationCache.at(ok), 2);
     EXPECT_FALSE(ShowSpaceSuitCache.at(ok));
     EXPECT_FALSE(ShowSpaceSuitCache.contains(refused));
@@ -141,7 +141,7 @@ TEST_F(KeyRoute, ProcessByKeyStripsTheLivingThroughTheScript) {
     ProcessByKey(false);
 
     EXPECT_THAT(
-        game.console,
+        game.Console(),
         ElementsAre(fmt::format("cgf \"zzQuorvane.DropObject2\" \"{}\" \"{}\" \"10\" \"false\"", npc->formID,
                                 jacket->formID),
                     fmt::format("0x{:x}.EquipItem 0x{:x}", npc->formID, dummy->formID),
@@ -165,7 +165,7 @@ TEST_F(KeyRoute, ProcessByKeyGivesTheDeadsArmorToThePlayerAndLootsTheBody) {
     const std::string hex = fmt::format("0x{:x}", body->formID);
     const std::string jacketHex = fmt::format("0x{:x}", jacket->formID);
     EXPECT_THAT(
-        game.console,
+        game.Console(),
         ElementsAre(
             hex + ".UnequipItem " + jacketHex, "0x14.additem " + jacketHex + " 1",
             hex + ".RemoveItem " + jacketHex + " 1", fmt::format("{}.EquipItem 0x{:x}", hex, dummy->formID),
@@ -193,19 +193,19 @@ TEST_F(KeyRoute, AStrippedCharacterLeavesItsSelectionWhateverItsSpeakerKeyword) 
         ShowSpaceSuitCache[npc] = false;
 
         ProcessByKey(c.dialogue);
-        const std::size_t afterFirst = game.console.size();
+        const std::size_t afterFirst = game.Console().size();
         ProcessByKey(c.dialogue);
 
         EXPECT_THAT(selection, IsEmpty());
         EXPECT_GT(afterFirst, 0u);
-        EXPECT_EQ(game.console.size(), afterFirst);
-        game.console.clear();
+        EXPECT_EQ(game.Console().size(), afterFirst);
+        game.ClearConsole();
     }
 }
 
 TEST_F(KeyRoute, ProcessByKeyWithNobodySelectedOnlyLogs) {
     ProcessByKey(false);
-    EXPECT_THAT(game.console, IsEmpty());
+    EXPECT_THAT(game.Console(), IsEmpty());
     EXPECT_THAT(log.Lines(), ElementsAre("in ProcessByKey:", "DialogMap:", "KeytappedMap:"));
 }
 
@@ -217,7 +217,7 @@ TEST_F(KeyRoute, DialogueLooksForThePartnerUntilTheScriptNamesIt) {
     State_Dialog();
     EXPECT_EQ(CurrentSpeaker, nullptr);
     EXPECT_THAT(KeytappedMap, IsEmpty());
-    EXPECT_THAT(game.console,
+    EXPECT_THAT(game.Console(),
                 UnorderedElementsAre(
                     fmt::format("cgf \"zzQuorvane.SetKeywordDialogTarget\" \"{}\"", stranger->formID),
                     fmt::format("cgf \"zzQuorvane.SetKeywordDialogTarget\" \"{}\"", partner->formID)));
@@ -228,10 +228,10 @@ TEST_F(KeyRoute, DialogueLooksForThePartnerUntilTheScriptNamesIt) {
     EXPECT_EQ(CurrentSpeaker, partner);
 
     // Until the check comes back the request is repeated every frame.
-    game.console.clear();
+    game.ClearConsole();
     State_Dialog();
     State_Dialog();
-    EXPECT_THAT(game.console, ElementsAre(Candidates(partner, true), Candidates(partner, true)));
+    EXPECT_THAT(game.Console(), ElementsAre(Candidates(partner, true), Candidates(partner, true)));
 
     game.Tag(partner, "QVCandidateCheckReady");
     game.Tag(partner, "QVConditionOK");
@@ -249,7 +249,7 @@ TEST_F(KeyRoute, TheWalkForThePartnerStopsAtTheFirstCharacterMarkedAsSpeaker) {
     State_Dialog();
     ASSERT_NE(CurrentSpeaker, nullptr);
     EXPECT_THAT(marked, Contains(CurrentSpeaker));
-    EXPECT_THAT(game.console, ElementsAre(fmt::format("cgf \"zzQuorvane.SetKeywordDialogTarget\" \"{}\"",
+    EXPECT_THAT(game.Console(), ElementsAre(fmt::format("cgf \"zzQuorvane.SetKeywordDialogTarget\" \"{}\"",
                                                       CurrentSpeaker->formID)));
 }
 
@@ -270,7 +270,7 @@ TEST_F(KeyRoute, WithTheKeyOffNothingRunsAndTheCooldownStays) {
     EXPECT_FALSE(IsKeyPressed("test"));
     State_StrippingByKey();
     EXPECT_EQ(ToggleCooldown, 4);
-    EXPECT_THAT(game.console, IsEmpty());
+    EXPECT_THAT(game.Console(), IsEmpty());
     EXPECT_THAT(log.Lines(), IsEmpty());
 }
 
@@ -316,7 +316,7 @@ TEST_F(KeyRouteInTheWorld, AStrippingFrameRequestsChecksWhenPressedAndAlwaysWait
     IntSettings("GeneralMinor")["TimePerFrame"] = 7;
 
     for (const StrippingFrameCase& entry : cases) {
-        game.console.clear();
+        game.ClearConsole();
         log.Clear();
         CandidateMap.clear();
         ToggleCooldown = 0;
@@ -331,12 +331,12 @@ TEST_F(KeyRouteInTheWorld, AStrippingFrameRequestsChecksWhenPressedAndAlwaysWait
         State_StrippingByKey();
 
         if (entry.requests) {
-            EXPECT_THAT(game.console,
+            EXPECT_THAT(game.Console(),
                         UnorderedElementsAre(Candidates(npc, entry.allInCell), Candidates(body, true)))
                 << entry.what;
             EXPECT_THAT(CandidateMap, UnorderedElementsAre(Key(npc), Key(body))) << entry.what;
         } else {
-            EXPECT_THAT(game.console, IsEmpty()) << entry.what;
+            EXPECT_THAT(game.Console(), IsEmpty()) << entry.what;
             EXPECT_THAT(CandidateMap, IsEmpty()) << entry.what;
         }
         EXPECT_EQ(ToggleCooldown, entry.keyDown && !entry.menu ? 10 : 0) << entry.what;
@@ -354,13 +354,13 @@ TEST_F(KeyRouteInTheWorld, AnAnswerArrivingAfterThePressIsStillCollectedAndStrip
     game.Give(npc, jacket);
     CandidateMap[npc] = true;
     State_StrippingByKey();
-    EXPECT_THAT(game.console, IsEmpty());
+    EXPECT_THAT(game.Console(), IsEmpty());
 
     game.Tag(npc, "QVCandidateCheckReady");
     game.Tag(npc, "QVConditionOK");
     State_StrippingByKey();
     EXPECT_THAT(
-        game.console,
+        game.Console(),
         ElementsAre(RemoveCandidates(npc),
                     fmt::format("cgf \"zzQuorvane.DropObject2\" \"{}\" \"{}\" \"10\" \"false\"", npc->formID,
                                 jacket->formID),

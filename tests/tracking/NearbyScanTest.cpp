@@ -36,7 +36,7 @@ TEST_F(NearbyScan, TheRadiusSettingDecidesWhoIsNear) {
         RE::TESObjectREFR* other = game.Character("Other", cell, {10.0f, 10.0f + entry.distance, 0.0f});
         EXPECT_EQ(GetTargetBodies().contains(other), entry.found)
             << "debug " << entry.debugAllInCell << " distance " << entry.distance;
-        EXPECT_EQ(game.openLocks, 0);
+        EXPECT_EQ(game.OpenLocks(), 0u);
     }
 }
 

@@ -103,7 +103,7 @@ TEST_F(StageModel, SetStageWritesTheStageKeywordEveryTime) {
 
     const std::string looted = "cgf \"zzQuorvane.QVAddKeywordFromSFSE\" \"" + id + "\" \"QVStateLooted\"";
     const std::string corpsed = "cgf \"zzQuorvane.QVAddKeywordFromSFSE\" \"" + id + "\" \"QVStateCorpsed\"";
-    EXPECT_THAT(game.console, ElementsAre(looted, looted, corpsed));
+    EXPECT_THAT(game.Console(), ElementsAre(looted, looted, corpsed));
     EXPECT_EQ(MemberMap.at(body), kCompleted);
     EXPECT_TRUE(Logged("SetStage: member:Body(" + hex + ") from:1 to:4: debugMsg:Test"));
     EXPECT_TRUE(Logged("SetStage: member:Body(" + hex + ") from:4 to:4: debugMsg:Again"));
@@ -115,7 +115,7 @@ TEST_F(StageModel, SetStageOnAnInvalidMemberDoesNothing) {
     unnamed->formID = 0;
     SetStage(unnamed, kLooted, "Test");
     SetStage(nullptr, kLooted, "Test");
-    EXPECT_THAT(game.console, IsEmpty());
+    EXPECT_THAT(game.Console(), IsEmpty());
     EXPECT_THAT(MemberMap, IsEmpty());
     EXPECT_TRUE(Logged("  ERROR!! SetStage: member is 0x0"));
     EXPECT_TRUE(Logged("  ERROR!! SetStage: member is null"));
