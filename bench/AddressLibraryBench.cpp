@@ -6,10 +6,13 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <memory>
+#include <new>
 #include <random>
 #include <string>
 #include <vector>
@@ -18,14 +21,35 @@
 #include "host/LibraryFile.h"
 #include "platform/Platform.h"
 
+// Every allocation of the process is counted, so the lookup row can show it
+// makes none.
+namespace {
+std::atomic<std::uint64_t> allocations{0};
+}  // namespace
+
+void* operator new(std::size_t size) {
+    allocations.fetch_add(1, std::memory_order_relaxed);
+    if (void* block = std::malloc(size == 0 ? 1 : size)) {
+        return block;
+    }
+    throw std::bad_alloc();
+}
+void operator delete(void* block) noexcept { std::free(block); }
+void operator delete(void* block, std::size_t) noexcept { std::free(block); }
+
 namespace {
 
 constexpr std::size_t kEntries = 900'000;
+// The process's own database (the lookup row) is for the game's version, and
+// keeps its shared mapping for good; the load rows read a file for another
+// version, so each of their loads names a mapping of its own and decodes.
 const REL::Version kVersion{{1, 9, 71, 0}};
+const REL::Version kLoadVersion{{1, 9, 71, 1}};
 
 struct BenchFile {
     std::filesystem::path folder;
-    std::filesystem::path path;
+    std::filesystem::path path;      // for kVersion
+    std::filesystem::path loadPath;  // the same entries, for kLoadVersion
     std::vector<testlib::Pair> pairs;
 };
 
@@ -36,6 +60,8 @@ const BenchFile& File() {
         made.path = made.folder / "versionlib-bench.bin";
         made.pairs = testlib::RealisticPairs(kEntries, 2024);
         testlib::WriteFile(made.path, testlib::EncodeFile({}, 8, made.pairs));
+        made.loadPath = made.folder / "versionlib-bench-load.bin";
+        testlib::WriteFile(made.loadPath, testlib::EncodeFile({1, 9, 71, 1}, 8, made.pairs));
         return made;
     }();
     return file;
@@ -53,11 +79,11 @@ void DropMapping(platform::SharedMapping& mapping, const std::wstring& name, std
 
 void BM_AddressLibraryLoad_Ours(benchmark::State& state) {
     const auto& file = File();
-    const auto name = *platform::Widen(REL::database::MappingName(kVersion, REL::Platform::kMSStore));
+    const auto name = *platform::Widen(REL::database::MappingName(kLoadVersion, REL::Platform::kMSStore));
     for (auto _ : state) {
         // Released untimed, as the other rows release their mappings.
         auto database = std::make_unique<REL::IDDatabase>();
-        const auto failure = database->load({file.path, kVersion, REL::Platform::kMSStore});
+        const auto failure = database->load({file.loadPath, kLoadVersion, REL::Platform::kMSStore});
         if (failure || !database->decodedEntries()) {
             state.SkipWithError("load failed");
             break;
@@ -76,7 +102,7 @@ void BM_AddressLibraryLoad_Floor(benchmark::State& state) {
     const auto name = MappingName("floor");
     const std::size_t size = kEntries * sizeof(REL::database::Mapping);
     for (auto _ : state) {
-        std::ifstream in(file.path, std::ios::binary);
+        std::ifstream in(file.loadPath, std::ios::binary);
         in.seekg(0, std::ios::end);
         std::vector<std::uint8_t> bytes(static_cast<std::size_t>(in.tellg()));
         in.seekg(0);
@@ -125,7 +151,7 @@ void BM_AddressLibraryLoad_Straightforward(benchmark::State& state) {
     const auto name = MappingName("straightforward");
     const std::size_t size = kEntries * sizeof(REL::database::Mapping);
     for (auto _ : state) {
-        std::ifstream in(file.path, std::ios::binary);
+        std::ifstream in(file.loadPath, std::ios::binary);
         ReadField<std::int32_t>(in);
         for (int i = 0; i < 4; ++i) {
             ReadField<std::int32_t>(in);
@@ -178,9 +204,12 @@ void BM_AddressLibraryLookup(benchmark::State& state) {
         ids.push_back(file.pairs[random() % file.pairs.size()].id);
     }
     std::size_t next = 0;
+    const std::uint64_t before = allocations.load(std::memory_order_relaxed);
     for (auto _ : state) {
         benchmark::DoNotOptimize(REL::IDDatabase::id2offset(ids[next++ & 4095]));
     }
+    state.counters["allocations"] =
+        static_cast<double>(allocations.load(std::memory_order_relaxed) - before);
 }
 
 BENCHMARK(BM_AddressLibraryLoad_Ours)->Unit(benchmark::kMillisecond)->MinTime(1.0);

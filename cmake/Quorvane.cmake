@@ -26,6 +26,8 @@ endfunction()
 # header-only, from a folder that holds nothing but their headers. toml++'s
 # internal asserts are off in every build, as in the release DLL: some fire on
 # malformed input (a "[.Theft]" header) that the parser then reports as an error.
+# The DLL opens its log by wide path (SPDLOG_WCHAR_FILENAMES): user folders may
+# hold characters outside the ANSI code page.
 add_library(quorvane_deps INTERFACE)
 if(WIN32)
     set(QUORVANE_THIRD_PARTY_INCLUDE "${CMAKE_BINARY_DIR}/third_party/include")
@@ -33,7 +35,7 @@ if(WIN32)
         file(COPY "/usr/include/${lib}" DESTINATION "${QUORVANE_THIRD_PARTY_INCLUDE}")
     endforeach()
     target_include_directories(quorvane_deps SYSTEM INTERFACE "${QUORVANE_THIRD_PARTY_INCLUDE}")
-    target_compile_definitions(quorvane_deps INTERFACE FMT_HEADER_ONLY SPDLOG_HEADER_ONLY SPDLOG_FMT_EXTERNAL
+    target_compile_definitions(quorvane_deps INTERFACE FMT_HEADER_ONLY SPDLOG_HEADER_ONLY SPDLOG_FMT_EXTERNAL SPDLOG_WCHAR_FILENAMES
         TOML_HEADER_ONLY=1 TOML_EXCEPTIONS=1 WIN32_LEAN_AND_MEAN NOMINMAX UNICODE _UNICODE)
 else()
     find_package(fmt REQUIRED)

@@ -249,6 +249,17 @@ std::vector<LibraryEntry> ArrangeForFile(const std::vector<LibraryEntry>& real, 
     filler(40, 0x40);
     filler(12, 0x88);
     filler(2000, 0x91);
+    // Pointer-aligned steps of their own, so the scaled codings are all used
+    // whatever alignment the real entries' offsets happen to have.
+    for (std::uint64_t k = 0; k < 4; ++k) {
+        const std::uint64_t id = 5'000'000 + k * 16;
+        filler(id, 0x1000 + k * 0x800);
+        filler(id + 1, 0x1008 + k * 0x800);
+        filler(id + 2, 0x100 + k * 0x8);
+        filler(id + 3, 0x7000 + k * 0x800);
+        filler(id + 4, 0x7008 + k * 0x800);
+        filler(id + 5, 0x10 + k * 0x8);
+    }
     for (std::size_t i = 0; i < shuffled.size(); ++i) {
         const LibraryEntry& e = shuffled[i];
         // Steps of each size and direction around the real entry.

@@ -166,6 +166,7 @@ class World::UIThread {
 };
 
 World::World() {
+    outer_ = current;
     current = this;
     uiObject_ = std::make_unique<RE::UI>();
     ui = uiObject_.get();
@@ -180,9 +181,9 @@ World::World() {
 World::~World() {
     uiThread_.reset();
     if (current == this) {
-        current = nullptr;
-        uiSingleton = nullptr;
-        playerSingleton = nullptr;
+        current = outer_;
+        uiSingleton = outer_ ? outer_->ui : nullptr;
+        playerSingleton = outer_ ? outer_->playerPointer : nullptr;
     }
 }
 

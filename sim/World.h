@@ -65,6 +65,8 @@ class World {
     World(const World&) = delete;
     World& operator=(const World&) = delete;
 
+    // The newest live world; a world made while another lives (a unit test's
+    // second game) hands the process back to the outer one when it goes.
     static World* Current();
 
     // The operations table that reaches this world (bind it with host::BindOperations).
@@ -220,6 +222,7 @@ class World {
     std::vector<std::string> menuQueries_;
     std::uint64_t keywordQueries_ = 0;
     std::function<void(const std::string&)> transcript_;
+    World* outer_ = nullptr;
 
     // The game's UI thread: menu events reach the sink here, one at a time,
     // while the caller waits, so every run sees them in the same order.

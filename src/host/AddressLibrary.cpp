@@ -400,25 +400,6 @@ Status DecodeEntries(istream_t& in, const header_t& header, Sink&& sink) {
     return std::nullopt;
 }
 
-// What the first pass learns about the IDs.
-struct IdSpread {
-    std::uint64_t lowest = ~std::uint64_t{0};
-    std::uint64_t highest = 0;
-    bool sorted = true;
-    std::uint64_t previousId = 0;
-    std::uint64_t previousOffset = 0;
-
-    void Note(std::uint32_t index, std::uint64_t id, std::uint64_t offset) {
-        if (index != 0) {
-            sorted &= previousId < id || (previousId == id && previousOffset <= offset);
-        }
-        previousId = id;
-        previousOffset = offset;
-        lowest = std::min(lowest, id);
-        highest = std::max(highest, id);
-    }
-};
-
 bool Before(const Mapping& a, const Mapping& b) { return a.id < b.id || (a.id == b.id && a.offset < b.offset); }
 
 void InsertionSort(Mapping* first, Mapping* last) {
@@ -441,48 +422,6 @@ unsigned BucketShift(std::uint64_t range, std::size_t count, std::size_t perBuck
         ++shift;
     }
     return shift;
-}
-
-// Sorts the `count` records that `out` holds (in any order) by placing them
-// once more, as `replay(emit)` hands them over again, into buckets by the
-// ID's distance from the lowest. Real IDs are dense, so a bucket is usually
-// one ID wide and needs no ordering at all; wider buckets and repeated IDs are
-// ordered on their own. The file's order (IDs rising from block to block)
-// keeps the writes close to sequential, and no second table-sized buffer is
-// needed: the table's own pages are the only large memory touched.
-template <class Replay>
-void PlaceInBuckets(Mapping* out, std::size_t count, const IdSpread& spread, Replay&& replay) {
-    const std::uint64_t range = spread.highest - spread.lowest;
-    const unsigned shift = BucketShift(range, count * 2, 1);
-    const std::size_t buckets = static_cast<std::size_t>(range >> shift) + 1;
-    // First the bucket sizes, then each bucket's end; filling from the end
-    // leaves each entry at its bucket's start.
-    std::vector<std::uint32_t> edges(buckets + 1, 0);
-    for (std::size_t i = 0; i < count; ++i) {
-        ++edges[static_cast<std::size_t>((out[i].id - spread.lowest) >> shift)];
-    }
-    std::uint32_t sum = 0;
-    for (auto& edge : edges) {
-        sum += edge;
-        edge = sum;
-    }
-    replay([&](std::uint64_t id, std::uint64_t offset) {
-        Mapping& slot = out[--edges[static_cast<std::size_t>((id - spread.lowest) >> shift)]];
-        slot.id = id;
-        slot.offset = offset;
-    });
-    for (std::size_t b = 0; b < buckets; ++b) {
-        Mapping* first = out + edges[b];
-        Mapping* last = out + edges[b + 1];
-        if (last - first < 2) {
-            continue;
-        }
-        if (last - first > 32) {
-            std::sort(first, last, Before);
-            continue;
-        }
-        InsertionSort(first, last);
-    }
 }
 
 // Sorts the `length` records of a window, whose IDs lie in [lowest, highest],
@@ -513,7 +452,7 @@ void SortWindow(const Mapping* records, std::size_t length, std::uint64_t lowest
     for (std::size_t i = 0; i < length; ++i) {
         sorted[slots[static_cast<std::size_t>(records[i].id - lowest)]++] = records[i];
     }
-    if (false && repeated) {
+    if (repeated) {
         InsertionSort(sorted, sorted + length);
     }
 }
@@ -568,7 +507,7 @@ private:
         }
         Mapping* const done = table_ + next_;
         Mapping* const reach = next_ > kWindow ? done - kWindow : table_;
-        if (false && reach != table_ && Before(window[0], *(reach - 1))) {
+        if (reach != table_ && Before(window[0], *(reach - 1))) {
             std::copy(window, window + filled_, done);
             gaveUp_ = true;
         } else {
@@ -597,18 +536,44 @@ private:
     std::vector<std::uint32_t> slots_;
 };
 
-// The general sort, for any order: bucket placement from a copy.
+// The general sort, for any order. From a copy, every record is placed into
+// a bucket by its ID's distance from the lowest: dense IDs give buckets one ID
+// wide that need no ordering; wider buckets and repeated IDs are ordered on
+// their own (by ID, then offset).
 void SortAnyOrder(Mapping* records, std::size_t count) {
-    IdSpread spread;
+    std::uint64_t lowest = ~std::uint64_t{0};
+    std::uint64_t highest = 0;
     for (std::size_t i = 0; i < count; ++i) {
-        spread.Note(static_cast<std::uint32_t>(i), records[i].id, records[i].offset);
+        lowest = std::min(lowest, records[i].id);
+        highest = std::max(highest, records[i].id);
     }
     const std::vector<Mapping> copy(records, records + count);
-    PlaceInBuckets(records, count, spread, [&](const auto& emit) {
-        for (const auto& record : copy) {
-            emit(record.id, record.offset);
+    const std::uint64_t range = highest - lowest;
+    const unsigned shift = BucketShift(range, count * 2, 1);
+    const std::size_t buckets = static_cast<std::size_t>(range >> shift) + 1;
+    // First the bucket sizes, then each bucket's end; filling from the end
+    // leaves each record at its bucket's start.
+    std::vector<std::uint32_t> edges(buckets + 1, 0);
+    for (const auto& record : copy) {
+        ++edges[static_cast<std::size_t>((record.id - lowest) >> shift)];
+    }
+    std::uint32_t sum = 0;
+    for (auto& edge : edges) {
+        sum += edge;
+        edge = sum;
+    }
+    for (const auto& record : copy) {
+        records[--edges[static_cast<std::size_t>((record.id - lowest) >> shift)]] = record;
+    }
+    for (std::size_t b = 0; b < buckets; ++b) {
+        Mapping* first = records + edges[b];
+        Mapping* last = records + edges[b + 1];
+        if (last - first > 32) {
+            std::sort(first, last, Before);
+        } else if (last - first > 1) {
+            InsertionSort(first, last);
         }
-    });
+    }
 }
 
 }  // namespace

@@ -22,7 +22,10 @@ std::shared_ptr<spdlog::logger> MakeLogger(const std::filesystem::path& path) {
     try {
         std::error_code ignored;
         std::filesystem::create_directories(path.parent_path(), ignored);
-        auto sink = std::make_shared<spdlog::sinks::basic_file_sink_mt>(path.string(), true);
+        // The path's own encoding: on Windows wide, so a Documents folder outside
+        // the ANSI code page still gets its log.
+        const spdlog::filename_t file = path.native();
+        auto sink = std::make_shared<spdlog::sinks::basic_file_sink_mt>(file, true);
         sink->set_pattern("[%D %T][%l](%s:%#) %v");
         return std::make_shared<spdlog::logger>("global log", std::move(sink));
     } catch (...) {

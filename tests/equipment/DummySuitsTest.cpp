@@ -46,6 +46,14 @@ class DummySuits : public StrippingWorld {
     RE::TESObjectREFR* npc = nullptr;
 };
 
+// No dummy suit of the data file: each test adds the few it has.
+class DummySuitsWithoutTheDataFile : public StrippingWorld {
+  protected:
+    std::string Script(const char* function, const char* keyword, RE::TESObjectREFR* who) {
+        return fmt::format("cgf \"zzQuorvane.{}\" \"{}\" \"{}\"", function, who->formID, keyword);
+    }
+};
+
 struct CombinationCase {
     std::vector<std::vector<std::string>> worn; // keywords of each worn armor
     std::int32_t code;
@@ -114,10 +122,11 @@ TEST_F(DummySuits, ShouldShowSpaceSuitFollowsTheScriptsAnswerUnlessOnlyASuitIsWo
             }
         }
         EXPECT_EQ(ShouldShowSpaceSuit(character), entry.expected);
+        // "Wearer(0x...)", the editor ID told apart from the earlier cases' wearers
         const std::string line =
-            fmt::format("ShouldShowSpaceSuit: Wearer(0x{:x}): isReadyCandidate={}, isReadyCorpse={}, "
+            fmt::format("ShouldShowSpaceSuit: {}: isReadyCandidate={}, isReadyCorpse={}, "
                         "ShouldShowSpaceSuitOK={}",
-                        character->formID, entry.readyCandidate, entry.readyCorpse, entry.shouldShow);
+                        world.Describe(character), entry.readyCandidate, entry.readyCorpse, entry.shouldShow);
         EXPECT_EQ(Logged(line), entry.logged);
     }
     EXPECT_FALSE(ShouldShowSpaceSuit(nullptr));
@@ -137,7 +146,7 @@ TEST_F(DummySuits, EquipDummysuitPutsTheSpacesuitOverTheClothes) {
         {false, true, {"Dummy_NormalAlt_Clothes"}},
         {std::nullopt, false, {"Dummy_Normal_Clothes"}},
     };
-    sim::World clock; // the process's Sleep advances its clock
+    sim::World& clock = world; // the process's Sleep advances its clock
     for (const DressCase& entry : cases) {
         game.ClearConsole();
         ShowSpaceSuitCache.clear();
@@ -159,19 +168,18 @@ TEST_F(DummySuits, EquipDummysuitPutsTheSpacesuitOverTheClothes) {
     EXPECT_TRUE(Logged("EquipDummysuit: finish: Npc"));
 }
 
-TEST_F(DummySuits, AMissingDummyIsReportedAndTheOtherIsStillPutOn) {
-    FakeGame bare; // a data file without the clothes dummy
-    bare.LoadPlayer(bare.Cell());
-    RE::TESObjectREFR* character = bare.Character("Npc", nullptr);
-    RE::TESObjectARMO* suit = bare.Armor("Dummy_Normal_Spacesuit", {"QVDontStripThis"});
+TEST_F(DummySuitsWithoutTheDataFile, AMissingDummyIsReportedAndTheOtherIsStillPutOn) {
+    // a data file without the clothes dummy
+    RE::TESObjectREFR* character = game.Character("Npc", nullptr);
+    RE::TESObjectARMO* suit = game.Armor("Dummy_Normal_Spacesuit", {"QVDontStripThis"});
     ShowSpaceSuitCache[character] = true;
     EquipDummysuit(character);
-    EXPECT_THAT(bare.console,
+    EXPECT_THAT(game.Console(),
                 ElementsAre(fmt::format("0x{:x}.EquipItem 0x{:x}", character->formID, suit->formID)));
     EXPECT_TRUE(Logged("armor(Dummy_Normal_Clothes) was not found."));
     EXPECT_TRUE(Logged("EquipDummysuit: finish: Npc"));
     EquipDummysuit(nullptr);
-    EXPECT_EQ(bare.console.size(), 1u);
+    EXPECT_EQ(game.Console().size(), 1u);
 }
 
 TEST_F(DummySuits, TheEffectIsPlayedWithTheSettingAsWritten) {
@@ -193,11 +201,12 @@ TEST_F(DummySuits, ToggleSwitchesTheLookAndBack) {
     EXPECT_TRUE(Logged("Debug:Npc AddKeyword:QVAltClothes"));
 
     // The same character as the game and the script leave it after those lines.
+    world.Boundary(false);
     game.ClearConsole();
-    RE::TESObjectREFR* toggled = game.Character("Npc", room);
-    game.Give(toggled, suits.at("Dummy_Toggle_Spacesuit"));
-    game.Tag(toggled, "QVAltClothes");
-    game.Tag(toggled, "QVCorpseFrozen");
+    RE::TESObjectREFR* toggled = npc;
+    ASSERT_TRUE(world.Equipped(toggled, suits.at("Dummy_Toggle_Spacesuit")));
+    ASSERT_TRUE(world.RefHasKeyword(toggled, "QVAltClothes"));
+    ASSERT_TRUE(world.RefHasKeyword(toggled, "QVCorpseFrozen"));
     ToggleBodyRoute(toggled);
     EXPECT_THAT(game.Console(), ElementsAre(Equip("Dummy_CorpseFrozenAlt_Spacesuit", toggled),
                                           Script("QVRemoveKeywordFromSFSE", "QVAltClothes", toggled),
@@ -216,29 +225,28 @@ TEST_F(DummySuits, ToggleKeepsEveryLookWordOfTheSuitAndPrefersFrozenOnTheWayBack
     EXPECT_EQ(GetDummySuitForLook({"QVAltClothes"}, true), suits.at("Dummy_NormalAlt_Spacesuit"));
 }
 
-TEST_F(DummySuits, AMissingSuitIsReportedAndTheLookKeywordsStillChange) {
-    FakeGame bare; // a data file without the spacesuit toggle and the dusty corpse suits
-    bare.LoadPlayer(bare.Cell());
+TEST_F(DummySuitsWithoutTheDataFile, AMissingSuitIsReportedAndTheLookKeywordsStillChange) {
+    // a data file without the spacesuit toggle and the dusty corpse suits
     for (const char* keyword : {"QVAltClothes", "QVCorpseFrozen", "QVCorpseDusty"}) {
-        bare.Keyword(keyword);
+        game.Keyword(keyword);
     }
-    RE::TESObjectREFR* stripped = bare.Character("Stripped", nullptr);
-    bare.Give(stripped,
-              bare.Armor("Dummy_NormalAlt_Spacesuit", {"QVDontStripThis", "ArmorTypeSpacesuitBody"}));
-    RE::TESObjectREFR* toggled = bare.Character("Toggled", nullptr);
-    bare.Give(toggled,
-              bare.Armor("Dummy_Toggle_Clothes", {"QVThisIsForToggle", "ArmorTypeApparelOrNakedBody"}));
-    bare.Tag(toggled, "QVAltClothes");
-    bare.Tag(toggled, "QVCorpseDusty");
+    RE::TESObjectREFR* stripped = game.Character("Stripped", nullptr);
+    game.Give(stripped,
+              game.Armor("Dummy_NormalAlt_Spacesuit", {"QVDontStripThis", "ArmorTypeSpacesuitBody"}));
+    RE::TESObjectREFR* toggled = game.Character("Toggled", nullptr);
+    game.Give(toggled,
+              game.Armor("Dummy_Toggle_Clothes", {"QVThisIsForToggle", "ArmorTypeApparelOrNakedBody"}));
+    game.Tag(toggled, "QVAltClothes");
+    game.Tag(toggled, "QVCorpseDusty");
 
     ToggleBodyRoute(stripped);
-    EXPECT_THAT(bare.console, ElementsAre(Script("QVAddKeywordFromSFSE", "QVAltClothes", stripped)));
+    EXPECT_THAT(game.Console(), ElementsAre(Script("QVAddKeywordFromSFSE", "QVAltClothes", stripped)));
     EXPECT_TRUE(Logged("armor(Dummy_Toggle_Spacesuit) was not found."));
     EXPECT_TRUE(Logged("EquipToggleSuit: finish: Stripped"));
 
-    bare.console.clear();
+    game.ClearConsole();
     ToggleBodyRoute(toggled);
-    EXPECT_THAT(bare.console, ElementsAre(Script("QVRemoveKeywordFromSFSE", "QVAltClothes", toggled),
+    EXPECT_THAT(game.Console(), ElementsAre(Script("QVRemoveKeywordFromSFSE", "QVAltClothes", toggled),
                                           Script("QVRemoveKeywordFromSFSE", "QVCorpseDusty", toggled)));
     EXPECT_TRUE(Logged("armor(Dummy_CorpseDustyAlt_Clothes) was not found."));
 }

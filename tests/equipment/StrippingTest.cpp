@@ -86,12 +86,13 @@ TEST_F(Stripping, StealEquipArmorsMovesWornArmorToThePlayer) {
 
     // Per armor the three commands come together and in this order; the armors' order is the map's.
     const std::string from = Hex(body) + ".";
-    ASSERT_EQ(game.Console().size(), 6u);
+    const std::vector<std::string> console = game.Console();
+    ASSERT_EQ(console.size(), 6u);
     for (const auto& [armor, count] : {std::pair{crowd, 1}, std::pair{helmet, 2}}) {
         const auto first =
-            std::find(game.Console().begin(), game.Console().end(), from + "UnequipItem " + Hex(armor));
-        ASSERT_NE(first, game.Console().end());
-        ASSERT_LE(first + 3, game.Console().end());
+            std::find(console.begin(), console.end(), from + "UnequipItem " + Hex(armor));
+        ASSERT_NE(first, console.end());
+        ASSERT_LE(first + 3, console.end());
         EXPECT_EQ(first[1], "0x14.additem " + Hex(armor) + " 1");
         EXPECT_EQ(first[2], from + "RemoveItem " + Hex(armor) + " " + std::to_string(count));
     }

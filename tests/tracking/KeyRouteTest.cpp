@@ -1,5 +1,5 @@
 #include "Utility/Log.h"
-#include "World.h"
+#include "BoundWorld.h"
 #include "tracking/StrippingWorld.h"
 
 #include <gmock/gmock.h>
@@ -18,13 +18,19 @@ class KeyRoute : public StrippingWorld {
   protected:
     void SetUp() override {
         StrippingWorld::SetUp();
+        dummy = Furnish(game);
+        RefreshPlayerRef();
+    }
+    // The route's keywords and the data file's dummy suits; gives the clothes dummy.
+    static RE::TESObjectARMO* Furnish(StrippingGame& into) {
         for (const char* keyword : {"QVCandidateCheckReady", "QVConditionOK", "QVConditionNG", "QVIAMSpeaker",
                                     "QVConditionShouldShowSuit", "QVCorpseCheckReady", "QVStateLooted"}) {
-            game.Keyword(keyword);
+            into.Keyword(keyword);
         }
-        dummy = game.Armor("Dummy_Normal_Clothes", {"QVDontStripThis", "ArmorTypeApparelOrNakedBody"});
-        game.Armor("Dummy_Normal_Spacesuit", {"QVDontStripThis", "ArmorTypeSpacesuitBody"});
-        RefreshPlayerRef();
+        RE::TESObjectARMO* clothes =
+            into.Armor("Dummy_Normal_Clothes", {"QVDontStripThis", "ArmorTypeApparelOrNakedBody"});
+        into.Armor("Dummy_Normal_Spacesuit", {"QVDontStripThis", "ArmorTypeSpacesuitBody"});
+        return clothes;
     }
     RE::TESObjectREFR* Dressed(const std::string& name) {
         RE::TESObjectREFR* character = game.Character(name, room);
@@ -274,19 +280,8 @@ TEST_F(KeyRoute, WithTheKeyOffNothingRunsAndTheCooldownStays) {
     EXPECT_THAT(log.Lines(), IsEmpty());
 }
 
-// The simulated game answers the keyboard, the menus and the clock; the rest is the small fake.
-class KeyRouteInTheWorld : public KeyRoute {
-  protected:
-    void SetUp() override {
-        KeyRoute::SetUp();
-        host::OperationTable table = host::Operations();
-        table.GetUISingleton = world.Operations().GetUISingleton;
-        table.IsMenuOpen = world.Operations().IsMenuOpen;
-        host::BindOperations(table);
-    }
-
-    sim::World world;
-};
+// The keyboard, the menus and the clock of the same simulated game.
+class KeyRouteInTheWorld : public KeyRoute {};
 
 struct StrippingFrameCase {
     const char* what;
@@ -376,45 +371,55 @@ struct GatedLine {
 };
 
 TEST_F(KeyRoute, EveryLineOfAStripGoesThroughItsOwnGate) {
-    RE::TESObjectREFR* npc = game.Character("Npc", room);
-    RE::TESObjectARMO* jacket = Clothes("Jacket");
-    game.Give(npc, jacket);
-    RE::TESObjectREFR* body = game.Character("Body", room);
-    game.Give(body, Clothes("Coat"));
-    game.Kill(body);
-    RE::TESObjectREFR* dancer = game.Character("Dancer", room);
-    game.Give(dancer,
-              game.Armor("Dummy_NormalAlt_Clothes", {"QVDontStripThis", "ArmorTypeApparelOrNakedBody"}));
-    game.Keyword("QVAltClothes");
-    const std::string npcHex = fmt::format("0x{:x}", npc->formID);
-    const std::vector<GatedLine> lines{
-        {"GetArmorClothCombination: result:2, clothOn:true, suitOn:false", 1},
-        {"ShouldShowSpaceSuit: Npc(" + npcHex +
-             "): isReadyCandidate=true, isReadyCorpse=false, "
-             "ShouldShowSpaceSuitOK=false",
-         0},
-        {"in ProcessByKey:", 0},
-        {"KeytappedMap:", 0},
-        {"\tNpc(" + npcHex + ")", 0},
-        {"Debug: in KeyPressed", 0},
-        {"DropEquipItems: start: " + npcHex + ":Npc", 1},
-        {fmt::format("  Equipped:0x{:x}: Jacket", jacket->formID), 1},
-        {"EquipDummysuit: start: Npc", 1},
-        {"StealEquipArmors: start", 1},
-        {fmt::format("SetStage: member:Body(0x{:x}) from:1 to:4: debugMsg:ProcessByKey", body->formID), 0},
-        {fmt::format("ToggleArmorsByKey: member:Dancer(0x{:x})", dancer->formID), 0},
-        {"ToggleBodyRoute: Dancer has DummySuit", 1},
-        {"EquipToggleSuit: start: Dancer", 1},
-        {"armor(Dummy_Toggle_Clothes) was not found.", 2},
-        {"Debug:Dancer AddKeyword:QVAltClothes", 0},
-    };
+    // Each level strips the same characters as they were before any strip: the
+    // first strip changes the world (the jacket dropped, the coat taken), so
+    // every level plays in a game of its own.
     for (std::int32_t level = 0; level <= 3; ++level) {
+        sim::BoundWorld levelWorld;
+        StrippingGame levelGame{*levelWorld};
+        levelGame.LoadPlayer(levelGame.Cell());
+        RE::TESObjectCELL* levelRoom = levelGame.Player()->parentCell;
+        Furnish(levelGame);
+
+        RE::TESObjectREFR* npc = levelGame.Character("Npc", levelRoom);
+        RE::TESObjectARMO* jacket = levelGame.Armor("Jacket", {"ArmorTypeApparelOrNakedBody"});
+        levelGame.Give(npc, jacket);
+        RE::TESObjectREFR* body = levelGame.Character("Body", levelRoom);
+        levelGame.Give(body, levelGame.Armor("Coat", {"ArmorTypeApparelOrNakedBody"}));
+        levelGame.Kill(body);
+        RE::TESObjectREFR* dancer = levelGame.Character("Dancer", levelRoom);
+        levelGame.Give(dancer, levelGame.Armor("Dummy_NormalAlt_Clothes",
+                                               {"QVDontStripThis", "ArmorTypeApparelOrNakedBody"}));
+        levelGame.Keyword("QVAltClothes");
+        const std::string npcHex = fmt::format("0x{:x}", npc->formID);
+        const std::vector<GatedLine> lines{
+            {"GetArmorClothCombination: result:2, clothOn:true, suitOn:false", 1},
+            {"ShouldShowSpaceSuit: Npc(" + npcHex +
+                 "): isReadyCandidate=true, isReadyCorpse=false, "
+                 "ShouldShowSpaceSuitOK=false",
+             0},
+            {"in ProcessByKey:", 0},
+            {"KeytappedMap:", 0},
+            {"\tNpc(" + npcHex + ")", 0},
+            {"Debug: in KeyPressed", 0},
+            {"DropEquipItems: start: " + npcHex + ":Npc", 1},
+            {fmt::format("  Equipped:0x{:x}: Jacket", jacket->formID), 1},
+            {"EquipDummysuit: start: Npc", 1},
+            {"StealEquipArmors: start", 1},
+            {fmt::format("SetStage: member:Body(0x{:x}) from:1 to:4: debugMsg:ProcessByKey", body->formID), 0},
+            {fmt::format("ToggleArmorsByKey: member:Dancer(0x{:x})", dancer->formID), 0},
+            {"ToggleBodyRoute: Dancer has DummySuit", 1},
+            {"EquipToggleSuit: start: Dancer", 1},
+            {"armor(Dummy_Toggle_Clothes) was not found.", 2},
+            {"Debug:Dancer AddKeyword:QVAltClothes", 0},
+        };
+
         ForgetEveryCharacter();
         RefreshPlayerRef();
         PluginLogLevel.store(level);
         log.Clear();
-        game.Tag(npc, "QVCandidateCheckReady");
-        game.Tag(npc, "QVConditionOK");
+        levelGame.Tag(npc, "QVCandidateCheckReady");
+        levelGame.Tag(npc, "QVConditionOK");
         CandidateMap[npc] = true;
         CollectCheckedCandidates(false);
         ProcessByKey(false);
@@ -425,6 +430,7 @@ TEST_F(KeyRoute, EveryLineOfAStripGoesThroughItsOwnGate) {
             EXPECT_EQ(Logged(gated.line), level <= gated.highestLevel)
                 << "level " << level << ": " << gated.line;
         }
+        ForgetEveryCharacter(); // the level's characters go with its game
     }
 }
 

@@ -54,11 +54,12 @@ TEST_F(NearbyScan, OnlyValidCharactersOfThePlayersCellAreFound) {
 }
 
 TEST_F(NearbyScan, NoPlayerOrNoCellGivesNobody) {
-    FakeGame empty; // a game with no player loaded yet
+    world.SetPlayerPresent(false); // a game with no player loaded yet
     EXPECT_THAT(GetTargetBodies(), IsEmpty());
     EXPECT_TRUE(Logged("ERROR: can't get player ref"));
 
-    empty.LoadPlayer(nullptr);
+    world.SetPlayerPresent(true);
+    game.LoadPlayer(nullptr);
     EXPECT_THAT(GetTargetBodies(), IsEmpty());
     EXPECT_TRUE(Logged("ERROR: can't get parentCell"));
 }
