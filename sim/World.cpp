@@ -330,6 +330,19 @@ void World::InstallDataFile() {
     nextBuiltIn_ = id;
 }
 
+bool World::Playable(const RE::TESForm* form) const {
+    std::lock_guard lock(mutex_);
+    const FormRecord* record = Record(form);
+    return record && record->playable;
+}
+
+void World::SetPlayable(RE::TESForm* form, bool playable) {
+    std::lock_guard lock(mutex_);
+    if (FormRecord* record = Record(form)) {
+        record->playable = playable;
+    }
+}
+
 RE::TESForm* World::FindForm(const std::string& editorID) const {
     std::lock_guard lock(mutex_);
     const auto it = byEditorID_.find(editorID);

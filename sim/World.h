@@ -84,6 +84,9 @@ class World {
     void InstallDataFile();
     void InstallGameKeywords();
 
+    // The playable flag the form's virtual functions read and write.
+    bool Playable(const RE::TESForm* form) const;
+    void SetPlayable(RE::TESForm* form, bool playable);
     RE::TESForm* FindForm(const std::string& editorID) const;
     RE::TESForm* FindForm(RE::FormID formID) const;
     RE::BGSKeyword* KeywordNamed(const std::string& editorID); // created when missing

@@ -17,8 +17,7 @@ class MenuWorld {
         }
         world_->SetPlayerPresent(loaded);
     }
-    // Straight into the open set: a menu test asks about menus, it does not
-    // want the sink to hear of them.
+    // No sink is registered in a menu test, so opening only changes the answers.
     void Open(std::initializer_list<const char*> menus) {
         for (const char* menu : menus) {
             world_->OpenMenu(menu);

@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <ostream>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -11,7 +12,7 @@
 #include "config/LogCapture.h"
 #include "config/SettingsState.h"
 #include "pickpocket/PickpocketRoute.h"
-#include "pickpocket/PickpocketWorld.h"
+#include "pickpocket/PickpocketGame.h"
 #include "tracking/NearbyScan.h"
 #include "tracking/StageModel.h"
 
@@ -39,7 +40,7 @@ protected:
         PickpocketTargetList.clear();
         ResolvedPickpocketTypes.clear();
         PlayerRef = nullptr;
-        world.AddPickpocketDummies();
+        world.AddPickpocketDummies(LeftOutDummies());
         world.SetTheftRank(4);
         npc = world.Character("Guard");
         cloth = world.Armor("Shirt", "ArmorTypeApparelOrNakedBody");
@@ -54,7 +55,11 @@ protected:
         ResolvedPickpocketTypes.clear();
         PlayerRef = nullptr;
         EXPECT_EQ(world.OpenLocks(), 0);
+        world.World().Boundary(false); // the game's own checks: game strings released, locks given back
+        EXPECT_THAT(world.World().Violations(), IsEmpty());
     }
+    // The data file's pickpocket dummies this test's game lacks.
+    virtual std::set<std::string> LeftOutDummies() const { return {}; }
 
     void SetLevels(int cloth, int hat, int suit, int helmet, int pack) {
         IntSettings("Theft")["PickpocketLevelCloth"] = cloth;
@@ -71,7 +76,7 @@ protected:
         return std::find(lines.begin(), lines.end(), line) != lines.end();
     }
 
-    PickpocketWorld world;
+    PickpocketGame world;
     LogCapture log;
     RE::TESObjectREFR* npc = nullptr;
     RE::TESObjectARMO* cloth = nullptr;
@@ -240,7 +245,8 @@ TEST_P(LateKeywordRemoval, OneStolenDummyMovesOneArmorPerMenuSession) {
     PickpocketTargetList[npc] = true;
     const std::string steal = "cgf \"zzQuorvane.StealItemFromOtherInventory\"";
     const auto steals = [&] {
-        return std::count_if(world.Lines().begin(), world.Lines().end(),
+        const std::vector<std::string> lines = world.Lines();
+        return std::count_if(lines.begin(), lines.end(),
                              [&](const std::string& line) { return line.rfind(steal, 0) == 0; });
     };
 
@@ -283,8 +289,13 @@ TEST_F(PickpocketRoute, StolenDummyWithoutStrippableArmorOnlyDropsTheKeyword) {
                 ElementsAre(RemoveKeyword(npc, "QVPickpocketCloth"), AddKeyword(npc, "QVPickpocketDone")));
 }
 
-TEST_F(PickpocketRoute, MissingDummyFormStillMovesTheArmor) {
-    world.Forget("Dummy_Hat_for_PickPocket");
+// A data file left out the hat's dummy: the game does not know it.
+class PickpocketRouteWithoutTheHatDummy : public PickpocketRoute {
+  protected:
+    std::set<std::string> LeftOutDummies() const override { return {"Dummy_Hat_for_PickPocket"}; }
+};
+
+TEST_F(PickpocketRouteWithoutTheHatDummy, MissingDummyFormStillMovesTheArmor) {
     world.Wear(npc, hat);
     world.Tag(npc, "QVPickpocketHat");
 

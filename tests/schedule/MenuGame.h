@@ -1,10 +1,18 @@
 #pragma once
-// Just enough of the game for the scheduling concerns: a UI with open menus and
-// a registered sink, a player that exists or not, forms found by editor ID
-// (keywords and the data-file marker), keywords on references, and a console
-// that records every line. Every entry locks, because the UI thread (the sink)
-// and the worker ask the game at the same time, as they do in the real one.
-// Binds the operations table on construction and puts the previous one back.
+// A small game for the scheduling concerns, kept beside the simulated game
+// (sim::World) for two reasons the sim should not take on:
+//  - the ThreadSanitizer stress (tests/handover) builds the core with its own
+//    sanitizer and so cannot link the sim, which is built with the preset's;
+//    every entry here locks, because the UI thread (the sink) and the worker ask
+//    the game at the same time, as they do in the real one;
+//  - opening a menu here only changes what IsMenuOpen answers: the tests hand
+//    each menu event to the sink themselves, on the test's thread, where the sim
+//    would deliver it on its own UI thread as soon as the menu opens.
+// It holds a UI with open menus and the menu queries asked, a player that
+// exists or not, forms found by editor ID (keywords and the data-file marker),
+// references by form ID, game strings counted, and a console that records
+// every line. Binds the operations table on construction and puts the
+// previous one back. Tests that need no more than the game itself use the sim.
 
 #include "host/Operations.h"
 
@@ -14,12 +22,11 @@
 #include <set>
 #include <string>
 #include <unordered_map>
-#include <utility>
 #include <vector>
 
 class MenuGame {
   public:
-    MenuGame() : previous_(host::Operations()) {
+    MenuGame() : previous_(host::Operations()), outer_(Current()) {
         Current() = this;
         host::OperationTable table;
         table.ExecuteConsoleCommand = &Execute;
@@ -43,7 +50,7 @@ class MenuGame {
     }
     ~MenuGame() {
         host::BindOperations(previous_);
-        Current() = nullptr;
+        Current() = outer_; // a test's second game hands back to the first
     }
     MenuGame(const MenuGame&) = delete;
     MenuGame& operator=(const MenuGame&) = delete;
@@ -57,7 +64,6 @@ class MenuGame {
         std::lock_guard lock(mutex_);
         playerPointer_ = present ? &player_ : nullptr;
     }
-    void SetUI(bool exists) { uiPointer_ = exists ? &ui_ : nullptr; }
     void Open(const std::string& menu) {
         std::lock_guard lock(mutex_);
         open_.insert(menu);
@@ -86,10 +92,6 @@ class MenuGame {
         Name(&form, editorID);
         return &form;
     }
-    void Tag(RE::TESObjectREFR* reference, RE::BGSKeyword* keyword) {
-        std::lock_guard lock(mutex_);
-        tags_.insert({reference, keyword});
-    }
     RE::TESObjectREFR* NewReference(RE::FormID formID) {
         std::lock_guard lock(mutex_);
         RE::TESObjectREFR& reference = references_.emplace_back();
@@ -111,16 +113,10 @@ class MenuGame {
         std::lock_guard lock(mutex_);
         return queries_;
     }
-    int KeywordQueries() const {
-        std::lock_guard lock(mutex_);
-        return keywordQueries_;
-    }
     int StringsOutstanding() const {
         std::lock_guard lock(mutex_);
         return made_ - released_;
     }
-    std::pair<void*, void*> Registration() const { return {source_, sink_}; }
-    RE::UI* UIObject() { return &ui_; }
 
   private:
     static MenuGame*& Current() {
@@ -165,15 +161,9 @@ class MenuGame {
         Current()->queries_.push_back(text);
         return Current()->open_.contains(text);
     }
-    static void Register(void* source, void* sink) {
-        Current()->source_ = source;
-        Current()->sink_ = sink;
-    }
-    static bool HasKeywordOn(RE::TESObjectREFR* reference, RE::BGSKeyword* keyword) {
-        std::lock_guard lock(Current()->mutex_);
-        ++Current()->keywordQueries_;
-        return Current()->tags_.contains({reference, keyword});
-    }
+    // The tests hand events to the sink themselves; no reference carries a keyword.
+    static void Register(void*, void*) {}
+    static bool HasKeywordOn(RE::TESObjectREFR*, RE::BGSKeyword*) { return false; }
     static void Lock(RE::BSReadWriteLock*) {}
     static void Unlock(RE::BSReadWriteLock*) {}
     static bool IsEquippedOn(RE::TESObjectREFR*, RE::TESForm*) { return false; }
@@ -192,6 +182,7 @@ class MenuGame {
                                             &BoundOf,    &PlayableOf, &SetPlayableOf};
 
     host::OperationTable previous_;
+    MenuGame* outer_;
     mutable std::mutex mutex_;
     RE::UI ui_{};
     RE::UI* uiPointer_ = nullptr;
@@ -206,11 +197,7 @@ class MenuGame {
     std::deque<RE::TESObjectREFR> references_;
     std::unordered_map<const RE::TESForm*, std::string> names_;
     std::unordered_map<std::string, RE::TESForm*> byEditorID_;
-    std::set<std::pair<RE::TESObjectREFR*, RE::BGSKeyword*>> tags_;
-    void* source_ = nullptr;
-    void* sink_ = nullptr;
     int made_ = 0;
     int released_ = 0;
-    int keywordQueries_ = 0;
     RE::FormID nextFormID_ = 0x800001;
 };

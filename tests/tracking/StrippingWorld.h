@@ -19,6 +19,7 @@
 #include "tracking/StageModel.h"
 #include "vocabulary/Keywords.h"
 
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 #include <string>
 #include <unordered_map>
@@ -44,13 +45,13 @@ class StrippingGame {
     // A character in the cell (in none when cell is null); not human is another race.
     RE::TESObjectREFR* Character(const std::string& editorID, RE::TESObjectCELL* cell, RE::NiPoint3 position = {},
                                  bool human = true) {
-        sim::CharacterSpec spec;
-        spec.editorID = Unique(editorID);
-        spec.cell = cell;
-        spec.position = position;
-        spec.race = human ? "human" : "other";
-        spec.present = cell != nullptr;
-        return world_.AddCharacter(spec);
+        sim::CharacterSpec wanted;
+        wanted.editorID = Unique(editorID);
+        wanted.cell = cell;
+        wanted.position = position;
+        wanted.race = human ? "human" : "other";
+        wanted.present = cell != nullptr;
+        return world_.AddCharacter(wanted);
     }
 
     RE::TESObjectREFR* Player() { return world_.Player(); }
@@ -113,6 +114,8 @@ class StrippingWorld : public ::testing::Test {
         ForgetEveryCharacter();
         ResetSettingsToDefaults();
         EXPECT_EQ(world.LocksHeld(), 0u) << "a walk never unlocked";
+        world.Boundary(false); // the game's own checks: game strings released, locks given back
+        EXPECT_THAT(world.Violations(), ::testing::IsEmpty());
     }
 
     // A data-file armor of a body type.

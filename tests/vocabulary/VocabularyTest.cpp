@@ -1,11 +1,11 @@
+#include "BoundWorld.h"
 #include "Utility/Log.h"
 #include "config/LogCapture.h"
-#include "schedule/MenuGame.h"
 #include "vocabulary/ArmorTypes.h"
 #include "vocabulary/DataFileCheck.h"
 #include "vocabulary/Keywords.h"
 
-#include <deque>
+#include <fmt/format.h>
 #include <gtest/gtest.h>
 #include <string>
 #include <unordered_map>
@@ -66,27 +66,34 @@ class Vocabulary : public ::testing::Test {
 
     // An armor whose keyword component holds keywords of these editor IDs.
     RE::TESObjectARMO* Armor(const std::vector<std::string>& keywordIDs) {
-        Parts& parts = armors_.emplace_back();
-        for (const std::string& id : keywordIDs) {
-            parts.keywords.push_back(game_.AddKeyword(id));
+        return world_->AddArmor("VocabularyArmor" + std::to_string(++armors_), keywordIDs);
+    }
+    // A character of this form ID; the player's ID is the player.
+    RE::TESObjectREFR* Reference(RE::FormID formID) {
+        if (formID == RE::kPlayerFormID) {
+            return world_->CreatePlayer(world_->AddCell("VocabularyRoom"));
         }
-        parts.form.keywords = parts.keywords.data();
-        parts.form.keywordCount = static_cast<std::uint32_t>(parts.keywords.size());
-        parts.armor.formType = RE::FormType::kArmor;
-        parts.armor.keywordForm = &parts.form;
-        return &parts.armor;
+        sim::CharacterSpec wanted;
+        wanted.editorID = fmt::format("Character{:x}", formID);
+        wanted.formID = formID;
+        return world_->AddCharacter(wanted);
+    }
+    // The console lines since the last ClearConsole.
+    std::vector<std::string> Console() const {
+        const std::vector<std::string> lines = world_->ConsoleLines();
+        return std::vector<std::string>(lines.begin() + static_cast<std::ptrdiff_t>(consoleMark_), lines.end());
+    }
+    void ClearConsole() { consoleMark_ = world_->ConsoleLines().size(); }
+    std::int64_t StringsOutstanding() const {
+        return static_cast<std::int64_t>(world_->GameStringsMade() - world_->GameStringsReleased());
     }
 
-    MenuGame game_;
+    mutable sim::BoundWorld world_;
     LogCapture log_;
 
   private:
-    struct Parts {
-        std::vector<RE::BGSKeyword*> keywords;
-        RE::BGSKeywordForm form{};
-        RE::TESObjectARMO armor{};
-    };
-    std::deque<Parts> armors_;
+    int armors_ = 0;
+    std::size_t consoleMark_ = 0;
     std::unordered_map<std::string, RE::BGSKeyword*> savedMap_;
     std::int32_t savedLevel_ = 0;
 };
@@ -111,14 +118,14 @@ TEST_F(Vocabulary, MapBuildWithoutDataFileLogsEveryMissingKeywordEachTime) {
     log_.Clear();
     MakeKeywordMapIfNeeded();
     EXPECT_EQ(log_.Lines(), expected);
-    EXPECT_EQ(game_.StringsOutstanding(), 0);
+    EXPECT_EQ(StringsOutstanding(), 0);
 }
 
 TEST_F(Vocabulary, MapHoldsOnlyListedKeywordsTheGameKnowsAndIsFinalOnceFilled) {
-    RE::BGSKeyword* looted = game_.AddKeyword("QVStateLooted");
-    RE::BGSKeyword* speaker = game_.AddKeyword("QVIAMSpeaker");
-    game_.AddKeyword("QVForPickpocket");                    // not in the list
-    game_.AddForm("QVDontStripThis", RE::FormType::kArmor); // not a keyword form
+    RE::BGSKeyword* looted = world_->AddKeyword("QVStateLooted");
+    RE::BGSKeyword* speaker = world_->AddKeyword("QVIAMSpeaker");
+    world_->AddKeyword("QVForPickpocket");                    // not in the list
+    world_->AddArmor("QVDontStripThis", {}); // not a keyword form
 
     MakeKeywordMapIfNeeded();
     EXPECT_EQ(KeywordMap.size(), 2u);
@@ -127,7 +134,7 @@ TEST_F(Vocabulary, MapHoldsOnlyListedKeywordsTheGameKnowsAndIsFinalOnceFilled) {
     EXPECT_EQ(FindMappedKeyword("QVForPickpocket"), nullptr);
     EXPECT_EQ(FindMappedKeyword("QVDontStripThis"), nullptr);
 
-    game_.AddKeyword("QVConditionOK");
+    world_->AddKeyword("QVConditionOK");
     log_.Clear();
     MakeKeywordMapIfNeeded();
     EXPECT_EQ(log_.Lines(), std::vector<std::string>{"MakeKeywordMapIfNeeded: start: KeywordMap:2"});
@@ -135,19 +142,19 @@ TEST_F(Vocabulary, MapHoldsOnlyListedKeywordsTheGameKnowsAndIsFinalOnceFilled) {
 }
 
 TEST_F(Vocabulary, KeywordTestByNameAsksTheGameOnlyForMappedKeywords) {
-    RE::TESObjectREFR* npc = game_.NewReference(0x100001);
-    RE::BGSKeyword* ok = game_.AddKeyword("QVConditionOK");
-    RE::BGSKeyword* unlisted = game_.AddKeyword("QVForPickpocket");
-    game_.Tag(npc, ok);
-    game_.Tag(npc, unlisted);
+    RE::TESObjectREFR* npc = Reference(0x100001);
+    RE::BGSKeyword* ok = world_->AddKeyword("QVConditionOK");
+    RE::BGSKeyword* unlisted = world_->AddKeyword("QVForPickpocket");
+    world_->AddRefKeyword(npc, ok);
+    world_->AddRefKeyword(npc, unlisted);
 
     EXPECT_FALSE(HasMappedKeyword(npc, "QVConditionOK")) << "before the first loading screen";
-    EXPECT_EQ(game_.KeywordQueries(), 0);
+    EXPECT_EQ(world_->KeywordQueries(), 0u);
 
     MakeKeywordMapIfNeeded();
     EXPECT_TRUE(HasMappedKeyword(npc, "QVConditionOK"));
     EXPECT_FALSE(HasMappedKeyword(npc, "QVConditionNG"));
-    EXPECT_EQ(game_.KeywordQueries(), 1) << "an unmapped keyword is answered without the game";
+    EXPECT_EQ(world_->KeywordQueries(), 1u) << "an unmapped keyword is answered without the game";
     EXPECT_FALSE(HasMappedKeyword(npc, "QVForPickpocket"));
     EXPECT_FALSE(HasMappedKeyword(npc, "qvconditionok")) << "editor IDs are case-sensitive here";
     EXPECT_EQ(KeywordMap.size(), 1u) << "a lookup never inserts";
@@ -168,17 +175,17 @@ TEST_F(Vocabulary, KeywordScriptCallsWriteTheFormIDInDecimal) {
          R"(cgf "zzQuorvane.QVAddKeywordFromSFSE" "1048577" "NotAKeywordAtAll")"},
     };
     for (const Case& c : cases) {
-        game_.ClearConsole();
-        RE::TESObjectREFR* reference = game_.NewReference(c.formID);
+        ClearConsole();
+        RE::TESObjectREFR* reference = Reference(c.formID);
         c.add ? QVAddKeywordFromSFSE(reference, c.keyword) : QVRemoveKeywordFromSFSE(reference, c.keyword);
-        EXPECT_EQ(game_.Console(), std::vector<std::string>{c.line});
+        EXPECT_EQ(Console(), std::vector<std::string>{c.line});
     }
 }
 
 TEST_F(Vocabulary, KeywordScriptCallsWithoutCharacterSendNothing) {
     QVAddKeywordFromSFSE(nullptr, "QVStateLooted");
     QVRemoveKeywordFromSFSE(nullptr, "QVStateLooted");
-    EXPECT_TRUE(game_.Console().empty());
+    EXPECT_TRUE(Console().empty());
 }
 
 TEST_F(Vocabulary, ArmorTypeComesFromTheFirstMatchingGameKeyword) {
@@ -222,18 +229,18 @@ TEST_F(Vocabulary, TypeNamesAndPickpocketDummyTablesMirrorEachOther) {
 TEST_F(Vocabulary, DataFileCheckShowsTheMessageBoxOnlyWithoutTheMarker) {
     CheckCompanionDataFile();
     EXPECT_EQ(
-        game_.Console(),
+        Console(),
         std::vector<std::string>{
             R"(cgf "debug.messagebox" "ERROR::There is an error about the Quorvane._ Quorvane.esm cannot be )"
             R"(found._ Perhaps you have failed to install the Plugin.txt Enabler or have made a mistake in its )"
             R"(configuration._ Please review the Plugin.txt Enabler and its settings.")"});
-    EXPECT_EQ(game_.StringsOutstanding(), 0);
+    EXPECT_EQ(StringsOutstanding(), 0);
 
-    game_.ClearConsole();
+    ClearConsole();
     log_.Clear();
-    game_.AddForm("QVHasDummySuit", RE::FormType::kMisc); // any form type counts
+    world_->AddMisc("QVHasDummySuit"); // any form type counts
     CheckCompanionDataFile();
-    EXPECT_TRUE(game_.Console().empty());
+    EXPECT_TRUE(Console().empty());
     EXPECT_TRUE(log_.Lines().empty());
 }
 
