@@ -2,11 +2,13 @@
 // beside the floor (read the bytes, write the records) and the straightforward
 // loader, all on the same realistic 900,000-entry file; then lookups.
 
-#include <benchmark/benchmark.h>
-#include <unistd.h>
+#include "host/AddressLibrary.h"
+#include "host/LibraryFile.h"
+#include "platform/Platform.h"
 
 #include <algorithm>
 #include <atomic>
+#include <benchmark/benchmark.h>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -15,17 +17,14 @@
 #include <new>
 #include <random>
 #include <string>
+#include <unistd.h>
 #include <vector>
-
-#include "host/AddressLibrary.h"
-#include "host/LibraryFile.h"
-#include "platform/Platform.h"
 
 // Every allocation of the process is counted, so the lookup row can show it
 // makes none.
 namespace {
 std::atomic<std::uint64_t> allocations{0};
-}  // namespace
+} // namespace
 
 void* operator new(std::size_t size) {
     allocations.fetch_add(1, std::memory_order_relaxed);
@@ -34,8 +33,12 @@ void* operator new(std::size_t size) {
     }
     throw std::bad_alloc();
 }
-void operator delete(void* block) noexcept { std::free(block); }
-void operator delete(void* block, std::size_t) noexcept { std::free(block); }
+void operator delete(void* block) noexcept {
+    std::free(block);
+}
+void operator delete(void* block, std::size_t) noexcept {
+    std::free(block);
+}
 
 namespace {
 
@@ -48,15 +51,20 @@ const REL::Version kLoadVersion{{1, 9, 71, 1}};
 
 struct BenchFile {
     std::filesystem::path folder;
-    std::filesystem::path path;      // for kVersion
-    std::filesystem::path loadPath;  // the same entries, for kLoadVersion
+    std::filesystem::path path;     // for kVersion
+    std::filesystem::path loadPath; // the same entries, for kLoadVersion
     std::vector<testlib::Pair> pairs;
 };
 
+std::filesystem::path Folder() {
+    return std::filesystem::temp_directory_path() / ("quorvane-bench-" + std::to_string(::getpid()));
+}
+
+// Written on first use, so a run of the frame rows alone does not pay for it.
 const BenchFile& File() {
     static const BenchFile file = [] {
         BenchFile made;
-        made.folder = std::filesystem::temp_directory_path() / ("quorvane-bench-" + std::to_string(::getpid()));
+        made.folder = Folder();
         made.path = made.folder / "versionlib-bench.bin";
         made.pairs = testlib::RealisticPairs(kEntries, 2024);
         testlib::WriteFile(made.path, testlib::EncodeFile({}, 8, made.pairs));
@@ -126,8 +134,7 @@ void BM_AddressLibraryLoad_Floor(benchmark::State& state) {
 }
 
 // What a plug-in author writes first: a stream read per field, then std::sort.
-template <class T>
-T ReadField(std::istream& in) {
+template <class T> T ReadField(std::istream& in) {
     T value{};
     in.read(reinterpret_cast<char*>(&value), sizeof(T));
     return value;
@@ -135,14 +142,22 @@ T ReadField(std::istream& in) {
 
 std::uint64_t Straightforward(std::istream& in, std::uint8_t coding, std::uint64_t base) {
     switch (coding) {
-        case 0: return ReadField<std::uint64_t>(in);
-        case 1: return base + 1;
-        case 2: return base + ReadField<std::uint8_t>(in);
-        case 3: return base - ReadField<std::uint8_t>(in);
-        case 4: return base + ReadField<std::uint16_t>(in);
-        case 5: return base - ReadField<std::uint16_t>(in);
-        case 6: return ReadField<std::uint16_t>(in);
-        default: return ReadField<std::uint32_t>(in);
+    case 0:
+        return ReadField<std::uint64_t>(in);
+    case 1:
+        return base + 1;
+    case 2:
+        return base + ReadField<std::uint8_t>(in);
+    case 3:
+        return base - ReadField<std::uint8_t>(in);
+    case 4:
+        return base + ReadField<std::uint16_t>(in);
+    case 5:
+        return base - ReadField<std::uint16_t>(in);
+    case 6:
+        return ReadField<std::uint16_t>(in);
+    default:
+        return ReadField<std::uint32_t>(in);
     }
 }
 
@@ -167,7 +182,8 @@ void BM_AddressLibraryLoad_Straightforward(benchmark::State& state) {
             const auto type = ReadField<std::uint8_t>(in);
             const bool scaled = (type & 0x80) != 0;
             const std::uint64_t id = Straightforward(in, type & 0x0F, prevId);
-            std::uint64_t offset = Straightforward(in, (type >> 4) & 0x07, scaled ? prevOffset / pointerSize : prevOffset);
+            std::uint64_t offset =
+                Straightforward(in, (type >> 4) & 0x07, scaled ? prevOffset / pointerSize : prevOffset);
             if (scaled) {
                 offset *= pointerSize;
             }
@@ -208,8 +224,7 @@ void BM_AddressLibraryLookup(benchmark::State& state) {
     for (auto _ : state) {
         benchmark::DoNotOptimize(REL::IDDatabase::id2offset(ids[next++ & 4095]));
     }
-    state.counters["allocations"] =
-        static_cast<double>(allocations.load(std::memory_order_relaxed) - before);
+    state.counters["allocations"] = static_cast<double>(allocations.load(std::memory_order_relaxed) - before);
 }
 
 BENCHMARK(BM_AddressLibraryLoad_Ours)->Unit(benchmark::kMillisecond)->MinTime(1.0);
@@ -217,7 +232,7 @@ BENCHMARK(BM_AddressLibraryLoad_Floor)->Unit(benchmark::kMillisecond)->MinTime(1
 BENCHMARK(BM_AddressLibraryLoad_Straightforward)->Unit(benchmark::kMillisecond)->MinTime(1.0);
 BENCHMARK(BM_AddressLibraryLookup);
 
-}  // namespace
+} // namespace
 
 int main(int argc, char** argv) {
     benchmark::Initialize(&argc, argv);
@@ -227,6 +242,6 @@ int main(int argc, char** argv) {
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
     std::error_code ignored;
-    std::filesystem::remove_all(File().folder, ignored);
+    std::filesystem::remove_all(Folder(), ignored);
     return 0;
 }

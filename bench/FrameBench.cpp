@@ -1,20 +1,11 @@
 // The cost of one DispatchFrame pass in the simulated game, with 10, 100 and
 // 1,000 characters near the player: living characters in the world, and bodies
 // waiting in the loot route. Beside the time, each row reports what one pass
-// asks of the game: walks (one reader lock each), form lookups, keyword tests,
-// console lines and log lines.
+// asks of the game: walks (one reader lock each), form lookups, keyword and
+// equipped tests, menu queries, console lines and log lines.
 #ifdef QUORVANE_BENCH_FRAMES
 
-#include <benchmark/benchmark.h>
-#include <spdlog/sinks/base_sink.h>
-#include <spdlog/spdlog.h>
-
-#include <cmath>
-#include <cstdint>
-#include <memory>
-#include <mutex>
-#include <string>
-
+#include "Utility/Log.h"
 #include "World.h"
 #include "equipment/DummySuits.h"
 #include "host/Operations.h"
@@ -24,6 +15,15 @@
 #include "tracking/StageModel.h"
 #include "vocabulary/Keywords.h"
 
+#include <benchmark/benchmark.h>
+#include <cmath>
+#include <cstdint>
+#include <memory>
+#include <mutex>
+#include <spdlog/sinks/base_sink.h>
+#include <spdlog/spdlog.h>
+#include <string>
+
 namespace {
 
 struct HostCalls {
@@ -31,6 +31,7 @@ struct HostCalls {
     std::uint64_t lookups = 0;
     std::uint64_t keywordTests = 0;
     std::uint64_t equippedTests = 0;
+    std::uint64_t menuQueries = 0;
     std::uint64_t consoleLines = 0;
     std::uint64_t logLines = 0;
 };
@@ -54,6 +55,10 @@ bool CountedHasKeyword(RE::TESObjectREFR* reference, RE::BGSKeyword* keyword) {
     ++calls.keywordTests;
     return inner.HasKeyword(reference, keyword);
 }
+bool CountedIsMenuOpen(RE::UI* ui, const RE::GameString* menuName) {
+    ++calls.menuQueries;
+    return inner.IsMenuOpen(ui, menuName);
+}
 void CountedLockRead(RE::BSReadWriteLock* lock) {
     ++calls.walks;
     inner.LockRead(lock);
@@ -66,7 +71,7 @@ bool CountedIsEquipped(RE::TESObjectREFR* reference, RE::TESForm* item) {
 // The plug-in's log pattern is formatted as in the game, then dropped: the
 // disk of a shared machine would otherwise be what is measured.
 class CountingSink : public spdlog::sinks::base_sink<std::mutex> {
-protected:
+  protected:
     void sink_it_(const spdlog::details::log_msg& message) override {
         spdlog::memory_buf_t formatted;
         formatter_->format(message, formatted);
@@ -94,8 +99,11 @@ void ForgetBookkeeping() {
 // radius, each wearing clothes and a hat, bound as the game with every host
 // call counted.
 class Room {
-public:
-    Room(int count, bool dead) : previous_(host::Operations()), previousLogger_(spdlog::default_logger()) {
+  public:
+    Room(int count, bool dead, std::int32_t logLevel)
+        : previous_(host::Operations()), previousLogger_(spdlog::default_logger()),
+          previousLevel_(PluginLogLevel.load()) {
+        PluginLogLevel.store(logLevel);
         auto logger = std::make_shared<spdlog::logger>("global log", std::make_shared<CountingSink>());
         logger->set_pattern("[%D %T][%l](%s:%#) %v");
         logger->set_level(spdlog::level::info);
@@ -109,6 +117,7 @@ public:
         counted.LookupFormByID = &CountedLookupByID;
         counted.HasKeyword = &CountedHasKeyword;
         counted.LockRead = &CountedLockRead;
+        counted.IsMenuOpen = &CountedIsMenuOpen;
         counted.IsEquipped = &CountedIsEquipped;
         host::BindOperations(counted);
         ForgetBookkeeping();
@@ -126,8 +135,8 @@ public:
             // On rings inside the radius of 3, so every one of them is near.
             const double angle = i * 2.399963;
             const double radius = 0.5 + 2.0 * (i % 97) / 97.0;
-            spec.position = {static_cast<float>(radius * std::cos(angle)), static_cast<float>(radius * std::sin(angle)),
-                             0};
+            spec.position = {static_cast<float>(radius * std::cos(angle)),
+                             static_cast<float>(radius * std::sin(angle)), 0};
             spec.dead = dead;
             spec.answers.delay = 1;
             RE::TESObjectREFR* character = world_.AddCharacter(spec);
@@ -141,13 +150,13 @@ public:
         KeywordMap.clear();
         host::BindOperations(previous_);
         spdlog::set_default_logger(previousLogger_);
+        PluginLogLevel.store(previousLevel_);
     }
     Room(const Room&) = delete;
     Room& operator=(const Room&) = delete;
 
     // Frames, each with its boundary, until `done` holds; false when it never does.
-    template <class Done>
-    bool Settle(Done&& done, int frames = 50) {
+    template <class Done> bool Settle(Done&& done, int frames = 50) {
         for (int i = 0; i < frames; ++i) {
             if (done()) {
                 return true;
@@ -158,9 +167,10 @@ public:
         return done();
     }
 
-private:
+  private:
     host::OperationTable previous_;
     std::shared_ptr<spdlog::logger> previousLogger_;
+    std::int32_t previousLevel_;
     sim::World world_;
 };
 
@@ -190,16 +200,22 @@ void RunPasses(benchmark::State& state, int count) {
     state.counters["lookups"] = per(calls.lookups);
     state.counters["keyword_tests"] = per(calls.keywordTests);
     state.counters["equipped_tests"] = per(calls.equippedTests);
+    state.counters["menu_queries"] = per(calls.menuQueries);
     state.counters["console_lines"] = per(calls.consoleLines);
     state.counters["log_lines"] = per(calls.logLines);
     state.counters["characters"] = count;
 }
 
+// The shipped settings log at level 0 (every debug line); level 2 keeps only
+// errors, which shows what the routes cost apart from composing log lines.
+constexpr std::int32_t kShippedLogLevel = 0;
+constexpr std::int32_t kErrorsOnly = 2;
+
 // Living characters near the player, no key pressed, no menu open: what every
 // pass of an ordinary frame costs.
-void BM_Frame_World(benchmark::State& state) {
+void WorldPasses(benchmark::State& state, std::int32_t logLevel) {
     const int count = static_cast<int>(state.range(0));
-    Room room(count, false);
+    Room room(count, false, logLevel);
     // One pass first, so the player reference is cached as in a running game.
     room.Settle([] { return false; }, 1);
     RunPasses(state, count);
@@ -210,9 +226,9 @@ void BM_Frame_World(benchmark::State& state) {
 
 // Dead bodies that the loot route has prepared and is watching until the
 // player loots them (the route's longest-lived stage).
-void BM_Frame_Loot(benchmark::State& state) {
+void LootPasses(benchmark::State& state, std::int32_t logLevel) {
     const int count = static_cast<int>(state.range(0));
-    Room room(count, true);
+    Room room(count, true, logLevel);
     if (!room.Settle([&] { return AllAt(kLootWaiting, count); })) {
         state.SkipWithError("the bodies did not reach the loot-waiting stage");
         return;
@@ -223,9 +239,24 @@ void BM_Frame_Loot(benchmark::State& state) {
     }
 }
 
+void BM_Frame_World(benchmark::State& state) {
+    WorldPasses(state, kShippedLogLevel);
+}
+void BM_Frame_Loot(benchmark::State& state) {
+    LootPasses(state, kShippedLogLevel);
+}
+void BM_Frame_WorldErrorsOnly(benchmark::State& state) {
+    WorldPasses(state, kErrorsOnly);
+}
+void BM_Frame_LootErrorsOnly(benchmark::State& state) {
+    LootPasses(state, kErrorsOnly);
+}
+
 BENCHMARK(BM_Frame_World)->Arg(10)->Arg(100)->Arg(1000)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_Frame_Loot)->Arg(10)->Arg(100)->Arg(1000)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_Frame_WorldErrorsOnly)->Arg(10)->Arg(100)->Arg(1000)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_Frame_LootErrorsOnly)->Arg(10)->Arg(100)->Arg(1000)->Unit(benchmark::kMicrosecond);
 
-}  // namespace
+} // namespace
 
-#endif  // QUORVANE_BENCH_FRAMES
+#endif // QUORVANE_BENCH_FRAMES

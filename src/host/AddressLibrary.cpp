@@ -1,23 +1,23 @@
 #include "host/AddressLibrary.h"
 
-#include <fmt/format.h>
+#include "host/FatalReport.h"
 
 #include <algorithm>
 #include <cstring>
+#include <fmt/format.h>
 #include <fstream>
 #include <map>
 #include <memory>
 #include <system_error>
 #include <vector>
 
-#include "host/FatalReport.h"
-
 namespace REL {
 
 // --- Version and platform ------------------------------------------------------
 
 std::string Version::string(std::string_view separator) const {
-    return fmt::format("{}{}{}{}{}{}{}", parts[0], separator, parts[1], separator, parts[2], separator, parts[3]);
+    return fmt::format("{}{}{}{}{}{}{}", parts[0], separator, parts[1], separator, parts[2], separator,
+                       parts[3]);
 }
 
 std::optional<Version> Version::FromProductVersion(std::string_view text) {
@@ -41,16 +41,22 @@ std::optional<Version> Version::FromProductVersion(std::string_view text) {
     return version;
 }
 
-std::string_view PlatformName(Platform platform) { return platform == Platform::kSteam ? "Steam" : "Microsoft Store"; }
+std::string_view PlatformName(Platform platform) {
+    return platform == Platform::kSteam ? "Steam" : "Microsoft Store";
+}
 
-Platform DetectPlatform() { return platform::IsModuleLoaded("steam_api64") ? Platform::kSteam : Platform::kMSStore; }
+Platform DetectPlatform() {
+    return platform::IsModuleLoaded("steam_api64") ? Platform::kSteam : Platform::kMSStore;
+}
 
 namespace {
 Failure Fail(std::string message, std::source_location where = std::source_location::current()) {
     return Failure{std::move(message), where};
 }
 
-[[noreturn]] void Stop(const Failure& failure) { host::FatalReport(failure.message, failure.where); }
+[[noreturn]] void Stop(const Failure& failure) {
+    host::FatalReport(failure.message, failure.where);
+}
 
 std::string PathText(const std::filesystem::path& path) {
     try {
@@ -60,12 +66,12 @@ std::string PathText(const std::filesystem::path& path) {
         return "<unknown filename>";
     }
 }
-}  // namespace
+} // namespace
 
 // --- Module --------------------------------------------------------------------
 
-Status Module::make(std::uintptr_t handle, std::wstring path, const std::optional<std::string>& productVersion,
-                    Module& out) {
+Status Module::make(std::uintptr_t handle, std::wstring path,
+                    const std::optional<std::string>& productVersion, Module& out) {
     if (handle == 0) {
         return Fail("failed to initializing module info with null module base");
     }
@@ -97,7 +103,7 @@ const Module& BuildExecutableRecord() {
     }
     return records.emplace(key, std::move(module)).first->second;
 }
-}  // namespace
+} // namespace
 
 const Module& Module::get() {
     // Built on first use, during library load, and then only read.
@@ -118,8 +124,7 @@ bool istream_t::skip(std::size_t count) {
     return true;
 }
 
-template <class T>
-bool istream_t::read(T& value) {
+template <class T> bool istream_t::read(T& value) {
     if (remaining() < sizeof(T)) {
         cursor_ = end_;
         return false;
@@ -151,30 +156,35 @@ std::string MappingName(const Version& version, Platform platform) {
 
 std::string UnreadableMessage(const std::filesystem::path& path, const Version& version, Platform platform) {
     return fmt::format(
-        "Failed to locate an appropriate address library with the path: {}\nThis means you are either missing the "
-        "address library for this specific version of the game or running on unsupported platform.\nPlease continue "
+        "Failed to locate an appropriate address library with the path: {}\nThis means you are either "
+        "missing the "
+        "address library for this specific version of the game or running on unsupported platform.\nPlease "
+        "continue "
         "to the mod page for address library to download an appropriate version or platform. \nIf one is not "
-        "available, then it is likely that address library has not yet added support for this version of the game "
+        "available, then it is likely that address library has not yet added support for this version of the "
+        "game "
         "or this platform.\nCurrent version: {}\nCurrent platform: {}",
         PathText(path), version.string(), PlatformName(platform));
 }
 
 namespace {
 std::string UnsupportedFormatMessage(std::int32_t format) {
-    return fmt::format(
-        "Unsupported address library format: {}\nCompiled IDDatabase version: {}\nThis means this script extender "
-        "plugin is incompatible with the address library available for this version of the game, and thus does not "
-        "support it.",
-        format, kFormat);
+    return fmt::format("Unsupported address library format: {}\nCompiled IDDatabase version: {}\nThis means "
+                       "this script extender "
+                       "plugin is incompatible with the address library available for this version of the "
+                       "game, and thus does not "
+                       "support it.",
+                       format, kFormat);
 }
 
 // A failed read, to be turned into the message that names the path.
-Failure ShortRead(std::source_location where = std::source_location::current()) { return Failure{{}, where}; }
+Failure ShortRead(std::source_location where = std::source_location::current()) {
+    return Failure{{}, where};
+}
 
 // The header is read the same way from memory (tests) and from the file, so a
 // second plug-in can stop after the header without reading the entries.
-template <class Source>
-Status ReadHeaderFrom(Source& in, header_t& header) {
+template <class Source> Status ReadHeaderFrom(Source& in, header_t& header) {
     if (!in.read(header.format)) {
         return database::ShortRead();
     }
@@ -197,10 +207,9 @@ Status ReadHeaderFrom(Source& in, header_t& header) {
 }
 
 class FileSource {
-public:
+  public:
     explicit FileSource(std::ifstream& file) : file_(file) {}
-    template <class T>
-    bool read(T& value) {
+    template <class T> bool read(T& value) {
         return static_cast<bool>(file_.read(reinterpret_cast<char*>(&value), sizeof(T)));
     }
     bool skip(std::size_t count) {
@@ -208,19 +217,17 @@ public:
         return static_cast<bool>(file_.seekg(static_cast<std::streamoff>(count), std::ios::cur));
     }
 
-private:
+  private:
     std::ifstream& file_;
 };
 
 // Reads a payload; unchecked when the caller has made sure the longest entry
 // (a type byte and two u64 payloads) still fits.
-template <bool kChecked>
-struct Reader {
+template <bool kChecked> struct Reader {
     const std::uint8_t* cursor;
     const std::uint8_t* end;
 
-    template <class T>
-    bool take(T& value) {
+    template <class T> bool take(T& value) {
         if constexpr (kChecked) {
             if (static_cast<std::size_t>(end - cursor) < sizeof(T)) {
                 return false;
@@ -231,8 +238,7 @@ struct Reader {
         return true;
     }
 
-    template <class Payload>
-    bool relative(std::uint64_t base, bool subtract, std::uint64_t& value) {
+    template <class Payload> bool relative(std::uint64_t base, bool subtract, std::uint64_t& value) {
         Payload payload{};
         if (!take(payload)) {
             return false;
@@ -241,8 +247,7 @@ struct Reader {
         return true;
     }
 
-    template <class Payload>
-    bool absolute(std::uint64_t& value) {
+    template <class Payload> bool absolute(std::uint64_t& value) {
         Payload payload{};
         if (!take(payload)) {
             return false;
@@ -254,14 +259,23 @@ struct Reader {
     // The three low bits of a coding nibble: one table for IDs and offsets.
     bool value(std::uint8_t coding, std::uint64_t base, std::uint64_t& out) {
         switch (coding) {
-            case 0: return absolute<std::uint64_t>(out);
-            case 1: out = base + 1; return true;
-            case 2: return relative<std::uint8_t>(base, false, out);
-            case 3: return relative<std::uint8_t>(base, true, out);
-            case 4: return relative<std::uint16_t>(base, false, out);
-            case 5: return relative<std::uint16_t>(base, true, out);
-            case 6: return absolute<std::uint16_t>(out);
-            default: return absolute<std::uint32_t>(out);
+        case 0:
+            return absolute<std::uint64_t>(out);
+        case 1:
+            out = base + 1;
+            return true;
+        case 2:
+            return relative<std::uint8_t>(base, false, out);
+        case 3:
+            return relative<std::uint8_t>(base, true, out);
+        case 4:
+            return relative<std::uint16_t>(base, false, out);
+        case 5:
+            return relative<std::uint16_t>(base, true, out);
+        case 6:
+            return absolute<std::uint16_t>(out);
+        default:
+            return absolute<std::uint32_t>(out);
         }
     }
 };
@@ -285,18 +299,17 @@ struct DecodeState {
 // The eight codings as data, so the common case decodes without a branch on
 // the coding (the codings follow no pattern a predictor could learn).
 struct Coding {
-    std::uint64_t mask;      // payload bits
-    std::uint64_t one;       // the implied 1 of "previous + 1"
-    std::uint64_t negative;  // all ones when the payload is subtracted
-    std::uint64_t absolute;  // all ones when the payload is the value
-    std::uint8_t size;       // payload bytes
+    std::uint64_t mask;     // payload bits
+    std::uint64_t one;      // the implied 1 of "previous + 1"
+    std::uint64_t negative; // all ones when the payload is subtracted
+    std::uint64_t absolute; // all ones when the payload is the value
+    std::uint8_t size;      // payload bytes
 };
 
 constexpr std::uint64_t kAll = ~std::uint64_t{0};
 constexpr Coding kCodings[8] = {
-    {kAll, 0, 0, kAll, 8},         {0, 1, 0, 0, 0},           {0xFF, 0, 0, 0, 1},
-    {0xFF, 0, kAll, 0, 1},         {0xFFFF, 0, 0, 0, 2},      {0xFFFF, 0, kAll, 0, 2},
-    {0xFFFF, 0, 0, kAll, 2},       {0xFFFFFFFF, 0, 0, kAll, 4},
+    {kAll, 0, 0, kAll, 8}, {0, 1, 0, 0, 0},         {0xFF, 0, 0, 0, 1},      {0xFF, 0, kAll, 0, 1},
+    {0xFFFF, 0, 0, 0, 2},  {0xFFFF, 0, kAll, 0, 2}, {0xFFFF, 0, 0, kAll, 2}, {0xFFFFFFFF, 0, 0, kAll, 4},
 };
 
 // The whole entry's length by its type byte: one load finds the next entry,
@@ -304,7 +317,8 @@ constexpr Coding kCodings[8] = {
 constexpr auto kEntrySizes = [] {
     std::array<std::uint8_t, 256> sizes{};
     for (unsigned type = 0; type < 256; ++type) {
-        sizes[type] = static_cast<std::uint8_t>(1 + kCodings[type & 0x07].size + kCodings[(type >> 4) & 0x07].size);
+        sizes[type] =
+            static_cast<std::uint8_t>(1 + kCodings[type & 0x07].size + kCodings[(type >> 4) & 0x07].size);
     }
     return sizes;
 }();
@@ -343,8 +357,7 @@ inline bool FastEntry(const std::uint8_t*& cursor, DecodeState& state) {
 }
 
 // One entry; nullopt on success. A short read is a failure with no message.
-template <bool kChecked>
-Status DecodeEntry(Reader<kChecked>& in, DecodeState& state, std::uint32_t index) {
+template <bool kChecked> Status DecodeEntry(Reader<kChecked>& in, DecodeState& state, std::uint32_t index) {
     std::uint8_t type = 0;
     if (!in.take(type)) {
         return ShortRead();
@@ -359,7 +372,8 @@ Status DecodeEntry(Reader<kChecked>& in, DecodeState& state, std::uint32_t index
     }
     const bool scaled = (type & 0x80) != 0;
     if (scaled && state.pointerSize == 0) {
-        return Fail(fmt::format("Address library entry {} has a scaled offset but the pointer size is 0", index));
+        return Fail(
+            fmt::format("Address library entry {} has a scaled offset but the pointer size is 0", index));
     }
     const std::uint64_t base = scaled ? state.prevOffset / state.pointerSize : state.prevOffset;
     std::uint64_t offset = 0;
@@ -376,8 +390,7 @@ Status DecodeEntry(Reader<kChecked>& in, DecodeState& state, std::uint32_t index
 
 // Decodes in file order, handing each record to the sink as (index, ID,
 // offset): scalars, not a record in memory, so nothing waits on a store.
-template <class Sink>
-Status DecodeEntries(istream_t& in, const header_t& header, Sink&& sink) {
+template <class Sink> Status DecodeEntries(istream_t& in, const header_t& header, Sink&& sink) {
     DecodeState state{static_cast<std::uint64_t>(static_cast<std::int64_t>(header.pointerSize))};
     const std::uint8_t* const start = in.position();
     const std::uint8_t* const end = start + in.remaining();
@@ -400,7 +413,9 @@ Status DecodeEntries(istream_t& in, const header_t& header, Sink&& sink) {
     return std::nullopt;
 }
 
-bool Before(const Mapping& a, const Mapping& b) { return a.id < b.id || (a.id == b.id && a.offset < b.offset); }
+bool Before(const Mapping& a, const Mapping& b) {
+    return a.id < b.id || (a.id == b.id && a.offset < b.offset);
+}
 
 void InsertionSort(Mapping* first, Mapping* last) {
     for (Mapping* item = first + 1; item < last; ++item) {
@@ -428,8 +443,8 @@ unsigned BucketShift(std::uint64_t range, std::size_t count, std::size_t perBuck
 // into `sorted`. A window of a real file holds a few blocks of nearly
 // consecutive IDs, so a count per ID (in a table the size of the window's ID
 // range, which stays in the cache) places every record at once; sparse windows
-// take a comparison sort. Repeated IDs come out in file order and are then
-// ordered by offset.
+// take a comparison sort, and so do windows with repeated IDs, to order those
+// by offset.
 void SortWindow(const Mapping* records, std::size_t length, std::uint64_t lowest, std::uint64_t highest,
                 Mapping* sorted, std::vector<std::uint32_t>& slots) {
     if (highest - lowest >= 4 * length) {
@@ -452,8 +467,10 @@ void SortWindow(const Mapping* records, std::size_t length, std::uint64_t lowest
     for (std::size_t i = 0; i < length; ++i) {
         sorted[slots[static_cast<std::size_t>(records[i].id - lowest)]++] = records[i];
     }
+    // A comparison sort rather than insertions, so a window of one ID
+    // repeated thousands of times stays cheap.
     if (repeated) {
-        InsertionSort(sorted, sorted + length);
+        std::sort(sorted, sorted + length, Before);
     }
 }
 
@@ -469,7 +486,7 @@ void SortWindow(const Mapping* records, std::size_t length, std::uint64_t lowest
 // file's; the rest is then written as it comes and Finish says so, leaving a
 // general sort to finish the job (every record is in the table).
 class WindowedTable {
-public:
+  public:
     static constexpr std::size_t kWindow = 4096;
 
     WindowedTable(Mapping* table, std::size_t count)
@@ -498,7 +515,7 @@ public:
         return !gaveUp_;
     }
 
-private:
+  private:
     void Flush() {
         const Mapping* window = window_.data();
         if (!ascending_) {
@@ -576,9 +593,11 @@ void SortAnyOrder(Mapping* records, std::size_t count) {
     }
 }
 
-}  // namespace
+} // namespace
 
-Status read_header(istream_t& in, header_t& header) { return ReadHeaderFrom(in, header); }
+Status read_header(istream_t& in, header_t& header) {
+    return ReadHeaderFrom(in, header);
+}
 
 Status unpack_file(istream_t& in, const header_t& header, Mapping* out) {
     WindowedTable table(out, header.addressCount);
@@ -603,7 +622,7 @@ void SortByID(Mapping* records, std::size_t count) {
     }
 }
 
-}  // namespace database
+} // namespace database
 
 // --- Database --------------------------------------------------------------------
 
@@ -614,9 +633,12 @@ IDDatabase& IDDatabase::get() {
     return *database;
 }
 
-IDDatabase::~IDDatabase() { platform::ReleaseSharedMapping(mapping_, mappedSize_); }
+IDDatabase::~IDDatabase() {
+    platform::ReleaseSharedMapping(mapping_, mappedSize_);
+}
 
-Status IDDatabase::addresslib_filename(const Version& version, std::filesystem::path& out, Platform& platform) {
+Status IDDatabase::addresslib_filename(const Version& version, std::filesystem::path& out,
+                                       Platform& platform) {
     platform = DetectPlatform();
     std::error_code error;
     out = std::filesystem::current_path(error) / database::FileName(version, platform);
@@ -734,15 +756,17 @@ Status IDDatabase::offset(std::uint64_t id, std::uint64_t& out) const {
         // The lower bound of the ID lies within its bucket's records.
         const auto bucket = static_cast<std::size_t>((id - lowest_) >> shift_);
         const database::Mapping* last = table_ + index_[bucket + 1];
-        found = std::lower_bound(table_ + index_[bucket], last, id,
-                                 [](const database::Mapping& record, std::uint64_t value) { return record.id < value; });
+        found = std::lower_bound(
+            table_ + index_[bucket], last, id,
+            [](const database::Mapping& record, std::uint64_t value) { return record.id < value; });
     }
     if (found == table_ + count_ || found->id != id) {
-        return Fail(fmt::format(
-            "Failed to find the id within the address library: {}\nCompiled IDDatabase version: {}\nThis means this "
-            "script extender plugin is incompatible with the address library for this version of the game, and thus "
-            "does not support it.",
-            id, database::kFormat));
+        return Fail(fmt::format("Failed to find the id within the address library: {}\nCompiled IDDatabase "
+                                "version: {}\nThis means this "
+                                "script extender plugin is incompatible with the address library for this "
+                                "version of the game, and thus "
+                                "does not support it.",
+                                id, database::kFormat));
     }
     out = found->offset;
     return std::nullopt;
@@ -760,7 +784,8 @@ std::uint64_t IDDatabase::id2offset(std::uint64_t id) {
             }
             if (auto failure = database.load_file(source)) {
                 if (failure->message.empty()) {
-                    failure->message = database::UnreadableMessage(source.path, source.version, source.platform);
+                    failure->message =
+                        database::UnreadableMessage(source.path, source.version, source.platform);
                 }
                 Stop(*failure);
             }
@@ -779,4 +804,4 @@ std::uintptr_t AddressOf(std::uint64_t id) {
     return base + static_cast<std::uintptr_t>(IDDatabase::id2offset(id));
 }
 
-}  // namespace REL
+} // namespace REL
