@@ -432,8 +432,10 @@ void InsertionSort(Mapping* first, Mapping* last) {
 // spread over `range`.
 unsigned BucketShift(std::uint64_t range, std::size_t count, std::size_t perBucket) {
     const std::uint64_t buckets = std::max<std::uint64_t>(1, count / perBucket);
+    // Stops at 63: a range of 2^63 or more with a single bucket would otherwise
+    // shift by 64, which is undefined and on x86 never ends the loop.
     unsigned shift = 0;
-    while ((range >> shift) >= buckets) {
+    while (shift < 63 && (range >> shift) >= buckets) {
         ++shift;
     }
     return shift;

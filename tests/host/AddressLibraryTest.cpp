@@ -484,6 +484,30 @@ TEST_F(LoadTest, LookupFindsExactIdsOnly) {
     }
 }
 
+// A few IDs spread over the whole 64-bit range: the lookup index must still
+// cover them with a finite bucket shift.
+TEST_F(LoadTest, LookupCoversIdsSpreadOverTheWholeRange) {
+    constexpr std::uint64_t kTop = ~std::uint64_t{0};
+    constexpr std::uint64_t kHalf = std::uint64_t{1} << 63;
+    const std::vector<std::vector<Pair>> tables{
+        {{0, 0x10}, {kHalf, 0x20}},
+        {{1, 0x10}, {kTop, 0x20}},
+        {{5, 0x10}, {kHalf + 7, 0x20}, {kTop, 0x30}},
+    };
+    for (const auto& pairs : tables) {
+        const Version version = FreshVersion();
+        IDDatabase database;
+        ASSERT_FALSE(database.load(Write(testlib::EncodeFile(AsFile(version), 8, pairs), version)));
+        for (const auto& pair : pairs) {
+            std::uint64_t offset = 0;
+            ASSERT_FALSE(database.offset(pair.id, offset)) << pair.id;
+            EXPECT_EQ(offset, pair.offset);
+        }
+        std::uint64_t offset = 0;
+        EXPECT_TRUE(database.offset(kHalf - 1, offset));
+    }
+}
+
 TEST_F(LoadTest, SecondPluginMapsTheExistingTableWithoutReadingEntries) {
     const Version version = FreshVersion();
     const auto pairs = testlib::RealisticPairs(3000, 11);
