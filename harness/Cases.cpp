@@ -14,7 +14,7 @@ namespace {
 
 const char* PlatformName(Platform platform) { return platform == Platform::kSteam ? "Steam" : "Microsoft Store"; }
 
-std::string StepNineMessage(const std::string& path, Platform platform) {
+std::string UnreadableLibraryMessage(const std::string& path, Platform platform) {
     return "Failed to locate an appropriate address library with the path: " + path +
            "\nThis means you are either missing the address library for this specific version of the game or "
            "running on unsupported platform.\nPlease continue to the mod page for address library to download an "
@@ -38,7 +38,7 @@ std::string ExpectedMessage(const CaseSpec& spec) {
                "means this script extender plugin is incompatible with the address library for this version of the "
                "game, and thus does not support it.";
     if (v == "unhandled-type") return "unhandled type";
-    if (v == "truncated") return StepNineMessage("\x01", spec.platform);
+    if (v == "truncated") return UnreadableLibraryMessage("\x01", spec.platform);
     if (v == "no-interface") return "interface is null";
     return "?";
 }
