@@ -42,7 +42,7 @@ HRESULT WINAPI KnownFolderPath(const GUID& id, DWORD, HANDLE, PWSTR* out) {
     if (!IsEqualGUID(id, kDocuments)) {
         return E_FAIL;
     }
-    const std::wstring path = current.folder.wstring();
+    const std::wstring path = current.documents.wstring();
     auto* copy = static_cast<PWSTR>(CoTaskMemAlloc((path.size() + 1) * sizeof(wchar_t)));
     if (!copy) {
         return E_OUTOFMEMORY;
@@ -54,12 +54,30 @@ HRESULT WINAPI KnownFolderPath(const GUID& id, DWORD, HANDLE, PWSTR* out) {
 
 }  // namespace
 
+std::string Utf8(const std::filesystem::path& path) { return Utf8(path.c_str()); }
+
+std::filesystem::path PathFromUtf8(const std::string& text) {
+    const int size = MultiByteToWideChar(CP_UTF8, 0, text.c_str(), -1, nullptr, 0);
+    std::wstring wide(size > 0 ? size - 1 : 0, L'\0');
+    if (size > 1) {
+        MultiByteToWideChar(CP_UTF8, 0, text.c_str(), -1, wide.data(), size);
+    }
+    return std::filesystem::path(wide);
+}
+
 bool PrepareProcess(const CaseSetup& setup, std::string& why) {
     current = setup;
     std::error_code error;
+    if (current.documents.empty()) {
+        current.documents = setup.folder;
+    }
     std::filesystem::create_directories(setup.folder / "Data" / "SFSE" / "Plugins", error);
     if (error || !SetCurrentDirectoryW(setup.folder.wstring().c_str())) {
-        why = "cannot enter the case folder " + setup.folder.string();
+        why = "cannot enter the case folder " + Utf8(setup.folder);
+        return false;
+    }
+    if (!std::filesystem::create_directories(current.documents, error) && error) {
+        why = "cannot make the Documents folder " + Utf8(current.documents);
         return false;
     }
     HMODULE user32 = LoadLibraryW(L"user32.dll");
@@ -69,7 +87,7 @@ bool PrepareProcess(const CaseSetup& setup, std::string& why) {
         return false;
     }
     if (setup.platform == Platform::kSteam && !LoadLibraryW(setup.steamModule.wstring().c_str())) {
-        why = "cannot load the Steam stand-in " + setup.steamModule.string();
+        why = "cannot load the Steam stand-in " + Utf8(setup.steamModule);
         return false;
     }
     return true;
@@ -86,7 +104,7 @@ bool WriteFile(const std::filesystem::path& path, const std::vector<std::uint8_t
     std::ofstream out(path, std::ios::binary | std::ios::trunc);
     out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
     if (!out) {
-        why = "cannot write " + path.string();
+        why = "cannot write " + Utf8(path);
         return false;
     }
     return true;
@@ -127,7 +145,7 @@ bool GoodLibrary(const std::vector<LibraryEntry>& entries, std::vector<std::uint
 const void* DocumentsFolderReplacement() { return reinterpret_cast<const void*>(&KnownFolderPath); }
 
 std::filesystem::path LogFilePath() {
-    return current.folder / "My Games" / "Starfield" / "SFSE" / "Logs" / "Quorvane.log";
+    return current.documents / "My Games" / "Starfield" / "SFSE" / "Logs" / "Quorvane.log";
 }
 
 std::vector<std::string> ReadLines(const std::filesystem::path& path) {

@@ -17,7 +17,8 @@ namespace harness {
 enum class Platform { kSteam, kStore };
 
 struct CaseSetup {
-    std::filesystem::path folder;  // the working folder, also the Documents folder
+    std::filesystem::path folder;     // the working folder
+    std::filesystem::path documents;  // what the plug-in is told is Documents
     std::filesystem::path dll;
     std::filesystem::path steamModule;
     Platform platform = Platform::kSteam;
@@ -27,6 +28,11 @@ struct CaseSetup {
 // message box recorder, and the Steam stand-in when the platform asks for it.
 bool PrepareProcess(const CaseSetup& setup, std::string& why);
 const CaseSetup& Setup();
+
+// Paths as UTF-8 text and back, whatever the ANSI code page: on mingw
+// path::string() and path(std::string) go through it and fail or mangle.
+std::string Utf8(const std::filesystem::path& path);
+std::filesystem::path PathFromUtf8(const std::string& text);
 
 // Where the resolver looks for the file of game version 1.9.71.0.
 std::filesystem::path LibraryPath(Platform platform);
@@ -40,8 +46,8 @@ std::vector<LibraryEntry> EntriesFor(const host::OperationTable& table);
 // when the writer failed to use every coding or to read its own file back.
 bool GoodLibrary(const std::vector<LibraryEntry>& entries, std::vector<std::uint8_t>& file, std::string& why);
 
-// The plug-in's import of SHGetKnownFolderPath answers the case folder for
-// Documents, so each case's log lands in its own folder.
+// The plug-in's import of SHGetKnownFolderPath answers the case's Documents
+// folder, so each case's log lands in its own folder.
 const void* DocumentsFolderReplacement();
 std::filesystem::path LogFilePath();
 std::vector<std::string> ReadLines(const std::filesystem::path& path);

@@ -53,8 +53,8 @@ std::string Normalised(std::string path) {
 // the folder the resolver used.
 bool SamePath(const std::string& seen, const std::filesystem::path& expected) {
     std::error_code error;
-    const std::filesystem::path canonical = std::filesystem::weakly_canonical(std::filesystem::path(seen), error);
-    return Normalised(error ? seen : canonical.string()) == Normalised(expected.string());
+    const std::filesystem::path canonical = std::filesystem::weakly_canonical(PathFromUtf8(seen), error);
+    return Normalised(error ? seen : Utf8(canonical)) == Normalised(Utf8(expected));
 }
 
 std::vector<std::filesystem::path> ScenarioFiles(const std::filesystem::path& folder) {
@@ -94,6 +94,7 @@ std::vector<CaseSpec> AllCases(const std::filesystem::path& scenarioFolder, cons
         {"start-up: exports, version record, load, listener, message 0", "startup", "plain", Platform::kSteam},
         {"start-up: newer messaging interface, no other interfaces", "startup", "newer", Platform::kStore},
         {"start-up: listener refused", "startup", "refused", Platform::kSteam},
+        {"start-up: log in a Documents folder outside the ANSI code page", "startup", "wide-documents", Platform::kStore},
         {"fatal: no load interface", "fatal", "no-interface", Platform::kSteam},
         {"fatal: missing file (Steam name)", "fatal", "missing-file", Platform::kSteam},
         {"fatal: missing file (Microsoft Store name)", "fatal", "missing-file", Platform::kStore},
@@ -111,15 +112,23 @@ std::vector<CaseSpec> AllCases(const std::filesystem::path& scenarioFolder, cons
     for (std::size_t i = 0; i < scenarios.size(); ++i) {
         // Alternate the platforms so both library names carry real runs.
         const Platform platform = i % 2 ? Platform::kStore : Platform::kSteam;
-        cases.push_back(Case("scenario: " + scenarios[i].filename().string(), "scenario", scenarios[i].string(), platform));
+        cases.push_back(Case("scenario: " + Utf8(scenarios[i].filename()), "scenario", Utf8(scenarios[i]), platform));
     }
     for (const std::filesystem::path& file : ScenarioFiles(failingFolder)) {
-        CaseSpec spec = Case("must fail: " + file.filename().string(), "scenario", file.string(), Platform::kSteam);
+        CaseSpec spec = Case("must fail: " + Utf8(file.filename()), "scenario", Utf8(file), Platform::kSteam);
         spec.mustFail = true;
         spec.expectedFailure = ExpectedFailureOf(file);
         cases.push_back(std::move(spec));
     }
     return cases;
+}
+
+std::filesystem::path DocumentsFolderFor(const CaseSpec& spec, const std::filesystem::path& folder) {
+    if (spec.argument == "wide-documents") {
+        // Cyrillic and CJK together fit no single ANSI code page.
+        return folder / L"Пользователь 日本" / L"Документы";
+    }
+    return folder;
 }
 
 bool IsFatalCase(const CaseSpec& spec) { return spec.kind == "fatal"; }

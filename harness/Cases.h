@@ -26,6 +26,10 @@ CaseSpec Case(std::string name, std::string kind, std::string argument, Platform
 // failingFolder, which must fail as its first line "# expect failure: TEXT" says.
 std::vector<CaseSpec> AllCases(const std::filesystem::path& scenarioFolder, const std::filesystem::path& failingFolder);
 
+// The folder the plug-in is told is Documents: the case folder, or one below
+// it whose name no ANSI code page can spell.
+std::filesystem::path DocumentsFolderFor(const CaseSpec& spec, const std::filesystem::path& folder);
+
 // A fatal case ends with exit code 1 and one message box. Empty when the
 // recorded caption and text are the expected ones, else why not.
 bool IsFatalCase(const CaseSpec& spec);

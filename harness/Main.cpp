@@ -4,10 +4,12 @@
 // plays every case, each in a child process of its own, and prints one line per
 // case and "P passed, F failed". The child form (--child ...) is internal.
 #include <windows.h>
+#include <shellapi.h>
 
 #include <cstdio>
-#include <cstring>
+#include <cwchar>
 #include <string>
+#include <vector>
 
 #include "Cases.h"
 #include "Parent.h"
@@ -20,6 +22,26 @@ std::filesystem::path SelfPath() {
     return std::filesystem::path(std::wstring(buffer, length));
 }
 
+// The wide command line: the parent hands each child its folders there, and
+// their names may lie outside the ANSI code page that narrow argv is made in.
+std::vector<std::wstring> Arguments() {
+    int count = 0;
+    wchar_t** list = CommandLineToArgvW(GetCommandLineW(), &count);
+    std::vector<std::wstring> arguments;
+    for (int i = 0; list && i < count; ++i) {
+        arguments.emplace_back(list[i]);
+    }
+    LocalFree(list);
+    return arguments;
+}
+
+std::string Text(const std::wstring& argument) { return harness::Utf8(std::filesystem::path(argument)); }
+
+unsigned AtLeastOne(const std::wstring& argument) {
+    const long value = std::wcstol(argument.c_str(), nullptr, 10);
+    return value > 1 ? static_cast<unsigned>(value) : 1u;
+}
+
 int Usage() {
     std::fprintf(stderr,
                  "usage: quorvane-harness [--dll PATH] [--steam PATH] [--scenarios DIR] [--must-fail DIR] [--work DIR]\n"
@@ -29,13 +51,15 @@ int Usage() {
 
 }  // namespace
 
-int main(int argc, char** argv) {
+int main() {
     using harness::Platform;
     const std::filesystem::path self = SelfPath();
-    if (argc == 8 && std::strcmp(argv[1], "--child") == 0) {
+    const std::vector<std::wstring> argv = Arguments();
+    const std::size_t argc = argv.size();
+    if (argc == 9 && argv[1] == L"--child") {
         const harness::CaseSpec spec =
-            harness::Case("", argv[2], argv[3], std::strcmp(argv[4], "steam") == 0 ? Platform::kSteam : Platform::kStore);
-        harness::CaseSetup setup{argv[5], argv[6], argv[7], spec.platform};
+            harness::Case("", Text(argv[2]), Text(argv[3]), argv[4] == L"steam" ? Platform::kSteam : Platform::kStore);
+        harness::CaseSetup setup{argv[5], argv[6], argv[7], argv[8], spec.platform};
         std::string why;
         if (!harness::PrepareProcess(setup, why)) {
             harness::Finish(why);
@@ -51,18 +75,18 @@ int main(int argc, char** argv) {
     GetSystemInfo(&system);
     options.jobs = system.dwNumberOfProcessors > 4 ? 4 : (system.dwNumberOfProcessors ? system.dwNumberOfProcessors : 1);
     bool list = false;
-    for (int i = 1; i < argc; ++i) {
-        const std::string arg = argv[i];
+    for (std::size_t i = 1; i < argc; ++i) {
+        const std::wstring& arg = argv[i];
         const bool hasValue = i + 1 < argc;
-        if (arg == "--list") list = true;
-        else if (arg == "--dll" && hasValue) options.dll = argv[++i];
-        else if (arg == "--steam" && hasValue) options.steamModule = argv[++i];
-        else if (arg == "--scenarios" && hasValue) options.scenarios = argv[++i];
-        else if (arg == "--must-fail" && hasValue) options.failing = argv[++i];
-        else if (arg == "--work" && hasValue) options.work = argv[++i];
-        else if (arg == "--jobs" && hasValue) options.jobs = static_cast<unsigned>(std::max(1, std::atoi(argv[++i])));
-        else if (arg == "--timeout" && hasValue) options.timeoutSeconds = static_cast<unsigned>(std::max(1, std::atoi(argv[++i])));
-        else if (arg == "--only" && hasValue) options.only = argv[++i];
+        if (arg == L"--list") list = true;
+        else if (arg == L"--dll" && hasValue) options.dll = argv[++i];
+        else if (arg == L"--steam" && hasValue) options.steamModule = argv[++i];
+        else if (arg == L"--scenarios" && hasValue) options.scenarios = argv[++i];
+        else if (arg == L"--must-fail" && hasValue) options.failing = argv[++i];
+        else if (arg == L"--work" && hasValue) options.work = argv[++i];
+        else if (arg == L"--jobs" && hasValue) options.jobs = AtLeastOne(argv[++i]);
+        else if (arg == L"--timeout" && hasValue) options.timeoutSeconds = AtLeastOne(argv[++i]);
+        else if (arg == L"--only" && hasValue) options.only = Text(argv[++i]);
         else return Usage();
     }
     if (list) {

@@ -59,14 +59,14 @@ bool Start(const RunOptions& options, const CaseSpec& spec, const std::filesyste
     std::filesystem::remove_all(folder, error);
     std::filesystem::create_directories(folder, error);
     if (error) {
-        why = "cannot make " + folder.string();
+        why = "cannot make " + Utf8(folder);
         return false;
     }
     std::wstring command = Quoted(options.self.wstring()) + L" --child " + Quoted(Wide(spec.kind)) + L" " +
                            Quoted(Wide(spec.argument)) + L" " +
                            (spec.platform == Platform::kSteam ? L"steam" : L"store") + L" " +
-                           Quoted(folder.wstring()) + L" " + Quoted(options.dll.wstring()) + L" " +
-                           Quoted(options.steamModule.wstring());
+                           Quoted(folder.wstring()) + L" " + Quoted(DocumentsFolderFor(spec, folder).wstring()) +
+                           L" " + Quoted(options.dll.wstring()) + L" " + Quoted(options.steamModule.wstring());
     HANDLE out = Inheritable(folder / "stdout.txt");
     HANDLE err = Inheritable(folder / "stderr.txt");
     STARTUPINFOW startup{};
@@ -225,7 +225,7 @@ int RunAllCases(const RunOptions& options) {
                 result = Judge(cases[r.index], folderOf(r.index), code);
             }
             if (!result.empty()) {
-                result += " (see " + folderOf(r.index).string() + ")";
+                result += " (see " + Utf8(folderOf(r.index)) + ")";
             }
             CloseHandle(r.process.hProcess);
             CloseHandle(r.process.hThread);
