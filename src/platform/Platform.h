@@ -31,8 +31,9 @@ std::filesystem::path DocumentsFolder();
 
 // --- Modules ---------------------------------------------------------------
 
-// The process's executable path from the ANSI query (at most 261 characters);
-// nullopt when the query fails.
+// The process's executable path as UTF-8 (at most 261 characters, the limit of
+// the ANSI query it stands for); nullopt when the query fails. The module and
+// version queries below take such a path.
 std::optional<std::string> ExecutablePath();
 
 // The handle (load address) of the loaded module with that path, 0 when none.

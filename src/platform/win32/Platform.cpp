@@ -40,35 +40,45 @@ std::filesystem::path DocumentsFolder() {
     return result;
 }
 
+// The wide queries, with the ANSI queries' 261-character limit: a game installed
+// in a folder outside the ANSI code page would otherwise get a mangled path, no
+// module handle, and a stopped start.
 std::optional<std::string> ExecutablePath() {
-    char buffer[MAX_PATH + 1] = {};
-    const DWORD length = ::GetModuleFileNameA(nullptr, buffer, MAX_PATH + 1);
+    wchar_t buffer[MAX_PATH + 1] = {};
+    const DWORD length = ::GetModuleFileNameW(nullptr, buffer, MAX_PATH + 1);
     if (length == 0 || length > MAX_PATH) {
         return std::nullopt;
     }
-    return std::string(buffer, length);
+    return Narrow(std::wstring(buffer, length));
 }
 
-std::uintptr_t ModuleHandle(const char* path) { return reinterpret_cast<std::uintptr_t>(::GetModuleHandleA(path)); }
+std::uintptr_t ModuleHandle(const char* path) {
+    const auto wide = Widen(path);
+    return wide ? reinterpret_cast<std::uintptr_t>(::GetModuleHandleW(wide->c_str())) : 0;
+}
 
 std::optional<std::string> ProductVersion(const char* executablePath) {
+    const auto path = Widen(executablePath);
+    if (!path) {
+        return std::nullopt;
+    }
     DWORD ignored = 0;
-    const DWORD size = ::GetFileVersionInfoSizeA(executablePath, &ignored);
+    const DWORD size = ::GetFileVersionInfoSizeW(path->c_str(), &ignored);
     if (size == 0) {
         return std::nullopt;
     }
     std::vector<char> block(size);
-    if (!::GetFileVersionInfoA(executablePath, 0, size, block.data())) {
+    if (!::GetFileVersionInfoW(path->c_str(), 0, size, block.data())) {
         return std::nullopt;
     }
-    char* value = nullptr;
+    wchar_t* value = nullptr;
     UINT length = 0;
-    if (!::VerQueryValueA(block.data(), "\\StringFileInfo\\040904B0\\ProductVersion",
+    if (!::VerQueryValueW(block.data(), L"\\StringFileInfo\\040904B0\\ProductVersion",
                           reinterpret_cast<LPVOID*>(&value), &length) ||
         !value || length == 0) {
         return std::nullopt;
     }
-    return std::string(value, strnlen(value, length));
+    return Narrow(std::wstring(value, wcsnlen(value, length)));
 }
 
 bool IsModuleLoaded(std::string_view name) {
