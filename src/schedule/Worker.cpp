@@ -77,6 +77,10 @@ void HouseKeepAfterMenus() {
     if (!IsMenuOpenByName("DialogueMenu")) {
         if (CurrentSpeaker) {
             RemoveFromSelection(CurrentSpeaker);
+            // The script may take the speaker keyword off as the menu closes,
+            // which sends RemoveFromSelection to the key route's map: the
+            // partner must still not stay selected past its dialogue.
+            DialogMap.erase(CurrentSpeaker);
         }
         CurrentSpeaker = nullptr;
     }

@@ -207,6 +207,16 @@ TEST_F(Worker, HouseKeepingFollowsTheMenusThatClosed) {
     EXPECT_EQ(CurrentSpeaker, partner) << "the dialogue is still open";
 }
 
+TEST_F(Worker, APartnerLeavesTheDialogueSelectionWhenTheDialogueEndsWithoutItsSpeakerKeyword) {
+    StartPlaying();
+    RE::TESObjectREFR* partner = game_.NewReference(0x100003);
+    CurrentSpeaker = partner;
+    DialogMap[partner] = true;
+    RunFramePass();
+    EXPECT_EQ(CurrentSpeaker, nullptr);
+    EXPECT_TRUE(DialogMap.empty()) << "a freed partner would be dumped every frame";
+}
+
 class WorkerSettings : public Worker {
   protected:
     void SetUp() override {
