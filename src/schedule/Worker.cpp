@@ -78,9 +78,11 @@ void HouseKeepAfterMenus() {
         if (CurrentSpeaker) {
             RemoveFromSelection(CurrentSpeaker);
             // The script may take the speaker keyword off as the menu closes,
-            // which sends RemoveFromSelection to the key route's map: the
-            // partner must still not stay selected past its dialogue.
-            DialogMap.erase(CurrentSpeaker);
+            // which sends RemoveFromSelection to the key route's map. Nothing in
+            // the dialogue selection is stripped outside a dialogue (the next one
+            // starts by emptying it), so no character stays in it to be read
+            // after the game may have unloaded it.
+            DialogMap.clear();
         }
         CurrentSpeaker = nullptr;
     }

@@ -207,14 +207,18 @@ TEST_F(Worker, HouseKeepingFollowsTheMenusThatClosed) {
     EXPECT_EQ(CurrentSpeaker, partner) << "the dialogue is still open";
 }
 
-TEST_F(Worker, APartnerLeavesTheDialogueSelectionWhenTheDialogueEndsWithoutItsSpeakerKeyword) {
+// The partner has lost its speaker keyword, and a bystander whose key-route
+// check came back during the dialogue was collected into the dialogue selection.
+TEST_F(Worker, TheDialogueSelectionIsEmptiedWhenTheDialogueEnds) {
     StartPlaying();
     RE::TESObjectREFR* partner = game_.NewReference(0x100003);
+    RE::TESObjectREFR* bystander = game_.NewReference(0x100004);
     CurrentSpeaker = partner;
     DialogMap[partner] = true;
+    DialogMap[bystander] = true;
     RunFramePass();
     EXPECT_EQ(CurrentSpeaker, nullptr);
-    EXPECT_TRUE(DialogMap.empty()) << "a freed partner would be dumped every frame";
+    EXPECT_TRUE(DialogMap.empty()) << "freed characters would be dumped every frame";
 }
 
 class WorkerSettings : public Worker {
