@@ -129,17 +129,17 @@ class Room {
         RE::TESObjectARMO* clothes = world_.AddArmor("BenchClothes", {"ArmorTypeApparelOrNakedBody"});
         RE::TESObjectARMO* hat = world_.AddArmor("BenchHat", {"ArmorTypeApparelHead"});
         for (int i = 0; i < count; ++i) {
-            sim::CharacterSpec spec;
-            spec.editorID = "Bench" + std::to_string(i);
-            spec.displayName = spec.editorID;
+            sim::CharacterDescription traits;
+            traits.editorID = "Bench" + std::to_string(i);
+            traits.displayName = traits.editorID;
             // On rings inside the radius of 3, so every one of them is near.
             const double angle = i * 2.399963;
             const double radius = 0.5 + 2.0 * (i % 97) / 97.0;
-            spec.position = {static_cast<float>(radius * std::cos(angle)),
+            traits.position = {static_cast<float>(radius * std::cos(angle)),
                              static_cast<float>(radius * std::sin(angle)), 0};
-            spec.dead = dead;
-            spec.answers.delay = 1;
-            RE::TESObjectREFR* character = world_.AddCharacter(spec);
+            traits.dead = dead;
+            traits.answers.delay = 1;
+            RE::TESObjectREFR* character = world_.AddCharacter(traits);
             world_.AddItem(character, clothes, 1, true);
             world_.AddItem(character, hat, 1, true);
         }

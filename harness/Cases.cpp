@@ -25,8 +25,8 @@ std::string UnreadableLibraryMessage(const std::string& path, Platform platform)
 }
 
 // The message of each fatal variant, with "\x01" where the library's path goes.
-std::string ExpectedMessage(const CaseSpec& spec) {
-    const std::string& v = spec.argument;
+std::string ExpectedMessage(const CaseDescription& testCase) {
+    const std::string& v = testCase.argument;
     if (v == "missing-file") return "Failed to find address library file: \n\x01";
     if (v == "wrong-version") return "Address library version mismatch.\nRead-in: 1.9.67.0";
     if (v == "wrong-format")
@@ -38,7 +38,7 @@ std::string ExpectedMessage(const CaseSpec& spec) {
                "means this script extender plugin is incompatible with the address library for this version of the "
                "game, and thus does not support it.";
     if (v == "unhandled-type") return "unhandled type";
-    if (v == "truncated") return UnreadableLibraryMessage("\x01", spec.platform);
+    if (v == "truncated") return UnreadableLibraryMessage("\x01", testCase.platform);
     if (v == "no-interface") return "interface is null";
     return "?";
 }
@@ -79,17 +79,17 @@ std::string ExpectedFailureOf(const std::filesystem::path& file) {
 
 }  // namespace
 
-CaseSpec Case(std::string name, std::string kind, std::string argument, Platform platform) {
-    CaseSpec spec;
-    spec.name = std::move(name);
-    spec.kind = std::move(kind);
-    spec.argument = std::move(argument);
-    spec.platform = platform;
-    return spec;
+CaseDescription Case(std::string name, std::string kind, std::string argument, Platform platform) {
+    CaseDescription testCase;
+    testCase.name = std::move(name);
+    testCase.kind = std::move(kind);
+    testCase.argument = std::move(argument);
+    testCase.platform = platform;
+    return testCase;
 }
 
-std::vector<CaseSpec> AllCases(const std::filesystem::path& scenarioFolder, const std::filesystem::path& failingFolder) {
-    std::vector<CaseSpec> cases;
+std::vector<CaseDescription> AllCases(const std::filesystem::path& scenarioFolder, const std::filesystem::path& failingFolder) {
+    std::vector<CaseDescription> cases;
     for (const auto& [name, kind, argument, platform] : std::initializer_list<std::tuple<const char*, const char*, const char*, Platform>>{
         {"start-up: exports, version record, load, listener, message 0", "startup", "plain", Platform::kSteam},
         {"start-up: newer messaging interface, no other interfaces", "startup", "newer", Platform::kStore},
@@ -115,25 +115,25 @@ std::vector<CaseSpec> AllCases(const std::filesystem::path& scenarioFolder, cons
         cases.push_back(Case("scenario: " + Utf8(scenarios[i].filename()), "scenario", Utf8(scenarios[i]), platform));
     }
     for (const std::filesystem::path& file : ScenarioFiles(failingFolder)) {
-        CaseSpec spec = Case("must fail: " + Utf8(file.filename()), "scenario", Utf8(file), Platform::kSteam);
-        spec.mustFail = true;
-        spec.expectedFailure = ExpectedFailureOf(file);
-        cases.push_back(std::move(spec));
+        CaseDescription testCase = Case("must fail: " + Utf8(file.filename()), "scenario", Utf8(file), Platform::kSteam);
+        testCase.mustFail = true;
+        testCase.expectedFailure = ExpectedFailureOf(file);
+        cases.push_back(std::move(testCase));
     }
     return cases;
 }
 
-std::filesystem::path DocumentsFolderFor(const CaseSpec& spec, const std::filesystem::path& folder) {
-    if (spec.argument == "wide-documents") {
+std::filesystem::path DocumentsFolderFor(const CaseDescription& testCase, const std::filesystem::path& folder) {
+    if (testCase.argument == "wide-documents") {
         // Cyrillic and CJK together fit no single ANSI code page.
         return folder / L"Пользователь 日本" / L"Документы";
     }
     return folder;
 }
 
-bool IsFatalCase(const CaseSpec& spec) { return spec.kind == "fatal"; }
+bool IsFatalCase(const CaseDescription& testCase) { return testCase.kind == "fatal"; }
 
-std::string JudgeFatalReport(const CaseSpec& spec, const std::filesystem::path& folder, const std::string& caption,
+std::string JudgeFatalReport(const CaseDescription& testCase, const std::filesystem::path& folder, const std::string& caption,
                              const std::string& text) {
     if (caption != "Quorvane.dll") {
         return "caption \"" + caption + "\"";
@@ -151,7 +151,7 @@ std::string JudgeFatalReport(const CaseSpec& spec, const std::filesystem::path& 
         return "source path not cut to its source folder: \"" + file + "\"";
     }
     const std::string message = text.substr(close + 3);
-    const std::string expected = ExpectedMessage(spec);
+    const std::string expected = ExpectedMessage(testCase);
     const std::size_t hole = expected.find('\x01');
     if (hole == std::string::npos) {
         return message == expected ? "" : "message \"" + message + "\"";
@@ -163,7 +163,7 @@ std::string JudgeFatalReport(const CaseSpec& spec, const std::filesystem::path& 
         return "message \"" + message + "\"";
     }
     const std::string path = message.substr(head.size(), message.size() - head.size() - tail.size());
-    const char* name = spec.platform == Platform::kSteam ? "versionlib-1-9-71-0.bin" : "versionlib-1-9-71-0-1.bin";
+    const char* name = testCase.platform == Platform::kSteam ? "versionlib-1-9-71-0.bin" : "versionlib-1-9-71-0-1.bin";
     if (!SamePath(path, folder / "Data" / "SFSE" / "Plugins" / name)) {
         return "path in the message is \"" + path + "\"";
     }

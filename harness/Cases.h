@@ -10,7 +10,7 @@
 
 namespace harness {
 
-struct CaseSpec {
+struct CaseDescription {
     std::string name;      // printed after "ok: " or "FAIL: "
     std::string kind;      // startup, fatal, shared-mapping, scenario
     std::string argument;  // which variant, or the scenario file
@@ -20,26 +20,26 @@ struct CaseSpec {
     std::string expectedFailure;
 };
 
-CaseSpec Case(std::string name, std::string kind, std::string argument, Platform platform);
+CaseDescription Case(std::string name, std::string kind, std::string argument, Platform platform);
 
 // The fixed cases, then each scenario of scenarioFolder, then each scenario of
 // failingFolder, which must fail as its first line "# expect failure: TEXT" says.
-std::vector<CaseSpec> AllCases(const std::filesystem::path& scenarioFolder, const std::filesystem::path& failingFolder);
+std::vector<CaseDescription> AllCases(const std::filesystem::path& scenarioFolder, const std::filesystem::path& failingFolder);
 
 // The folder the plug-in is told is Documents: the case folder, or one below
 // it whose name no ANSI code page can spell.
-std::filesystem::path DocumentsFolderFor(const CaseSpec& spec, const std::filesystem::path& folder);
+std::filesystem::path DocumentsFolderFor(const CaseDescription& testCase, const std::filesystem::path& folder);
 
 // A fatal case ends with exit code 1 and one message box. Empty when the
 // recorded caption and text are the expected ones, else why not.
-bool IsFatalCase(const CaseSpec& spec);
-std::string JudgeFatalReport(const CaseSpec& spec, const std::filesystem::path& folder, const std::string& caption,
+bool IsFatalCase(const CaseDescription& testCase);
+std::string JudgeFatalReport(const CaseDescription& testCase, const std::filesystem::path& folder, const std::string& caption,
                              const std::string& text);
 
 // The child's side: plays the case in this process and never returns.
-[[noreturn]] void PlayCase(const CaseSpec& spec);
+[[noreturn]] void PlayCase(const CaseDescription& testCase);
 
 // Scenario cases (ScenarioCase.cpp).
-[[noreturn]] void PlayScenario(const CaseSpec& spec);
+[[noreturn]] void PlayScenario(const CaseDescription& testCase);
 
 }  // namespace harness

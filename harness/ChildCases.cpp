@@ -52,7 +52,7 @@ std::string CallSinkLikeTheGame(void* sink, void* source) {
     return result == RE::EventResult::kContinue ? "" : "the menu sink did not answer continue";
 }
 
-std::string CheckStartedPlugin(const PluginLoader& loader, const CaseSpec& spec) {
+std::string CheckStartedPlugin(const PluginLoader& loader, const CaseDescription& testCase) {
     const LoaderLog& log = loader.Log();
     if (log.queried != std::vector<std::uint32_t>{1, 2, 3, 4}) {
         std::string seen;
@@ -71,7 +71,7 @@ std::string CheckStartedPlugin(const PluginLoader& loader, const CaseSpec& spec)
     }
     const std::string out = ReadAll(Setup().folder / "stdout.txt");
     const int warnings = CountOf(out, "interface definition is out of date");
-    const int expectedWarnings = spec.argument == "newer" ? 1 : 0;
+    const int expectedWarnings = testCase.argument == "newer" ? 1 : 0;
     if (warnings != expectedWarnings) {
         return std::to_string(warnings) + " \"interface definition is out of date\" warnings, expected " +
                std::to_string(expectedWarnings);
@@ -99,23 +99,23 @@ std::string CheckMessages(PluginLoader& loader) {
     return CallSinkLikeTheGame(registration.sink, registration.source);
 }
 
-[[noreturn]] void PlayStartup(const CaseSpec& spec) {
+[[noreturn]] void PlayStartup(const CaseDescription& testCase) {
     std::string why;
     std::vector<std::uint8_t> file;
-    if (!GoodLibrary(EntriesFor(inert::Operations()), file, why) || !WriteFile(LibraryPath(spec.platform), file, why)) {
+    if (!GoodLibrary(EntriesFor(inert::Operations()), file, why) || !WriteFile(LibraryPath(testCase.platform), file, why)) {
         Finish(why);
     }
     LoaderOptions options;
-    options.messagingVersion = spec.argument == "newer" ? 2 : 1;
-    options.offerOtherInterfaces = spec.argument != "newer";
-    options.refuseListener = spec.argument == "refused";
+    options.messagingVersion = testCase.argument == "newer" ? 2 : 1;
+    options.offerOtherInterfaces = testCase.argument != "newer";
+    options.refuseListener = testCase.argument == "refused";
     PluginLoader loader(options);
     if (!loader.Map(Setup().dll, why) || !loader.CheckExports(why) || !loader.CheckVersionRecord(why) ||
         !RedirectClockAndKeys(loader, why)) {
         Finish(why);
     }
     const bool started = loader.CallLoad(true, why);
-    if (spec.argument == "refused") {
+    if (testCase.argument == "refused") {
         if (started) {
             Finish("SFSEPlugin_Load answered true with its listener refused");
         }
@@ -129,7 +129,7 @@ std::string CheckMessages(PluginLoader& loader) {
     if (!started) {
         Finish("SFSEPlugin_Load answered false" + (why.empty() ? "" : ": " + why));
     }
-    if (std::string failure = CheckStartedPlugin(loader, spec); !failure.empty()) {
+    if (std::string failure = CheckStartedPlugin(loader, testCase); !failure.empty()) {
         Finish(failure);
     }
     Finish(CheckMessages(loader));
@@ -164,20 +164,20 @@ std::vector<std::uint8_t> FatalLibrary(const std::string& variant) {
     return file;
 }
 
-[[noreturn]] void PlayFatal(const CaseSpec& spec) {
+[[noreturn]] void PlayFatal(const CaseDescription& testCase) {
     std::string why;
-    const bool missing = spec.argument == "missing-file";
+    const bool missing = testCase.argument == "missing-file";
     // A missing file of one platform's name sits beside the other's, which must not be taken.
     const Platform fileFor =
-        missing ? (spec.platform == Platform::kSteam ? Platform::kStore : Platform::kSteam) : spec.platform;
-    if (!WriteFile(LibraryPath(fileFor), FatalLibrary(spec.argument), why)) {
+        missing ? (testCase.platform == Platform::kSteam ? Platform::kStore : Platform::kSteam) : testCase.platform;
+    if (!WriteFile(LibraryPath(fileFor), FatalLibrary(testCase.argument), why)) {
         Finish(why);
     }
     PluginLoader loader;
     if (!loader.Map(Setup().dll, why)) {
         Finish(why);
     }
-    if (spec.argument == "no-interface") {
+    if (testCase.argument == "no-interface") {
         if (!RedirectClockAndKeys(loader, why)) {
             Finish(why);
         }
@@ -216,18 +216,18 @@ std::string CheckMappingTable(Platform platform, std::vector<LibraryEntry> expec
     return "";
 }
 
-[[noreturn]] void PlaySharedMapping(const CaseSpec& spec) {
+[[noreturn]] void PlaySharedMapping(const CaseDescription& testCase) {
     std::string why;
     const std::vector<LibraryEntry> arranged = ArrangeForFile(EntriesFor(inert::Operations()), 1971);
     std::vector<std::uint8_t> file;
-    if (!GoodLibrary(EntriesFor(inert::Operations()), file, why) || !WriteFile(LibraryPath(spec.platform), file, why)) {
+    if (!GoodLibrary(EntriesFor(inert::Operations()), file, why) || !WriteFile(LibraryPath(testCase.platform), file, why)) {
         Finish(why);
     }
     PluginLoader first;
     if (!first.Map(Setup().dll, why)) {
         Finish(why);
     }
-    if (std::string failure = CheckMappingTable(spec.platform, arranged); !failure.empty()) {
+    if (std::string failure = CheckMappingTable(testCase.platform, arranged); !failure.empty()) {
         Finish(failure);
     }
     // Same header, entries that cannot be read: only a copy that takes the
@@ -235,7 +235,7 @@ std::string CheckMappingTable(Platform platform, std::vector<LibraryEntry> expec
     std::vector<std::uint8_t> poisoned = file;
     const std::size_t headerSize = 32 + LibraryHeader{}.name.size();
     std::fill(poisoned.begin() + static_cast<std::ptrdiff_t>(headerSize), poisoned.end(), std::uint8_t{0x08});
-    if (!WriteFile(LibraryPath(spec.platform), poisoned, why)) {
+    if (!WriteFile(LibraryPath(testCase.platform), poisoned, why)) {
         Finish(why);
     }
     const std::filesystem::path secondCopy = Setup().folder / "second" / "Quorvane.dll";
@@ -260,12 +260,12 @@ std::string CheckMappingTable(Platform platform, std::vector<LibraryEntry> expec
 
 }  // namespace
 
-void PlayCase(const CaseSpec& spec) {
-    if (spec.kind == "startup") PlayStartup(spec);
-    if (spec.kind == "fatal") PlayFatal(spec);
-    if (spec.kind == "shared-mapping") PlaySharedMapping(spec);
-    if (spec.kind == "scenario") PlayScenario(spec);
-    Finish("unknown case kind " + spec.kind);
+void PlayCase(const CaseDescription& testCase) {
+    if (testCase.kind == "startup") PlayStartup(testCase);
+    if (testCase.kind == "fatal") PlayFatal(testCase);
+    if (testCase.kind == "shared-mapping") PlaySharedMapping(testCase);
+    if (testCase.kind == "scenario") PlayScenario(testCase);
+    Finish("unknown case kind " + testCase.kind);
 }
 
 }  // namespace harness

@@ -57,14 +57,14 @@ int main() {
     const std::vector<std::wstring> argv = Arguments();
     const std::size_t argc = argv.size();
     if (argc == 9 && argv[1] == L"--child") {
-        const harness::CaseSpec spec =
+        const harness::CaseDescription testCase =
             harness::Case("", Text(argv[2]), Text(argv[3]), argv[4] == L"steam" ? Platform::kSteam : Platform::kStore);
-        harness::CaseSetup setup{argv[5], argv[6], argv[7], argv[8], spec.platform};
+        harness::CaseSetup setup{argv[5], argv[6], argv[7], argv[8], testCase.platform};
         std::string why;
         if (!harness::PrepareProcess(setup, why)) {
             harness::Finish(why);
         }
-        harness::PlayCase(spec);
+        harness::PlayCase(testCase);
     }
     harness::RunOptions options;
     options.self = self;
@@ -90,8 +90,8 @@ int main() {
         else return Usage();
     }
     if (list) {
-        for (const harness::CaseSpec& spec : harness::AllCases(options.scenarios, options.failing)) {
-            std::printf("%s\n", spec.name.c_str());
+        for (const harness::CaseDescription& testCase : harness::AllCases(options.scenarios, options.failing)) {
+            std::printf("%s\n", testCase.name.c_str());
         }
         return 0;
     }

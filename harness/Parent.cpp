@@ -14,11 +14,11 @@ namespace {
 // The shared address table's mapping name is session-wide, so two children of
 // one platform would share one table: a child could map another's table and
 // never read its own file. Each platform's name goes to one child at a time.
-unsigned MappingSlots(const CaseSpec& spec) {
-    if (spec.kind == "shared-mapping") {
+unsigned MappingSlots(const CaseDescription& testCase) {
+    if (testCase.kind == "shared-mapping") {
         return 3;  // it also checks that the other platform's name is absent
     }
-    return spec.platform == Platform::kSteam ? 1 : 2;
+    return testCase.platform == Platform::kSteam ? 1 : 2;
 }
 
 struct Running {
@@ -53,7 +53,7 @@ HANDLE Inheritable(const std::filesystem::path& path) {
                        CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
 }
 
-bool Start(const RunOptions& options, const CaseSpec& spec, const std::filesystem::path& folder,
+bool Start(const RunOptions& options, const CaseDescription& testCase, const std::filesystem::path& folder,
            PROCESS_INFORMATION& process, std::string& why) {
     std::error_code error;
     std::filesystem::remove_all(folder, error);
@@ -62,10 +62,10 @@ bool Start(const RunOptions& options, const CaseSpec& spec, const std::filesyste
         why = "cannot make " + Utf8(folder);
         return false;
     }
-    std::wstring command = Quoted(options.self.wstring()) + L" --child " + Quoted(Wide(spec.kind)) + L" " +
-                           Quoted(Wide(spec.argument)) + L" " +
-                           (spec.platform == Platform::kSteam ? L"steam" : L"store") + L" " +
-                           Quoted(folder.wstring()) + L" " + Quoted(DocumentsFolderFor(spec, folder).wstring()) +
+    std::wstring command = Quoted(options.self.wstring()) + L" --child " + Quoted(Wide(testCase.kind)) + L" " +
+                           Quoted(Wide(testCase.argument)) + L" " +
+                           (testCase.platform == Platform::kSteam ? L"steam" : L"store") + L" " +
+                           Quoted(folder.wstring()) + L" " + Quoted(DocumentsFolderFor(testCase, folder).wstring()) +
                            L" " + Quoted(options.dll.wstring()) + L" " + Quoted(options.steamModule.wstring());
     HANDLE out = Inheritable(folder / "stdout.txt");
     HANDLE err = Inheritable(folder / "stderr.txt");
@@ -110,9 +110,9 @@ std::string OneLine(std::string text) {
     return text;
 }
 
-std::string Judge(const CaseSpec& spec, const std::filesystem::path& folder, DWORD exitCode) {
+std::string Judge(const CaseDescription& testCase, const std::filesystem::path& folder, DWORD exitCode) {
     const std::vector<std::string> fatal = FatalRecords(folder);
-    if (IsFatalCase(spec)) {
+    if (IsFatalCase(testCase)) {
         if (exitCode != 1) {
             return "exit code " + std::to_string(exitCode) + ", expected 1" +
                    (std::filesystem::exists(VerdictPath(folder)) ? " (" + OneLine(ReadAll(VerdictPath(folder))) + ")" : "");
@@ -120,7 +120,7 @@ std::string Judge(const CaseSpec& spec, const std::filesystem::path& folder, DWO
         if (fatal.size() != 2) {
             return std::to_string(fatal.size() / 2) + " message boxes, expected 1";
         }
-        return OneLine(JudgeFatalReport(spec, folder, fatal[0], fatal[1]));
+        return OneLine(JudgeFatalReport(testCase, folder, fatal[0], fatal[1]));
     }
     if (fatal.size() >= 2) {
         return "fatal report \"" + OneLine(fatal[1]) + "\"";
@@ -134,12 +134,12 @@ std::string Judge(const CaseSpec& spec, const std::filesystem::path& folder, DWO
         std::snprintf(code, sizeof(code), "0x%08lX", static_cast<unsigned long>(exitCode));
         return std::string("ended without a verdict, exit code ") + code;
     }
-    if (spec.mustFail) {
+    if (testCase.mustFail) {
         if (verdict == "ok") {
             return "passed, but it must fail";
         }
-        if (verdict.find(spec.expectedFailure) == std::string::npos) {
-            return "failed for another reason than \"" + spec.expectedFailure + "\": " + OneLine(verdict);
+        if (verdict.find(testCase.expectedFailure) == std::string::npos) {
+            return "failed for another reason than \"" + testCase.expectedFailure + "\": " + OneLine(verdict);
         }
         return "";
     }
@@ -152,10 +152,10 @@ std::string Judge(const CaseSpec& spec, const std::filesystem::path& folder, DWO
 }  // namespace
 
 int RunAllCases(const RunOptions& options) {
-    std::vector<CaseSpec> cases;
-    for (CaseSpec& spec : AllCases(options.scenarios, options.failing)) {
-        if (options.only.empty() || spec.name.find(options.only) != std::string::npos) {
-            cases.push_back(std::move(spec));
+    std::vector<CaseDescription> cases;
+    for (CaseDescription& testCase : AllCases(options.scenarios, options.failing)) {
+        if (options.only.empty() || testCase.name.find(options.only) != std::string::npos) {
+            cases.push_back(std::move(testCase));
         }
     }
     std::vector<std::string> results(cases.size());

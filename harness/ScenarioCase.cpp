@@ -44,10 +44,10 @@ std::string StartThroughLoader(PluginLoader& loader) {
 
 }  // namespace
 
-void PlayScenario(const CaseSpec& spec) {
+void PlayScenario(const CaseDescription& testCase) {
     sim::Scenario scenario;
     try {
-        scenario = sim::LoadScenario(spec.argument);
+        scenario = sim::LoadScenario(testCase.argument);
     } catch (const std::exception& error) {
         Finish(std::string("malformed scenario: ") + error.what());
     }
@@ -57,7 +57,7 @@ void PlayScenario(const CaseSpec& spec) {
     host.writeAddressLibrary = [&] {
         std::vector<std::uint8_t> file;
         if (GoodLibrary(EntriesFor(sim::World::Current()->Operations()), file, libraryError)) {
-            WriteFile(LibraryPath(spec.platform), file, libraryError);
+            WriteFile(LibraryPath(testCase.platform), file, libraryError);
         }
     };
     host.load = [&]() -> std::string {

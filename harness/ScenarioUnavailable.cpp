@@ -4,6 +4,6 @@
 
 namespace harness {
 
-void PlayScenario(const CaseSpec& spec) { Finish("the simulated game (quorvane_sim) is not in this build"); }
+void PlayScenario(const CaseDescription& testCase) { Finish("the simulated game (quorvane_sim) is not in this build"); }
 
 }  // namespace harness

@@ -157,11 +157,11 @@ class Reader {
         Fail(*node, "\"key\" must be a virtual-key code or a non-empty text");
     }
 
-    std::vector<ItemSpec> Inventory(const toml::table& table) const {
-        std::vector<ItemSpec> items;
+    std::vector<ItemDescription> Inventory(const toml::table& table) const {
+        std::vector<ItemDescription> items;
         for (const toml::table* entry : Tables(table, "inventory")) {
             AllowOnly(*entry, {"item", "count", "stacks", "equipped"}, "an inventory entry");
-            ItemSpec item;
+            ItemDescription item;
             item.item = String(*entry, "item", "", true);
             item.equipped = Bool(*entry, "equipped", false);
             if (entry->get("stacks")) {
@@ -321,7 +321,7 @@ void ReadForms(const Reader& r, const toml::table& root, Scenario& s) {
         for (const toml::table* table : r.Tables(root, kind)) {
             r.AllowOnly(*table, {"id", "form_id", "keywords", "playable", "name"},
                         fmt::format("[[{}]]", kind));
-            FormSpec form;
+            FormDescription form;
             form.kind = kind;
             form.id = r.String(*table, "id", "", true);
             form.formID = r.FormID(*table);
@@ -346,13 +346,13 @@ Answer ReadAnswer(const Reader& r, const toml::table& table) {
     r.Fail(*table.get("answer"), "answer must be \"ok\", \"ng\" or \"never\"");
 }
 
-ActorSpec ReadCharacter(const Reader& r, const toml::table& table, int answerDelay) {
+ActorDescription ReadCharacter(const Reader& r, const toml::table& table, int answerDelay) {
     r.AllowOnly(table,
                 {"id", "form_id", "name", "race", "cell", "position", "dead", "present", "keywords",
                  "inventory", "answer", "answer_delay", "show_suit", "temperature", "sealed"},
                 "[[character]]");
-    ActorSpec actor;
-    CharacterSpec& c = actor.character;
+    ActorDescription actor;
+    CharacterDescription& c = actor.character;
     c.editorID = r.String(table, "id", "", true);
     if (c.editorID == "player") {
         r.Fail(table, "\"player\" names the player; pick another id");
@@ -509,8 +509,8 @@ RE::TESBoundObject* ItemNamed(World& world, const std::string& name) {
     return static_cast<RE::TESBoundObject*>(form);
 }
 
-void Fill(World& world, RE::TESObjectREFR* ref, const std::vector<ItemSpec>& inventory) {
-    for (const ItemSpec& item : inventory) {
+void Fill(World& world, RE::TESObjectREFR* ref, const std::vector<ItemDescription>& inventory) {
+    for (const ItemDescription& item : inventory) {
         world.AddStacks(ref, ItemNamed(world, item.item), item.stacks, item.equipped);
     }
 }
@@ -522,7 +522,7 @@ void BuildWorld(const Scenario& s, World& world) {
         world.InstallDataFile();
     }
     std::string firstCell;
-    for (const FormSpec& form : s.forms) {
+    for (const FormDescription& form : s.forms) {
         if (form.kind == "keyword") {
             world.AddKeyword(form.id, form.formID);
         } else if (form.kind == "armor") {
@@ -551,10 +551,10 @@ void BuildWorld(const Scenario& s, World& world) {
     }
     world.SetPlayerRanks(ranks);
     world.SetPlayerPresent(s.player.present);
-    for (const ActorSpec& actor : s.characters) {
-        CharacterSpec spec = actor.character;
-        spec.cell = actor.cell.empty() ? player->parentCell : CellNamed(world, actor.cell);
-        RE::TESObjectREFR* ref = world.AddCharacter(spec);
+    for (const ActorDescription& actor : s.characters) {
+        CharacterDescription traits = actor.character;
+        traits.cell = actor.cell.empty() ? player->parentCell : CellNamed(world, actor.cell);
+        RE::TESObjectREFR* ref = world.AddCharacter(traits);
         Fill(world, ref, actor.inventory);
         for (const std::string& keyword : actor.keywords) {
             world.AddRefKeyword(ref, world.KeywordNamed(keyword));

@@ -18,13 +18,13 @@ class ScenarioError : public std::runtime_error {
     ScenarioError(const std::string& file, std::int64_t line, const std::string& what);
 };
 
-struct ItemSpec {
+struct ItemDescription {
     std::string item;
     std::vector<std::uint32_t> stacks;
     bool equipped = false;
 };
 
-struct FormSpec {
+struct FormDescription {
     std::string kind; // keyword, armor, weapon, misc, cell
     std::string id;
     RE::FormID formID = 0;
@@ -32,17 +32,17 @@ struct FormSpec {
     bool playable = true;
 };
 
-struct ActorSpec {
-    CharacterSpec character;
+struct ActorDescription {
+    CharacterDescription character;
     std::string cell;
     std::vector<std::string> keywords;
-    std::vector<ItemSpec> inventory;
+    std::vector<ItemDescription> inventory;
 };
 
-struct PlayerSpec {
+struct PlayerDescription {
     std::string cell;
     RE::NiPoint3 position{0, 0, 0};
-    std::vector<ItemSpec> inventory;
+    std::vector<ItemDescription> inventory;
     std::vector<std::pair<std::string, std::int8_t>> ranks;
     bool present = true;
 };
@@ -100,9 +100,9 @@ struct Scenario {
     bool boot = true;
     int answerDelay = 2;
     std::optional<std::string> settingsText;
-    std::vector<FormSpec> forms;
-    PlayerSpec player;
-    std::vector<ActorSpec> characters;
+    std::vector<FormDescription> forms;
+    PlayerDescription player;
+    std::vector<ActorDescription> characters;
     std::vector<Step> steps;
     std::vector<Expectation> checks; // frame-bound, then the final one
 };

@@ -451,17 +451,17 @@ void World::SetPlayerPresent(bool present) {
     playerSingleton = playerPointer;
 }
 
-RE::TESObjectREFR* World::AddCharacter(const CharacterSpec& spec) {
+RE::TESObjectREFR* World::AddCharacter(const CharacterDescription& traits) {
     std::lock_guard lock(mutex_);
-    FormRecord& record = NewReference(spec.editorID, spec.formID, false);
-    record.displayName = spec.displayName.empty() ? spec.editorID : spec.displayName;
-    record.race = spec.race == "human" ? humanRace_ : spec.race == "other" ? otherRace_ : nullptr;
-    record.dead = spec.dead;
-    record.answers = spec.answers;
+    FormRecord& record = NewReference(traits.editorID, traits.formID, false);
+    record.displayName = traits.displayName.empty() ? traits.editorID : traits.displayName;
+    record.race = traits.race == "human" ? humanRace_ : traits.race == "other" ? otherRace_ : nullptr;
+    record.dead = traits.dead;
+    record.answers = traits.answers;
     auto* ref = static_cast<RE::TESObjectREFR*>(record.form.get());
-    ref->position = spec.position;
-    if (spec.present) {
-        Move(ref, spec.cell ? spec.cell : (player_ ? player_->parentCell : nullptr), spec.position);
+    ref->position = traits.position;
+    if (traits.present) {
+        Move(ref, traits.cell ? traits.cell : (player_ ? player_->parentCell : nullptr), traits.position);
     }
     return ref;
 }

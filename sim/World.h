@@ -39,7 +39,7 @@ struct ScriptAnswers {
     bool sealed = false;
 };
 
-struct CharacterSpec {
+struct CharacterDescription {
     std::string editorID;
     RE::FormID formID = 0; // 0: assigned
     std::string displayName;
@@ -96,7 +96,7 @@ class World {
     RE::PlayerCharacter* Player() const; // null while absent
     void SetPlayerRanks(const std::vector<std::pair<RE::TESForm*, std::int8_t>>& ranks);
     void SetPlayerPresent(bool present);
-    RE::TESObjectREFR* AddCharacter(const CharacterSpec& spec);
+    RE::TESObjectREFR* AddCharacter(const CharacterDescription& traits);
     RE::TESObjectREFR* FindReference(const std::string& editorID) const; // "player" is the player
     bool IsLive(const RE::TESForm* form) const;
 

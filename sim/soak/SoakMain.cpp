@@ -208,22 +208,22 @@ class Session {
         if (actors_.size() >= 16) {
             return;
         }
-        sim::CharacterSpec spec;
-        spec.editorID = fmt::format("Soak_NPC{}", spawned_++);
+        sim::CharacterDescription traits;
+        traits.editorID = fmt::format("Soak_NPC{}", spawned_++);
         const bool near = Chance(0.8);
-        spec.position = {Coordinate(near ? 2.0f : 20.0f), Coordinate(near ? 2.0f : 20.0f), 0};
-        spec.cell = world_.Player()->parentCell;
-        spec.race = Chance(0.9) ? "human" : "other";
-        spec.dead = Chance(0.1);
+        traits.position = {Coordinate(near ? 2.0f : 20.0f), Coordinate(near ? 2.0f : 20.0f), 0};
+        traits.cell = world_.Player()->parentCell;
+        traits.race = Chance(0.9) ? "human" : "other";
+        traits.dead = Chance(0.1);
         const int verdict = Pick(10);
-        spec.answers.verdict = verdict < 7   ? sim::Answer::kOK
+        traits.answers.verdict = verdict < 7   ? sim::Answer::kOK
                                : verdict < 9 ? sim::Answer::kNG
                                              : sim::Answer::kNever;
-        spec.answers.delay = 1 + Pick(4);
-        spec.answers.showSuit = Chance(0.3);
-        spec.answers.temperature = static_cast<sim::Temperature>(Pick(3));
-        spec.answers.sealed = Chance(0.1);
-        RE::TESObjectREFR* ref = world_.AddCharacter(spec);
+        traits.answers.delay = 1 + Pick(4);
+        traits.answers.showSuit = Chance(0.3);
+        traits.answers.temperature = static_cast<sim::Temperature>(Pick(3));
+        traits.answers.sealed = Chance(0.1);
+        RE::TESObjectREFR* ref = world_.AddCharacter(traits);
         for (int i = 0, n = 1 + Pick(3); i < n; ++i) {
             world_.AddItem(ref, outfits_[static_cast<std::size_t>(Pick(static_cast<int>(outfits_.size())))],
                            1, true);

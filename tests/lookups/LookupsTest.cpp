@@ -27,11 +27,11 @@ class Lookups : public ::testing::Test {
 
     RE::TESObjectREFR* Character(const std::string& id, RE::NiPoint3 at = {100, 0, 0},
                                  std::string race = "human") {
-        sim::CharacterSpec spec;
-        spec.editorID = id;
-        spec.position = at;
-        spec.race = std::move(race);
-        return world->AddCharacter(spec);
+        sim::CharacterDescription traits;
+        traits.editorID = id;
+        traits.position = at;
+        traits.race = std::move(race);
+        return world->AddCharacter(traits);
     }
 
     bool Logged(const std::string& text) const {

@@ -45,10 +45,10 @@ class Walks : public ::testing::Test {
         suit = world->AddArmor("Spacesuit_A", {"ArmorTypeSpacesuitBody"});
         rifle = world->AddWeapon("Rifle", {});
         credits = world->AddMisc("Credits");
-        sim::CharacterSpec spec;
-        spec.editorID = "Guard";
-        spec.position = {10, 0, 0};
-        guard = world->AddCharacter(spec);
+        sim::CharacterDescription traits;
+        traits.editorID = "Guard";
+        traits.position = {10, 0, 0};
+        guard = world->AddCharacter(traits);
 
         host::OperationTable table = host::Operations();
         LockCounter::lock = table.LockRead;
@@ -178,13 +178,13 @@ TEST_F(Walks, AnEmptyTextNeedsAKeywordWithAnEditorID) {
 }
 
 TEST_F(Walks, CellWalkSkipsEmptySlotsAndRejectsMembersOfFormIDZero) {
-    sim::CharacterSpec spec;
-    spec.editorID = "Nobody";
-    spec.position = {5, 0, 0};
-    RE::TESObjectREFR* nobody = world->AddCharacter(spec);
-    spec.editorID = "Far";
-    spec.position = {0, 0, 50};
-    RE::TESObjectREFR* far = world->AddCharacter(spec);
+    sim::CharacterDescription traits;
+    traits.editorID = "Nobody";
+    traits.position = {5, 0, 0};
+    RE::TESObjectREFR* nobody = world->AddCharacter(traits);
+    traits.editorID = "Far";
+    traits.position = {0, 0, 50};
+    RE::TESObjectREFR* far = world->AddCharacter(traits);
     nobody->formID = 0;
     RE::TESObjectREFR* slots[] = {nullptr, guard, nobody, player, far};
     RE::TESObjectCELL handLaid{};

@@ -46,15 +46,15 @@ class LootWorld : public ::testing::Test {
     // A body next to the player; present false leaves it in no cell.
     RE::TESObjectREFR* Body(const std::string& editorID, RE::FormID formID, bool dead = true,
                             RE::TESObjectCELL* cell = nullptr, bool present = true) {
-        sim::CharacterSpec spec;
-        spec.editorID = editorID;
-        spec.formID = formID;
-        spec.displayName = editorID + " name";
-        spec.cell = cell;
-        spec.position = {1, 0, 0};
-        spec.dead = dead;
-        spec.present = present;
-        return world.AddCharacter(spec);
+        sim::CharacterDescription traits;
+        traits.editorID = editorID;
+        traits.formID = formID;
+        traits.displayName = editorID + " name";
+        traits.cell = cell;
+        traits.position = {1, 0, 0};
+        traits.dead = dead;
+        traits.present = present;
+        return world.AddCharacter(traits);
     }
     RE::TESObjectARMO* Armor(const std::string& editorID, RE::FormID formID, const std::string& typeKeyword) {
         return world.AddArmor(editorID, {typeKeyword}, formID);

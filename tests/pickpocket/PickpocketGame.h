@@ -52,7 +52,7 @@ class PickpocketGame {
 
     // A human in the player's cell, distance away from the player.
     RE::TESObjectREFR* Character(const std::string& editorID, float distance = 1.0f) {
-        sim::CharacterSpec wanted;
+        sim::CharacterDescription wanted;
         wanted.editorID = editorID;
         wanted.position = {distance, 0.0f, 0.0f};
         return world_->AddCharacter(wanted);

@@ -91,10 +91,10 @@ TEST(ConsoleParser, AcceptsEveryLineOfTheCommandFunctions) {
     auto* cell = world->AddCell("Bar");
     world->CreatePlayer(cell);
     auto* armor = world->AddArmor("Outfit", {"ArmorTypeApparelOrNakedBody"}, 0x3f);
-    sim::CharacterSpec spec;
-    spec.editorID = "Guard";
-    spec.formID = 0x100001;
-    auto* guard = world->AddCharacter(spec);
+    sim::CharacterDescription traits;
+    traits.editorID = "Guard";
+    traits.formID = 0x100001;
+    auto* guard = world->AddCharacter(traits);
     world->AddItem(guard, armor, 1, true);
     const std::uint32_t ref = guard->formID;
 

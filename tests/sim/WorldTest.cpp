@@ -20,10 +20,10 @@ struct Stage {
         cell = world->AddCell("Bar");
         world->CreatePlayer(cell);
         outfit = world->AddArmor("Outfit", {"ArmorTypeApparelOrNakedBody"}, 0x3f);
-        sim::CharacterSpec spec;
-        spec.editorID = "Guard";
-        spec.answers.delay = 2;
-        guard = world->AddCharacter(spec);
+        sim::CharacterDescription traits;
+        traits.editorID = "Guard";
+        traits.answers.delay = 2;
+        guard = world->AddCharacter(traits);
         world->AddItem(guard, outfit, 1, true);
     }
 };
@@ -116,10 +116,10 @@ TEST(WorldScript, ACharacterThatNeverAnswersGetsNoKeyword) {
 TEST(WorldLoading, ALoadingScreenFreesOnlyReferencesOutsideTheArrivalCell) {
     Stage stage;
     auto* ship = stage.world->AddCell("Ship");
-    sim::CharacterSpec spec;
-    spec.editorID = "Pilot";
-    spec.cell = ship;
-    auto* pilot = stage.world->AddCharacter(spec);
+    sim::CharacterDescription traits;
+    traits.editorID = "Pilot";
+    traits.cell = ship;
+    auto* pilot = stage.world->AddCharacter(traits);
     stage.world->Move(stage.world->Player(), ship, {0, 0, 0});
     EXPECT_TRUE(stage.world->IsLive(stage.guard)) << "moving without a loading screen frees nothing";
 

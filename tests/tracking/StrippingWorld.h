@@ -45,7 +45,7 @@ class StrippingGame {
     // A character in the cell (in none when cell is null); not human is another race.
     RE::TESObjectREFR* Character(const std::string& editorID, RE::TESObjectCELL* cell, RE::NiPoint3 position = {},
                                  bool human = true) {
-        sim::CharacterSpec wanted;
+        sim::CharacterDescription wanted;
         wanted.editorID = Unique(editorID);
         wanted.cell = cell;
         wanted.position = position;

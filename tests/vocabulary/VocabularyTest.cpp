@@ -73,7 +73,7 @@ class Vocabulary : public ::testing::Test {
         if (formID == RE::kPlayerFormID) {
             return world_->CreatePlayer(world_->AddCell("VocabularyRoom"));
         }
-        sim::CharacterSpec wanted;
+        sim::CharacterDescription wanted;
         wanted.editorID = fmt::format("Character{:x}", formID);
         wanted.formID = formID;
         return world_->AddCharacter(wanted);
