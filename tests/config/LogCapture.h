@@ -2,6 +2,7 @@
 // Installs a default logger that keeps every message in memory, one entry per
 // message (a message may hold line breaks), and puts the previous logger back.
 
+#include <algorithm>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -41,6 +42,9 @@ public:
     LogCapture& operator=(const LogCapture&) = delete;
 
     const std::vector<std::string>& Lines() const { return sink_->messages; }
+    bool Contains(const std::string& message) const {
+        return std::find(Lines().begin(), Lines().end(), message) != Lines().end();
+    }
     void Clear() { sink_->messages.clear(); }
 
 private:

@@ -82,7 +82,7 @@ TEST_F(DummySuits, CombinationCodeCountsBodyGarmentsOnly) {
 TEST_F(DummySuits, TheFirstCachedCombinationSurvivesStripping) {
     game.Give(npc, Clothes("Jacket"));
     CacheArmorClothCombination(npc);
-    EXPECT_TRUE(Logged("GetArmorClothCombination: result:2, clothOn:true, suitOn:false"));
+    EXPECT_TRUE(log.Contains("GetArmorClothCombination: result:2, clothOn:true, suitOn:false"));
     log.Clear();
     game.Give(npc, Spacesuit("Suit"));
     CacheArmorClothCombination(npc);
@@ -127,7 +127,7 @@ TEST_F(DummySuits, ShouldShowSpaceSuitFollowsTheScriptsAnswerUnlessOnlyASuitIsWo
             fmt::format("ShouldShowSpaceSuit: {}: isReadyCandidate={}, isReadyCorpse={}, "
                         "ShouldShowSpaceSuitOK={}",
                         world.Describe(character), entry.readyCandidate, entry.readyCorpse, entry.shouldShow);
-        EXPECT_EQ(Logged(line), entry.logged);
+        EXPECT_EQ(log.Contains(line), entry.logged);
     }
     EXPECT_FALSE(ShouldShowSpaceSuit(nullptr));
 }
@@ -164,8 +164,8 @@ TEST_F(DummySuits, EquipDummysuitPutsTheSpacesuitOverTheClothes) {
         EXPECT_EQ(game.Console(), expected);
         EXPECT_TRUE(ShowSpaceSuitCache.contains(npc));
     }
-    EXPECT_TRUE(Logged("EquipDummysuit: start: Npc"));
-    EXPECT_TRUE(Logged("EquipDummysuit: finish: Npc"));
+    EXPECT_TRUE(log.Contains("EquipDummysuit: start: Npc"));
+    EXPECT_TRUE(log.Contains("EquipDummysuit: finish: Npc"));
 }
 
 TEST_F(DummySuitsWithoutTheDataFile, AMissingDummyIsReportedAndTheOtherIsStillPutOn) {
@@ -176,8 +176,8 @@ TEST_F(DummySuitsWithoutTheDataFile, AMissingDummyIsReportedAndTheOtherIsStillPu
     EquipDummysuit(character);
     EXPECT_THAT(game.Console(),
                 ElementsAre(fmt::format("0x{:x}.EquipItem 0x{:x}", character->formID, suit->formID)));
-    EXPECT_TRUE(Logged("armor(Dummy_Normal_Clothes) was not found."));
-    EXPECT_TRUE(Logged("EquipDummysuit: finish: Npc"));
+    EXPECT_TRUE(log.Contains("armor(Dummy_Normal_Clothes) was not found."));
+    EXPECT_TRUE(log.Contains("EquipDummysuit: finish: Npc"));
     EquipDummysuit(nullptr);
     EXPECT_EQ(game.Console().size(), 1u);
 }
@@ -197,8 +197,8 @@ TEST_F(DummySuits, ToggleSwitchesTheLookAndBack) {
     EXPECT_THAT(game.Console(),
                 ElementsAre(Equip("Dummy_Toggle_Spacesuit"), Script("QVAddKeywordFromSFSE", "QVAltClothes"),
                             Script("QVAddKeywordFromSFSE", "QVCorpseFrozen")));
-    EXPECT_TRUE(Logged("ToggleBodyRoute: Npc has DummySuit"));
-    EXPECT_TRUE(Logged("Debug:Npc AddKeyword:QVAltClothes"));
+    EXPECT_TRUE(log.Contains("ToggleBodyRoute: Npc has DummySuit"));
+    EXPECT_TRUE(log.Contains("Debug:Npc AddKeyword:QVAltClothes"));
 
     // The same character as the game and the script leave it after those lines.
     world.Boundary(false);
@@ -211,8 +211,8 @@ TEST_F(DummySuits, ToggleSwitchesTheLookAndBack) {
     EXPECT_THAT(game.Console(), ElementsAre(Equip("Dummy_CorpseFrozenAlt_Spacesuit", toggled),
                                           Script("QVRemoveKeywordFromSFSE", "QVAltClothes", toggled),
                                           Script("QVRemoveKeywordFromSFSE", "QVCorpseFrozen", toggled)));
-    EXPECT_TRUE(Logged("ToggleBodyRoute: Npc has ToggleKeyword"));
-    EXPECT_TRUE(Logged("Debug:Npc RemoveKeyword:QVCorpseFrozen"));
+    EXPECT_TRUE(log.Contains("ToggleBodyRoute: Npc has ToggleKeyword"));
+    EXPECT_TRUE(log.Contains("Debug:Npc RemoveKeyword:QVCorpseFrozen"));
 }
 
 TEST_F(DummySuits, ToggleKeepsEveryLookWordOfTheSuitAndPrefersFrozenOnTheWayBack) {
@@ -241,21 +241,21 @@ TEST_F(DummySuitsWithoutTheDataFile, AMissingSuitIsReportedAndTheLookKeywordsSti
 
     ToggleBodyRoute(stripped);
     EXPECT_THAT(game.Console(), ElementsAre(Script("QVAddKeywordFromSFSE", "QVAltClothes", stripped)));
-    EXPECT_TRUE(Logged("armor(Dummy_Toggle_Spacesuit) was not found."));
-    EXPECT_TRUE(Logged("EquipToggleSuit: finish: Stripped"));
+    EXPECT_TRUE(log.Contains("armor(Dummy_Toggle_Spacesuit) was not found."));
+    EXPECT_TRUE(log.Contains("EquipToggleSuit: finish: Stripped"));
 
     game.ClearConsole();
     ToggleBodyRoute(toggled);
     EXPECT_THAT(game.Console(), ElementsAre(Script("QVRemoveKeywordFromSFSE", "QVAltClothes", toggled),
                                           Script("QVRemoveKeywordFromSFSE", "QVCorpseDusty", toggled)));
-    EXPECT_TRUE(Logged("armor(Dummy_CorpseDustyAlt_Clothes) was not found."));
+    EXPECT_TRUE(log.Contains("armor(Dummy_CorpseDustyAlt_Clothes) was not found."));
 }
 
 TEST_F(DummySuits, AToggleSuitWinsOverADummySuit) {
     game.Give(npc, suits.at("Dummy_Normal_Clothes"));
     game.Give(npc, suits.at("Dummy_Toggle_Clothes"));
     ToggleBodyRoute(npc);
-    EXPECT_TRUE(Logged("ToggleBodyRoute: Npc has ToggleKeyword"));
+    EXPECT_TRUE(log.Contains("ToggleBodyRoute: Npc has ToggleKeyword"));
     EXPECT_THAT(game.Console(), ElementsAre(Equip("Dummy_Normal_Clothes")));
 }
 

@@ -50,10 +50,10 @@ TEST_F(Stripping, DropEquipItemsAsksTheScriptOncePerStrippableWornArmor) {
         DropEquipItems(npc);
         EXPECT_THAT(game.Console(),
                     ElementsAre(fmt::format(fmt::runtime(entry.expectedCall), Dec(npc), Dec(jacket))));
-        EXPECT_TRUE(Logged("DropEquipItems: start: " + Hex(npc) + ":Npc"));
-        EXPECT_TRUE(Logged("  Skip. This item is for crowd race.: " + Hex(crowd) + ", Outfit_Crowd_Miner"));
-        EXPECT_TRUE(Logged("  Equipped:" + Hex(jacket) + ": Jacket"));
-        EXPECT_TRUE(Logged("DropEquipItems: finish " + Hex(npc) + ":Npc"));
+        EXPECT_TRUE(log.Contains("DropEquipItems: start: " + Hex(npc) + ":Npc"));
+        EXPECT_TRUE(log.Contains("  Skip. This item is for crowd race.: " + Hex(crowd) + ", Outfit_Crowd_Miner"));
+        EXPECT_TRUE(log.Contains("  Equipped:" + Hex(jacket) + ": Jacket"));
+        EXPECT_TRUE(log.Contains("DropEquipItems: finish " + Hex(npc) + ":Npc"));
     }
     DropEquipItems(nullptr);
     EXPECT_EQ(game.Console().size(), 1u);
@@ -96,7 +96,7 @@ TEST_F(Stripping, StealEquipArmorsMovesWornArmorToThePlayer) {
         EXPECT_EQ(first[1], "0x14.additem " + Hex(armor) + " 1");
         EXPECT_EQ(first[2], from + "RemoveItem " + Hex(armor) + " " + std::to_string(count));
     }
-    EXPECT_TRUE(Logged("  Equipped:Helmet: count:2 from Body(" + Hex(body) + ") to player"));
+    EXPECT_TRUE(log.Contains("  Equipped:Helmet: count:2 from Body(" + Hex(body) + ") to player"));
     EXPECT_EQ(log.Lines().front(), "StealEquipArmors: start");
 }
 
@@ -105,7 +105,7 @@ TEST_F(Stripping, StealEquipArmorsWithoutAPlayerTakesNothing) {
     game.Give(body, Clothes("Jacket"));
     StealEquipArmors(body);
     EXPECT_THAT(game.Console(), IsEmpty());
-    EXPECT_TRUE(Logged("StealEquipArmors: finish"));
+    EXPECT_TRUE(log.Contains("StealEquipArmors: finish"));
 }
 
 } // namespace

@@ -34,10 +34,6 @@ class Lookups : public ::testing::Test {
         return world->AddCharacter(traits);
     }
 
-    bool Logged(const std::string& text) const {
-        return std::find(log.Lines().begin(), log.Lines().end(), text) != log.Lines().end();
-    }
-
     LogCapture log;
     sim::BoundWorld world;
     RE::TESObjectCELL* cell = nullptr;
@@ -53,11 +49,11 @@ TEST_F(Lookups, FindByEditorIDOnlyWithTheWantedType) {
     EXPECT_EQ(LookupWeapon("Rifle"), rifle);
     EXPECT_NE(LookupKeyword("QVDontStripThis"), nullptr);
     EXPECT_EQ(LookupArmor("Rifle"), nullptr);
-    EXPECT_TRUE(Logged("armor(Rifle) was not found."));
+    EXPECT_TRUE(log.Contains("armor(Rifle) was not found."));
     EXPECT_EQ(LookupWeapon("Spacesuit_A"), nullptr);
-    EXPECT_TRUE(Logged("weapon(Spacesuit_A) was not found."));
+    EXPECT_TRUE(log.Contains("weapon(Spacesuit_A) was not found."));
     EXPECT_EQ(LookupKeyword("Missing"), nullptr);
-    EXPECT_TRUE(Logged("keyword(Missing) was not found."));
+    EXPECT_TRUE(log.Contains("keyword(Missing) was not found."));
     world->Boundary(false);
     EXPECT_TRUE(world->Violations().empty()) << "every game string is released";
 }
@@ -66,7 +62,7 @@ TEST_F(Lookups, PlayerForm) {
     EXPECT_EQ(GetPlayerForm(), player);
     world->SetPlayerPresent(false);
     EXPECT_EQ(GetPlayerForm(), nullptr);
-    EXPECT_TRUE(Logged("Can't get player form."));
+    EXPECT_TRUE(log.Contains("Can't get player form."));
 }
 
 TEST_F(Lookups, ValidNPC) {
@@ -75,11 +71,11 @@ TEST_F(Lookups, ValidNPC) {
     EXPECT_FALSE(IsValidNPC(Character("Robot", {}, "other")));
     EXPECT_FALSE(IsValidNPC(Character("Ghost", {}, "none")));
     EXPECT_FALSE(IsValidNPC(nullptr));
-    EXPECT_TRUE(Logged("  ERROR!! IsValidNPC: member is null"));
+    EXPECT_TRUE(log.Contains("  ERROR!! IsValidNPC: member is null"));
     RE::TESObjectREFR* zero = Character("Zero");
     zero->formID = 0;
     EXPECT_FALSE(IsValidNPC(zero));
-    EXPECT_TRUE(Logged("  ERROR!! IsValidNPC: member is 0x0"));
+    EXPECT_TRUE(log.Contains("  ERROR!! IsValidNPC: member is 0x0"));
 }
 
 TEST_F(Lookups, KeywordTextIgnoresCaseAndMatchesInside) {
@@ -109,7 +105,7 @@ TEST_F(Lookups, KeywordByEditorIDOnReferences) {
     world->AddRefKeyword(guard, world->KeywordNamed("QVDontStripThis"));
     EXPECT_TRUE(HasKeywordByEditorID(guard, "QVDontStripThis"));
     EXPECT_FALSE(HasKeywordByEditorID(guard, "QVNoSuchKeyword"));
-    EXPECT_TRUE(Logged("keyword(QVNoSuchKeyword) was not found."));
+    EXPECT_TRUE(log.Contains("keyword(QVNoSuchKeyword) was not found."));
     EXPECT_TRUE(world->Violations().empty()) << "the host is never asked with no keyword";
 }
 

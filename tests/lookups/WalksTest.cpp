@@ -66,10 +66,6 @@ class Walks : public ::testing::Test {
         EXPECT_TRUE(world->Violations().empty()) << world->Violations().front();
     }
 
-    bool Logged(const std::string& text) const {
-        return std::find(log.Lines().begin(), log.Lines().end(), text) != log.Lines().end();
-    }
-
     LogCapture log;
     sim::BoundWorld world;
     RE::TESObjectCELL* cell = nullptr;
@@ -193,9 +189,9 @@ TEST_F(Walks, CellWalkSkipsEmptySlotsAndRejectsMembersOfFormIDZero) {
 
     const auto found = Utility::CollectRefsInCellInRange(&handLaid, player, 10.0f);
     EXPECT_EQ(found, (Utility::ReferenceMap{{guard, true}}));
-    EXPECT_FALSE(Logged("  ERROR!! CollectRefsInCellInRange: member is null")) << "empty slots are skipped";
-    EXPECT_TRUE(Logged("  ERROR!! CollectRefsInCellInRange: member is 0x0"));
-    EXPECT_FALSE(Logged("  ERROR!! IsValidNPC: member is 0x0")) << "an invalid member is passed over at once";
+    EXPECT_FALSE(log.Contains("  ERROR!! CollectRefsInCellInRange: member is null")) << "empty slots are skipped";
+    EXPECT_TRUE(log.Contains("  ERROR!! CollectRefsInCellInRange: member is 0x0"));
+    EXPECT_FALSE(log.Contains("  ERROR!! IsValidNPC: member is 0x0")) << "an invalid member is passed over at once";
     EXPECT_EQ(handLaid.referencesLock.lockCount, 0u);
     ExpectBalanced(1);
 }

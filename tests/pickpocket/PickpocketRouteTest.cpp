@@ -71,10 +71,6 @@ protected:
     std::vector<std::string> Offer(RE::TESObjectREFR* who, const std::string& type) {
         return {fmt::format("{}.additem {} 1", Hex(who), Hex(world.Dummy(type))), AddKeyword(who, "QVPickpocket" + type)};
     }
-    bool Logged(const std::string& line) const {
-        const auto& lines = log.Lines();
-        return std::find(lines.begin(), lines.end(), line) != lines.end();
-    }
 
     PickpocketGame world;
     LogCapture log;
@@ -155,8 +151,8 @@ TEST_F(PickpocketRoute, SharedTypeIsOfferedOnceAndDummySuitsCountAsWorn) {
 TEST_F(PickpocketRoute, UntypedArmorOrMissingDummyOffersNothing) {
     world.Wear(npc, world.ArmorWith("Ring", {}));
     AddPickpocketItems(npc);
-    EXPECT_TRUE(Logged("GetArmorType: Ring is ERROR"));
-    EXPECT_TRUE(Logged("weapon(Dummy_ERROR_for_PickPocket) was not found."));
+    EXPECT_TRUE(log.Contains("GetArmorType: Ring is ERROR"));
+    EXPECT_TRUE(log.Contains("weapon(Dummy_ERROR_for_PickPocket) was not found."));
     EXPECT_THAT(world.Lines(), ElementsAre(AddKeyword(npc, "QVPickpocketStart")));
 }
 
@@ -205,9 +201,9 @@ TEST_F(PickpocketRoute, StolenDummyMovesTheWornArmorAndTakesTheDummyBack) {
                             RemoveKeyword(npc, "QVPickpocketHat"),
                             fmt::format("0x14.RemoveItem {} 99", Hex(world.Dummy("Hat"))),
                             AddKeyword(npc, "QVPickpocketDone")));
-    EXPECT_TRUE(Logged("debug: part:Hat, sKeyword:QVPickpocketHat, flg:false"));
-    EXPECT_TRUE(Logged("part:Hat, name:Dummy_Hat_for_PickPocket"));
-    EXPECT_TRUE(Logged("flagItem:Dummy_Hat_for_PickPocket, num:1"));
+    EXPECT_TRUE(log.Contains("debug: part:Hat, sKeyword:QVPickpocketHat, flg:false"));
+    EXPECT_TRUE(log.Contains("part:Hat, name:Dummy_Hat_for_PickPocket"));
+    EXPECT_TRUE(log.Contains("flagItem:Dummy_Hat_for_PickPocket, num:1"));
 }
 
 TEST_F(PickpocketRoute, OnlyTheStolenTypeIsResolvedWhileAnotherIsPending) {
@@ -223,7 +219,7 @@ TEST_F(PickpocketRoute, OnlyTheStolenTypeIsResolvedWhileAnotherIsPending) {
                 ElementsAre(fmt::format("{}.UnequipItem {}", Hex(npc), Hex(suit)),
                             fmt::format("cgf \"zzQuorvane.StealItemFromOtherInventory\" \"{}\" \"{}\"", Dec(npc), Dec(suit)),
                             RemoveKeyword(npc, "QVPickpocketSpacesuit")));
-    EXPECT_TRUE(Logged("flagItem:Dummy_Spacesuit_for_PickPocket, num:0"));
+    EXPECT_TRUE(log.Contains("flagItem:Dummy_Spacesuit_for_PickPocket, num:0"));
 }
 
 // The script drops the type's keyword some frames after it is asked to; until then the
@@ -283,7 +279,7 @@ TEST_F(PickpocketRoute, StolenDummyWithoutStrippableArmorOnlyDropsTheKeyword) {
 
     ResolvePickpocketTheft(npc);
 
-    EXPECT_TRUE(Logged("flagItem(Dummy_Cloth_for_PickPocket) exists, but, armor doesn't exist. skip and delete "
+    EXPECT_TRUE(log.Contains("flagItem(Dummy_Cloth_for_PickPocket) exists, but, armor doesn't exist. skip and delete "
                        "keyword(QVPickpocketCloth)"));
     EXPECT_THAT(world.Lines(),
                 ElementsAre(RemoveKeyword(npc, "QVPickpocketCloth"), AddKeyword(npc, "QVPickpocketDone")));
@@ -301,8 +297,8 @@ TEST_F(PickpocketRouteWithoutTheHatDummy, MissingDummyFormStillMovesTheArmor) {
 
     ResolvePickpocketTheft(npc);
 
-    EXPECT_TRUE(Logged("weapon(Dummy_Hat_for_PickPocket) was not found."));
-    EXPECT_TRUE(Logged("weapon is null"));
+    EXPECT_TRUE(log.Contains("weapon(Dummy_Hat_for_PickPocket) was not found."));
+    EXPECT_TRUE(log.Contains("weapon is null"));
     EXPECT_THAT(world.Lines(),
                 ElementsAre(fmt::format("{}.UnequipItem {}", Hex(npc), Hex(hat)),
                             fmt::format("cgf \"zzQuorvane.StealItemFromOtherInventory\" \"{}\" \"{}\"", Dec(npc), Dec(hat)),
@@ -377,7 +373,7 @@ TEST_F(PickpocketRoute, HouseKeepingTakesLeftoverDummiesBackAndEmptiesTheList) {
     EXPECT_EQ(npcLines.back(), cleanNpc);
     EXPECT_THAT(linesFor(done), ElementsAre(fmt::format("cgf \"zzQuorvane.RemovePickpocketKeywords\" {}", Dec(done))));
     EXPECT_EQ(world.Lines().size(), 4u);
-    EXPECT_TRUE(Logged(fmt::format("HouseKeepPickpocket: member:Guard({})", Hex(npc))));
+    EXPECT_TRUE(log.Contains(fmt::format("HouseKeepPickpocket: member:Guard({})", Hex(npc))));
     EXPECT_EQ(log.Lines().back(), "ClearListForPickpocketTarget");
     EXPECT_THAT(PickpocketTargetList, IsEmpty());
 }

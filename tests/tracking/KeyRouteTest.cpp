@@ -427,7 +427,7 @@ TEST_F(KeyRoute, EveryLineOfAStripGoesThroughItsOwnGate) {
         ProcessByKey(false);
         ToggleArmorsByKey();
         for (const GatedLine& gated : lines) {
-            EXPECT_EQ(Logged(gated.line), level <= gated.highestLevel)
+            EXPECT_EQ(log.Contains(gated.line), level <= gated.highestLevel)
                 << "level " << level << ": " << gated.line;
         }
         ForgetEveryCharacter(); // the level's characters go with its game

@@ -56,12 +56,12 @@ TEST_F(NearbyScan, OnlyValidCharactersOfThePlayersCellAreFound) {
 TEST_F(NearbyScan, NoPlayerOrNoCellGivesNobody) {
     world.SetPlayerPresent(false); // a game with no player loaded yet
     EXPECT_THAT(GetTargetBodies(), IsEmpty());
-    EXPECT_TRUE(Logged("ERROR: can't get player ref"));
+    EXPECT_TRUE(log.Contains("ERROR: can't get player ref"));
 
     world.SetPlayerPresent(true);
     game.LoadPlayer(nullptr);
     EXPECT_THAT(GetTargetBodies(), IsEmpty());
-    EXPECT_TRUE(Logged("ERROR: can't get parentCell"));
+    EXPECT_TRUE(log.Contains("ERROR: can't get parentCell"));
 }
 
 TEST_F(NearbyScan, AStalePlayerPointerIsLookedUpAgain) {

@@ -61,7 +61,7 @@ TEST_F(StageModel, WornSuitsGiveTheStageCorpseSuitFirst) {
     EXPECT_EQ(GetStageFromArmor(dummyOnly), kLooted);
     EXPECT_EQ(GetStageFromArmor(carried), kNone);
     EXPECT_EQ(GetStageFromArmor(nullptr), kNone);
-    EXPECT_TRUE(Logged("  ERROR!! GetStageFromArmor: member is null"));
+    EXPECT_TRUE(log.Contains("  ERROR!! GetStageFromArmor: member is null"));
 }
 
 TEST_F(StageModel, FirstSightEntersTheMemberWithWhatTheGameRemembers) {
@@ -105,9 +105,9 @@ TEST_F(StageModel, SetStageWritesTheStageKeywordEveryTime) {
     const std::string corpsed = "cgf \"zzQuorvane.QVAddKeywordFromSFSE\" \"" + id + "\" \"QVStateCorpsed\"";
     EXPECT_THAT(game.Console(), ElementsAre(looted, looted, corpsed));
     EXPECT_EQ(MemberMap.at(body), kCompleted);
-    EXPECT_TRUE(Logged("SetStage: member:Body(" + hex + ") from:1 to:4: debugMsg:Test"));
-    EXPECT_TRUE(Logged("SetStage: member:Body(" + hex + ") from:4 to:4: debugMsg:Again"));
-    EXPECT_TRUE(Logged("SetStage: Done. member:Body(" + hex + ") from:6 to:6"));
+    EXPECT_TRUE(log.Contains("SetStage: member:Body(" + hex + ") from:1 to:4: debugMsg:Test"));
+    EXPECT_TRUE(log.Contains("SetStage: member:Body(" + hex + ") from:4 to:4: debugMsg:Again"));
+    EXPECT_TRUE(log.Contains("SetStage: Done. member:Body(" + hex + ") from:6 to:6"));
 }
 
 TEST_F(StageModel, SetStageOnAnInvalidMemberDoesNothing) {
@@ -117,8 +117,8 @@ TEST_F(StageModel, SetStageOnAnInvalidMemberDoesNothing) {
     SetStage(nullptr, kLooted, "Test");
     EXPECT_THAT(game.Console(), IsEmpty());
     EXPECT_THAT(MemberMap, IsEmpty());
-    EXPECT_TRUE(Logged("  ERROR!! SetStage: member is 0x0"));
-    EXPECT_TRUE(Logged("  ERROR!! SetStage: member is null"));
+    EXPECT_TRUE(log.Contains("  ERROR!! SetStage: member is 0x0"));
+    EXPECT_TRUE(log.Contains("  ERROR!! SetStage: member is null"));
 }
 
 TEST_F(StageModel, HousekeepingDropsLeaversAndInvalidMembers) {
@@ -136,7 +136,7 @@ TEST_F(StageModel, HousekeepingDropsLeaversAndInvalidMembers) {
 
     EXPECT_THAT(GetTargetBodiesAll(), ElementsAre(staying));
     EXPECT_THAT(MemberMap, ::testing::SizeIs(1));
-    EXPECT_TRUE(Logged("  ERROR!! GetTargetBodiesAll: member is 0x0"));
+    EXPECT_TRUE(log.Contains("  ERROR!! GetTargetBodiesAll: member is 0x0"));
 
     RemoveUnnecessaryMember();
     EXPECT_EQ(MemberMap.size(), 1u);

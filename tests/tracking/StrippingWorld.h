@@ -122,15 +122,6 @@ class StrippingWorld : public ::testing::Test {
     RE::TESObjectARMO* Clothes(const std::string& name) { return game.Armor(name, {"ArmorTypeApparelOrNakedBody"}); }
     RE::TESObjectARMO* Spacesuit(const std::string& name) { return game.Armor(name, {"ArmorTypeSpacesuitBody"}); }
 
-    bool Logged(const std::string& line) const {
-        for (const std::string& logged : log.Lines()) {
-            if (logged == line) {
-                return true;
-            }
-        }
-        return false;
-    }
-
     std::unordered_map<std::string, RE::BGSKeyword*> savedKeywordMap_;
     LogCapture log;
     sim::BoundWorld bound_;
