@@ -10,6 +10,7 @@
 #include "equipment/DummySuits.h"
 #include "host/Operations.h"
 #include "schedule/Worker.h"
+#include "support/Bookkeeping.h"
 #include "tracking/KeyRoute.h"
 #include "tracking/NearbyScan.h"
 #include "tracking/StageModel.h"
@@ -81,20 +82,6 @@ class CountingSink : public spdlog::sinks::base_sink<std::mutex> {
     void flush_() override {}
 };
 
-// The per-character bookkeeping a fresh process starts with.
-void ForgetBookkeeping() {
-    MemberMap.clear();
-    CandidateMap.clear();
-    DialogMap.clear();
-    KeytappedMap.clear();
-    PickpocketTargetList.clear();
-    CurrentSpeaker = nullptr;
-    ArmorClothCombinationCache.clear();
-    ShowSpaceSuitCache.clear();
-    PlayerRef = nullptr;
-    ToggleCooldown = 0;
-}
-
 // A room with the player and `count` characters within the default search
 // radius, each wearing clothes and a hat, bound as the game with every host
 // call counted.
@@ -120,7 +107,7 @@ class Room {
         counted.IsMenuOpen = &CountedIsMenuOpen;
         counted.IsEquipped = &CountedIsEquipped;
         host::BindOperations(counted);
-        ForgetBookkeeping();
+        ForgetEveryCharacter();
         KeywordMap.clear();
         MakeKeywordMapIfNeeded();
 
@@ -146,7 +133,7 @@ class Room {
         world_.Boundary(true);
     }
     ~Room() {
-        ForgetBookkeeping();
+        ForgetEveryCharacter();
         KeywordMap.clear();
         host::BindOperations(previous_);
         spdlog::set_default_logger(previousLogger_);
