@@ -8,7 +8,9 @@
 namespace {
 // The companion script's call forms; a function with a form of its own names it inside.
 constexpr const char* kScriptCallUnquoted = "cgf \"zzQuorvane.{}\" {}";
+constexpr const char* kScriptCallOne = "cgf \"zzQuorvane.{}\" \"{}\"";
 constexpr const char* kScriptCallTwo = "cgf \"zzQuorvane.{}\" \"{}\" \"{}\"";
+constexpr const char* kScriptCallThree = "cgf \"zzQuorvane.{}\" \"{}\" \"{}\" \"{}\"";
 constexpr const char* kScriptCallFour = "cgf \"zzQuorvane.{}\" \"{}\" \"{}\" \"{}\" \"{}\"";
 
 template <class... Args> void RunFormatted(fmt::format_string<Args...> format, Args&&... args) {
@@ -50,12 +52,11 @@ void EquipItemCommand(std::uint32_t refFormID, std::uint32_t itemFormID) {
 }
 
 void CallAddKeywordForCandidates(std::uint32_t refFormID, bool forcedOrDead) {
-    RunFormatted("cgf \"zzQuorvane.AddKeywordForCandidates\" \"{}\" \"{}\" \"{}\"", refFormID, forcedOrDead,
-                 true);
+    RunFormatted(kScriptCallThree, "AddKeywordForCandidates", refFormID, forcedOrDead, true);
 }
 
 void CallSetKeywordDialogTarget(std::uint32_t refFormID) {
-    RunFormatted("cgf \"zzQuorvane.SetKeywordDialogTarget\" \"{}\"", refFormID);
+    RunFormatted(kScriptCallOne, "SetKeywordDialogTarget", refFormID);
 }
 
 void CallRemoveCandidateKeywords(std::uint32_t refFormID) {
@@ -63,11 +64,11 @@ void CallRemoveCandidateKeywords(std::uint32_t refFormID) {
 }
 
 void CallAddKeywordForLoot(std::uint32_t refFormID) {
-    RunFormatted("cgf \"zzQuorvane.AddKeywordForLoot\" \"{}\"", refFormID);
+    RunFormatted(kScriptCallOne, "AddKeywordForLoot", refFormID);
 }
 
 void CallAddKeywordForCorpses(std::uint32_t refFormID) {
-    RunFormatted("cgf \"zzQuorvane.AddKeywordForCorpses\" \"{}\"", refFormID);
+    RunFormatted(kScriptCallOne, "AddKeywordForCorpses", refFormID);
 }
 
 void CallUnequipItem2(std::uint32_t refFormID, std::uint32_t armorFormID, std::int32_t timer, bool canSteal) {
@@ -87,7 +88,7 @@ void CallQVRemoveKeywordFromSFSE(std::uint32_t refFormID, std::string_view edito
 }
 
 void CallPlayEffect(std::uint32_t refFormID, std::string_view effectFormID) {
-    RunFormatted("cgf \"zzQuorvane.PlayEffect\" \"{}\" \"{}\" \"{}\"", refFormID, effectFormID, 0.5f);
+    RunFormatted(kScriptCallThree, "PlayEffect", refFormID, effectFormID, 0.5f);
 }
 
 void CallRemoveCorpseKeywords(std::uint32_t refFormID) {
@@ -100,7 +101,7 @@ void CallChangingCorpse(std::uint32_t refFormID, std::uint32_t suitFormID, std::
 }
 
 void CallStealItemFromOtherInventory(std::uint32_t refFormID, std::uint32_t armorFormID) {
-    RunFormatted("cgf \"zzQuorvane.StealItemFromOtherInventory\" \"{}\" \"{}\"", refFormID, armorFormID);
+    RunFormatted(kScriptCallTwo, "StealItemFromOtherInventory", refFormID, armorFormID);
 }
 
 void CallRemovePickpocketKeywords(std::uint32_t refFormID) {
@@ -108,7 +109,7 @@ void CallRemovePickpocketKeywords(std::uint32_t refFormID) {
 }
 
 void CallPrintMessage(std::string_view message) {
-    RunFormatted("cgf \"zzQuorvane.PrintMessage\" \"{}\"", message);
+    RunFormatted(kScriptCallOne, "PrintMessage", message);
 }
 
 void CallDebugMessageBox(std::string_view message) {
