@@ -69,14 +69,21 @@ std::optional<std::string> ReadWholeFile(const std::string& path) {
     return text;
 }
 
-// Empty when the file has no string at [category].name.
-std::string ValueText(const std::string& category, const std::string& name) {
+// The file's text for [category].name; none when the file did not load or has
+// no non-empty string there, and the setting then keeps its value.
+std::optional<std::string> FileValue(const std::string& category, const std::string& name) {
+    if (SettingsLoadFailed) {
+        return std::nullopt;
+    }
     const toml::table* table = SettingsDocument[category].as_table();
     if (!table) {
-        return {};
+        return std::nullopt;
     }
     const toml::value<std::string>* value = (*table)[name].as_string();
-    return value ? value->get() : std::string();
+    if (!value || value->get().empty()) {
+        return std::nullopt;
+    }
+    return value->get();
 }
 
 // Base-10 with the standard conversion's leniency: leading space, a sign, then
@@ -157,27 +164,23 @@ void ReadSettingsFile() {
 }
 
 void ReadBoolSetting(std::string category, std::string name) {
+    const std::optional<std::string> found = FileValue(category, name);
+    if (!found) {
+        return;
+    }
+    const std::string& text = *found;
     BoolTable& table = BoolSettings(category);
-    if (SettingsLoadFailed) {
-        return;
-    }
-    const std::string text = ValueText(category, name);
-    if (text.empty()) {
-        return;
-    }
     table[name] = text == "True" || text == "true";
     LogStored(category, name, text, table[name]);
 }
 
 void ReadStringSetting(std::string category, std::string name) {
+    const std::optional<std::string> found = FileValue(category, name);
+    if (!found) {
+        return;
+    }
+    const std::string& text = *found;
     StringTable& table = StringSettings(category);
-    if (SettingsLoadFailed) {
-        return;
-    }
-    const std::string text = ValueText(category, name);
-    if (text.empty()) {
-        return;
-    }
     if (name == "EffectShaderFormIDForStripping" && !IsFormIDText(text)) {
         LogError(
             fmt::format("value:{} is not a form ID in Category:{}, SettingName:{}", text, category, name));
@@ -188,14 +191,12 @@ void ReadStringSetting(std::string category, std::string name) {
 }
 
 void ReadIntSetting(std::string category, std::string name) {
+    const std::optional<std::string> found = FileValue(category, name);
+    if (!found) {
+        return;
+    }
+    const std::string& text = *found;
     IntTable& table = IntSettings(category);
-    if (SettingsLoadFailed) {
-        return;
-    }
-    const std::string text = ValueText(category, name);
-    if (text.empty()) {
-        return;
-    }
     const std::optional<std::int32_t> value = ParseInt(text);
     if (!value) {
         LogError(
