@@ -11,6 +11,7 @@
 #include "Lockstep.h"
 #include "Runner.h"
 #include "Scenario.h"
+#include "Timeline.h"
 #include "World.h"
 #include "equipment/DummySuits.h"
 #include "host/Operations.h"
@@ -34,6 +35,8 @@
 #include <spdlog/spdlog.h>
 #include <string>
 #include <unistd.h>
+#include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 namespace {
@@ -71,10 +74,13 @@ class Session {
         WriteSettings();
     }
 
+    void Draw(sim::Timeline* timeline) { timeline_ = timeline; }
+
     // One frame boundary on the worker thread.
     void Frame() {
         world_.Boundary(true);
         const std::uint64_t frame = world_.Frame() - 1;
+        RecordPass(frame);
         if (frame == 0) {
             Boot();
         }
@@ -87,6 +93,7 @@ class Session {
         }
         Release(frame);
         Events(frame);
+        RecordMenus(frame);
     }
 
     std::mutex mutex;
@@ -119,6 +126,49 @@ class Session {
     }
 
   private:
+    // The pass before this boundary: its console lines and the stages it left.
+    void RecordPass(std::uint64_t frame) {
+        if (!timeline_ || frame == 0) {
+            return;
+        }
+        timeline_->ReadConsole(world_.Console(), consoleRead_);
+        std::unordered_set<std::uint32_t> now;
+        for (const auto& [ref, stage] : MemberMap) {
+            // A reference a loading screen freed is named by the ID it was spawned with.
+            if (const auto it = formIDs_.find(ref); it != formIDs_.end()) {
+                now.insert(it->second);
+                timeline_->SetStage(frame - 1, it->second, static_cast<int>(stage));
+            }
+        }
+        for (const std::uint32_t formID : followed_) {
+            if (!now.contains(formID)) {
+                timeline_->SetStage(frame - 1, formID, std::nullopt);
+            }
+        }
+        followed_ = std::move(now);
+    }
+
+    // What the pass of this frame sees open.
+    void RecordMenus(std::uint64_t frame) {
+        if (!timeline_) {
+            return;
+        }
+        if (frame == 0) {
+            timeline_->LoadingScreen(0);
+        }
+        for (const char* name : {"HUDMenu", "PauseMenu", "DialogueMenu", "PickpocketMenu"}) {
+            const bool open = world_.MenuOpen(name);
+            if (open != menusOpen_[name]) {
+                timeline_->Menu(frame, name, open);
+                menusOpen_[name] = open;
+            }
+        }
+        if (loadings_ != loadingsDrawn_) {
+            timeline_->LoadingScreen(frame);
+            loadingsDrawn_ = loadings_;
+        }
+    }
+
     void Boot() {
         world_.OpenMenu("MainMenu");
         world_.CloseMenu("MainMenu");
@@ -229,6 +279,10 @@ class Session {
                            1, true);
         }
         actors_.push_back(ref);
+        formIDs_[ref] = ref->formID;
+        if (timeline_) {
+            timeline_->NameLane(ref->formID, traits.editorID);
+        }
     }
 
     void Tap(int key, std::uint64_t frame) {
@@ -321,6 +375,12 @@ class Session {
     std::multimap<std::uint64_t, std::function<void()>> releases_;
     std::uint64_t lastLoading_ = 0;
     MapSizes sizes_;
+    sim::Timeline* timeline_ = nullptr;
+    std::size_t consoleRead_ = 0;
+    std::unordered_map<const RE::TESObjectREFR*, std::uint32_t> formIDs_;
+    std::unordered_set<std::uint32_t> followed_;
+    std::map<std::string, bool> menusOpen_;
+    std::uint64_t loadingsDrawn_ = 0;
     std::uint64_t spawned_ = 0, deaths_ = 0, loots_ = 0, presses_ = 0, loadings_ = 0, pauses_ = 0,
                   pickpockets_ = 0, dialogues_ = 0;
 };
@@ -328,6 +388,7 @@ class Session {
 struct Arguments {
     std::uint64_t frames;
     unsigned seed;
+    std::string timeline;
 };
 
 int Play(const void* argument) {
@@ -338,6 +399,10 @@ int Play(const void* argument) {
     static sim::World world;
     host::BindOperations(world.Operations());
     static Session session(world, args.frames, args.seed);
+    static sim::Timeline timeline;
+    if (!args.timeline.empty()) {
+        session.Draw(&timeline);
+    }
     session.Build();
     sim::SetFrameDriver([] { session.Frame(); });
     platform::StartThread(&WorkerThreadMain);
@@ -351,6 +416,13 @@ int Play(const void* argument) {
         return 1;
     }
     session.Report(std::cout);
+    // The worker stands parked in its last boundary: the timeline is complete.
+    if (!args.timeline.empty() &&
+        !sim::WriteTimelineFile(args.timeline,
+                                timeline.Svg(session.lastFrame, fmt::format("soak, seed {}", args.seed)))) {
+        std::cout << "FAIL soak: cannot write " << args.timeline << std::endl;
+        return 1;
+    }
     if (session.failure_) {
         std::cout << "FAIL soak (seed " << args.seed << "): " << *session.failure_ << std::endl;
         return 1;
@@ -362,15 +434,17 @@ int Play(const void* argument) {
 } // namespace
 
 int main(int argc, char** argv) {
-    Arguments args{100000, 1};
+    Arguments args{100000, 1, ""};
     for (int i = 1; i + 1 < argc; i += 2) {
         const std::string arg = argv[i];
         if (arg == "--frames") {
             args.frames = std::strtoull(argv[i + 1], nullptr, 10);
         } else if (arg == "--seed") {
             args.seed = static_cast<unsigned>(std::strtoul(argv[i + 1], nullptr, 10));
+        } else if (arg == "--timeline") {
+            args.timeline = argv[i + 1];
         } else {
-            std::cerr << "usage: quorvane-soak [--frames N] [--seed N]\n";
+            std::cerr << "usage: quorvane-soak [--frames N] [--seed N] [--timeline OUT.svg]\n";
             return 2;
         }
     }
