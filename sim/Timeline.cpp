@@ -209,13 +209,19 @@ void Timeline::ReadConsole(const std::vector<ConsoleRecord>& records, std::size_
             // Stealing hands the piece to the player at once; looting finds it there already.
             // Read at a frame boundary, so the pass that issued the line is complete.
             bool toPlayer = false;
+            bool pickpocketed = false;
             if (from + 1 < records.size()) {
                 const ParseResult next = ParseConsoleLine(records[from + 1].line);
-                toPlayer = next.command && next.command->reference && next.command->referenceFormID == kPlayer &&
-                           next.command->function == "additem" && !next.command->args.empty() &&
-                           Hex(next.command->args[0]) == Hex(c.args[0]);
+                const ConsoleCommand* n = next.command ? &*next.command : nullptr;
+                toPlayer = n && n->reference && n->referenceFormID == kPlayer && n->function == "additem" &&
+                           !n->args.empty() && Hex(n->args[0]) == Hex(c.args[0]);
+                // The pickpocket route unequips before the script moves the piece; that line marks it.
+                pickpocketed = n && !n->reference && n->function.ends_with(".StealItemFromOtherInventory") &&
+                               !n->args.empty() && Decimal(n->args[0]) == c.referenceFormID;
             }
-            Mark(record.frame, c.referenceFormID, toPlayer ? MarkKind::kStrip : MarkKind::kLoot);
+            if (!pickpocketed) {
+                Mark(record.frame, c.referenceFormID, toPlayer ? MarkKind::kStrip : MarkKind::kLoot);
+            }
         }
     }
 }

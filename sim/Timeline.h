@@ -32,10 +32,11 @@ class Timeline {
     // Stages come from the plug-in's log, which has them only at LogLevel 0.
     void SetStagesUnknown() { stagesUnknown_ = true; }
 
-    // The marks of one frame's console lines: strips ("UnequipItem2",
+    // The marks of the console lines from `from` on: strips ("UnequipItem2",
     // "DropObject2", and an "UnequipItem" whose piece goes to the player in the
-    // next line), loots (any other "UnequipItem" of a body's piece), corpse looks
-    // ("ChangingCorpse") and pickpockets ("StealItemFromOtherInventory").
+    // next line), pickpockets ("StealItemFromOtherInventory", with the
+    // "UnequipItem" just before it), corpse looks ("ChangingCorpse") and loots
+    // (any other "UnequipItem" of a character's piece).
     void ReadConsole(const std::vector<ConsoleRecord>& records, std::size_t& from);
     // One line of the plug-in's log, written in that frame: stage changes and resets.
     void ReadLogLine(std::uint64_t frame, const std::string& line);

@@ -58,8 +58,11 @@ def expected_marks(console):
         ref = REF.match(line)
         if ref and ref.group(2) == "UnequipItem" and int(ref.group(1), 16) != PLAYER:
             following = console[i + 1][1] if i + 1 < len(console) else ""
+            character = int(ref.group(1), 16)
+            if following.startswith(f'cgf "zzQuorvane.StealItemFromOtherInventory" "{character}" '):
+                continue
             stolen = following == f"0x14.additem {ref.group(3)} 1"
-            add(int(ref.group(1), 16), "strip" if stolen else "loot", frame)
+            add(character, "strip" if stolen else "loot", frame)
     return marks
 
 
