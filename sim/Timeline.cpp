@@ -1,16 +1,15 @@
 #include "Timeline.h"
 
+#include "ConsoleParser.h"
+
 #include <algorithm>
 #include <array>
 #include <cstdlib>
 #include <filesystem>
+#include <fmt/format.h>
 #include <fstream>
 #include <regex>
 #include <string_view>
-
-#include <fmt/format.h>
-
-#include "ConsoleParser.h"
 
 namespace sim {
 namespace {
@@ -56,13 +55,21 @@ std::string Escaped(const std::string& text) {
     std::string out;
     for (const char c : text) {
         switch (c) {
-            case '&': out += "&amp;"; break;
-            case '<': out += "&lt;"; break;
-            case '>': out += "&gt;"; break;
-            case '"': out += "&quot;"; break;
-            default:
-                // XML 1.0 allows no other control characters.
-                out += static_cast<unsigned char>(c) < 0x20 && c != '\t' ? '?' : c;
+        case '&':
+            out += "&amp;";
+            break;
+        case '<':
+            out += "&lt;";
+            break;
+        case '>':
+            out += "&gt;";
+            break;
+        case '"':
+            out += "&quot;";
+            break;
+        default:
+            // XML 1.0 allows no other control characters.
+            out += static_cast<unsigned char>(c) < 0x20 && c != '\t' ? '?' : c;
         }
     }
     return out;
@@ -127,7 +134,7 @@ constexpr int kLabelWidth = 180;
 constexpr int kLaneHeight = 16;
 constexpr int kMenuHeight = 12;
 
-}  // namespace
+} // namespace
 
 // --- Recording ---------------------------------------------------------------------
 
@@ -140,7 +147,9 @@ Timeline::Lane& Timeline::LaneOf(std::uint32_t formID) {
     return it->second;
 }
 
-void Timeline::NameLane(std::uint32_t formID, const std::string& name) { LaneOf(formID).name = name; }
+void Timeline::NameLane(std::uint32_t formID, const std::string& name) {
+    LaneOf(formID).name = name;
+}
 
 void Timeline::SetStage(std::uint64_t frame, std::uint32_t formID, std::optional<int> stage) {
     auto& stages = LaneOf(formID).stages;
@@ -183,7 +192,9 @@ void Timeline::Menu(std::uint64_t frame, const std::string& name, bool opening) 
     }
 }
 
-void Timeline::LoadingScreen(std::uint64_t frame) { loadingScreens_.push_back(frame); }
+void Timeline::LoadingScreen(std::uint64_t frame) {
+    loadingScreens_.push_back(frame);
+}
 
 void Timeline::ReadConsole(const std::vector<ConsoleRecord>& records, std::size_t& from) {
     for (; from < records.size(); ++from) {
@@ -275,10 +286,11 @@ std::string Timeline::Svg(std::uint64_t frames, const std::string& title) const 
         "font-family=\"sans-serif\" font-size=\"11\" data-frames=\"{2}\" data-frames-per-column=\"{3}\">\n",
         width, height, s.frames, s.perColumn);
     out += fmt::format("<rect width=\"{}\" height=\"{}\" fill=\"#ffffff\"/>\n", width, height);
-    out += fmt::format("<text x=\"8\" y=\"18\" font-size=\"14\" font-weight=\"bold\">{}</text>\n", Escaped(title));
-    out += fmt::format("<text x=\"8\" y=\"33\" fill=\"#555555\">{} frames, {} per column{}</text>\n",
-                       s.frames, s.perColumn,
-                       stagesUnknown_ ? "; stages unknown while LogLevel is above 0" : "");
+    out += fmt::format("<text x=\"8\" y=\"18\" font-size=\"14\" font-weight=\"bold\">{}</text>\n",
+                       Escaped(title));
+    out +=
+        fmt::format("<text x=\"8\" y=\"33\" fill=\"#555555\">{} frames, {} per column{}</text>\n", s.frames,
+                    s.perColumn, stagesUnknown_ ? "; stages unknown while LogLevel is above 0" : "");
 
     // Legend: the stages, then the marks.
     out += "<g class=\"legend\">\n";
@@ -293,10 +305,10 @@ std::string Timeline::Svg(std::uint64_t frames, const std::string& title) const 
     for (std::size_t i = 0; i < kMarks.size(); ++i) {
         const int lx = 8 + static_cast<int>(i) * 150;
         const int ly = legendTop + 28;
-        out += fmt::format(
-            "<rect class=\"legend-mark\" data-kind=\"{}\" x=\"{}\" y=\"{}\" width=\"4\" height=\"10\" fill=\"{}\"/>"
-            "<text x=\"{}\" y=\"{}\">{}</text>\n",
-            kMarks[i].name, lx + 3, ly, kMarks[i].colour, lx + 14, ly + 9, kMarks[i].name);
+        out += fmt::format("<rect class=\"legend-mark\" data-kind=\"{}\" x=\"{}\" y=\"{}\" width=\"4\" "
+                           "height=\"10\" fill=\"{}\"/>"
+                           "<text x=\"{}\" y=\"{}\">{}</text>\n",
+                           kMarks[i].name, lx + 3, ly, kMarks[i].colour, lx + 14, ly + 9, kMarks[i].name);
     }
     out += fmt::format(
         "<line x1=\"{0}\" y1=\"{1}\" x2=\"{0}\" y2=\"{2}\" stroke=\"#000000\" stroke-dasharray=\"2,2\"/>"
@@ -309,7 +321,8 @@ std::string Timeline::Svg(std::uint64_t frames, const std::string& title) const 
         const std::string& name = menuOrder_[row];
         const int y = menusTop + static_cast<int>(row) * kMenuHeight;
         out += fmt::format("<g class=\"menu\" data-menu=\"{}\">\n", Escaped(name));
-        out += fmt::format("<text x=\"8\" y=\"{}\" font-size=\"10\" fill=\"#555555\">{}</text>\n", y + 10, Escaped(name));
+        out += fmt::format("<text x=\"8\" y=\"{}\" font-size=\"10\" fill=\"#555555\">{}</text>\n", y + 10,
+                           Escaped(name));
         for (const auto& [open, close] : menus_.at(name)) {
             const std::uint64_t last = close ? std::max(*close, open + 1) - 1 : s.frames - 1;
             if (open >= s.frames) {
@@ -317,12 +330,12 @@ std::string Timeline::Svg(std::uint64_t frames, const std::string& title) const 
             }
             const std::uint64_t c0 = s.Column(open);
             const std::uint64_t c1 = s.Column(std::min(last, s.frames - 1));
-            out += fmt::format(
-                "<rect class=\"menu-open\" data-frames=\"{}-{}\" x=\"{}\" y=\"{}\" width=\"{}\" height=\"{}\" "
-                "fill=\"#9ecae1\"><title>{} open, frames {}-{}</title></rect>\n",
-                open, close ? std::to_string(*close) : "end", x(c0), y + 1,
-                static_cast<int>(c1 - c0 + 1) * s.columnWidth, kMenuHeight - 2, Escaped(name), open,
-                close ? std::to_string(*close) : "end");
+            out += fmt::format("<rect class=\"menu-open\" data-frames=\"{}-{}\" x=\"{}\" y=\"{}\" "
+                               "width=\"{}\" height=\"{}\" "
+                               "fill=\"#9ecae1\"><title>{} open, frames {}-{}</title></rect>\n",
+                               open, close ? std::to_string(*close) : "end", x(c0), y + 1,
+                               static_cast<int>(c1 - c0 + 1) * s.columnWidth, kMenuHeight - 2, Escaped(name),
+                               open, close ? std::to_string(*close) : "end");
         }
         out += "</g>\n";
     }
@@ -331,8 +344,8 @@ std::string Timeline::Svg(std::uint64_t frames, const std::string& title) const 
     for (std::size_t row = 0; row < shown.size(); ++row) {
         const Lane& lane = *shown[row];
         const int y = lanesTop + static_cast<int>(row) * kLaneHeight;
-        out += fmt::format("<g class=\"lane\" data-lane=\"{}\" data-form-id=\"0x{:x}\">\n", Escaped(lane.name),
-                           shownIDs[row]);
+        out += fmt::format("<g class=\"lane\" data-lane=\"{}\" data-form-id=\"0x{:x}\">\n",
+                           Escaped(lane.name), shownIDs[row]);
         out += fmt::format("<rect x=\"{}\" y=\"{}\" width=\"{}\" height=\"{}\" fill=\"{}\"/>\n", plotLeft, y,
                            plotWidth, kLaneHeight, row % 2 ? "#f7f7f7" : "#ffffff");
         out += fmt::format("<text x=\"8\" y=\"{}\">{}</text>\n", y + 12, Escaped(lane.name));
@@ -344,13 +357,14 @@ std::string Timeline::Svg(std::uint64_t frames, const std::string& title) const 
         auto flush = [&](std::uint64_t endColumn) {
             if (runStage != kNotFollowed && endColumn > runStart) {
                 out += fmt::format(
-                    "<rect class=\"stage\" data-stage=\"{}\" data-frames=\"{}-{}\" x=\"{}\" y=\"{}\" width=\"{}\" "
+                    "<rect class=\"stage\" data-stage=\"{}\" data-frames=\"{}-{}\" x=\"{}\" y=\"{}\" "
+                    "width=\"{}\" "
                     "height=\"{}\" fill=\"{}\"><title>{}: {} {}, frames {}-{}</title></rect>\n",
                     runStage, s.First(runStart), s.Last(endColumn - 1), x(runStart), y + 3,
                     static_cast<int>(endColumn - runStart) * s.columnWidth, kLaneHeight - 6,
-                    kStages[static_cast<std::size_t>(runStage) % kStages.size()].colour, Escaped(lane.name), runStage,
-                    kStages[static_cast<std::size_t>(runStage) % kStages.size()].name, s.First(runStart),
-                    s.Last(endColumn - 1));
+                    kStages[static_cast<std::size_t>(runStage) % kStages.size()].colour, Escaped(lane.name),
+                    runStage, kStages[static_cast<std::size_t>(runStage) % kStages.size()].name,
+                    s.First(runStart), s.Last(endColumn - 1));
             }
         };
         for (std::uint64_t column = 0; column < s.columns; ++column) {
@@ -359,8 +373,9 @@ std::string Timeline::Svg(std::uint64_t frames, const std::string& title) const 
                 while (next < lane.stages.size() && lane.stages[next].first <= frame) {
                     current = lane.stages[next++].second;
                 }
-                const std::uint64_t until =
-                    next < lane.stages.size() ? std::min(lane.stages[next].first, s.Last(column) + 1) : s.Last(column) + 1;
+                const std::uint64_t until = next < lane.stages.size()
+                                                ? std::min(lane.stages[next].first, s.Last(column) + 1)
+                                                : s.Last(column) + 1;
                 held[current] += until - frame;
                 frame = until;
             }
@@ -391,11 +406,12 @@ std::string Timeline::Svg(std::uint64_t frames, const std::string& title) const 
             const int offset = static_cast<int>(key.first);
             const int markWidth = std::max(2, s.columnWidth / 4);
             out += fmt::format(
-                "<rect class=\"mark\" data-kind=\"{}\" data-frames=\"{}\" data-count=\"{}\" x=\"{}\" y=\"{}\" "
+                "<rect class=\"mark\" data-kind=\"{}\" data-frames=\"{}\" data-count=\"{}\" x=\"{}\" "
+                "y=\"{}\" "
                 "width=\"{}\" height=\"{}\" fill=\"{}\"><title>{}: {} {} in frames {}</title></rect>\n",
-                look.name, FrameRange(s, key.second), count, x(key.second) + (offset * markWidth) % s.columnWidth,
-                y + 1, markWidth, kLaneHeight - 2, look.colour, Escaped(lane.name), count, look.name,
-                FrameRange(s, key.second));
+                look.name, FrameRange(s, key.second), count,
+                x(key.second) + (offset * markWidth) % s.columnWidth, y + 1, markWidth, kLaneHeight - 2,
+                look.colour, Escaped(lane.name), count, look.name, FrameRange(s, key.second));
         }
         out += "</g>\n";
     }
@@ -409,10 +425,12 @@ std::string Timeline::Svg(std::uint64_t frames, const std::string& title) const 
     }
     for (const auto& [column, count] : loadings) {
         out += fmt::format(
-            "<line class=\"loading-screen\" data-frames=\"{}\" data-count=\"{}\" x1=\"{}\" y1=\"{}\" x2=\"{}\" "
+            "<line class=\"loading-screen\" data-frames=\"{}\" data-count=\"{}\" x1=\"{}\" y1=\"{}\" "
+            "x2=\"{}\" "
             "y2=\"{}\" stroke=\"#000000\" stroke-dasharray=\"2,2\"><title>{} loading screen(s) in frames "
             "{}</title></line>\n",
-            FrameRange(s, column), count, x(column), menusTop, x(column), lanesBottom, count, FrameRange(s, column));
+            FrameRange(s, column), count, x(column), menusTop, x(column), lanesBottom, count,
+            FrameRange(s, column));
     }
 
     // The frame axis.
@@ -421,11 +439,12 @@ std::string Timeline::Svg(std::uint64_t frames, const std::string& title) const 
                        lanesBottom + 2, plotLeft + plotWidth, lanesBottom + 2);
     const std::uint64_t step = TickStep(s);
     for (std::uint64_t frame = 0; frame < s.frames; frame += step) {
-        const double tx = plotLeft + static_cast<double>(frame) * s.columnWidth / static_cast<double>(s.perColumn);
-        out += fmt::format(
-            "<line x1=\"{0:.1f}\" y1=\"{1}\" x2=\"{0:.1f}\" y2=\"{2}\" stroke=\"#000000\"/>"
-            "<text class=\"tick\" data-frame=\"{3}\" x=\"{0:.1f}\" y=\"{4}\" text-anchor=\"middle\">{3}</text>\n",
-            tx, lanesBottom + 2, lanesBottom + 6, frame, lanesBottom + 18);
+        const double tx =
+            plotLeft + static_cast<double>(frame) * s.columnWidth / static_cast<double>(s.perColumn);
+        out += fmt::format("<line x1=\"{0:.1f}\" y1=\"{1}\" x2=\"{0:.1f}\" y2=\"{2}\" stroke=\"#000000\"/>"
+                           "<text class=\"tick\" data-frame=\"{3}\" x=\"{0:.1f}\" y=\"{4}\" "
+                           "text-anchor=\"middle\">{3}</text>\n",
+                           tx, lanesBottom + 2, lanesBottom + 6, frame, lanesBottom + 18);
     }
     out += fmt::format("<text x=\"{}\" y=\"{}\" text-anchor=\"end\" fill=\"#555555\">frame</text>\n",
                        plotLeft + plotWidth, lanesBottom + 32);
@@ -445,7 +464,8 @@ ScenarioRecorder::ScenarioRecorder(Timeline& timeline, const Scenario& scenario,
 }
 
 void ScenarioRecorder::ReadLog(std::uint64_t frame) {
-    const std::filesystem::path path = std::filesystem::path("My Games") / "Starfield" / "SFSE" / "Logs" / "Quorvane.log";
+    const std::filesystem::path path =
+        std::filesystem::path("My Games") / "Starfield" / "SFSE" / "Logs" / "Quorvane.log";
     std::error_code error;
     const std::uint64_t size = std::filesystem::file_size(path, error);
     if (error) {
@@ -503,4 +523,4 @@ bool WriteTimelineFile(const std::string& path, const std::string& svg) {
     return static_cast<bool>(out.flush());
 }
 
-}  // namespace sim
+} // namespace sim

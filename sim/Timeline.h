@@ -4,14 +4,14 @@
 // of the menus and loading screens. Drawn as one self-contained SVG; long runs
 // are aggregated per pixel column so the picture stays readable.
 
+#include "Scenario.h"
+#include "World.h"
+
 #include <cstdint>
 #include <map>
 #include <optional>
 #include <string>
 #include <vector>
-
-#include "Scenario.h"
-#include "World.h"
 
 namespace sim {
 
@@ -81,4 +81,4 @@ class ScenarioRecorder {
 // Writes the text to the file; false when it cannot be written.
 bool WriteTimelineFile(const std::string& path, const std::string& svg);
 
-}  // namespace sim
+} // namespace sim
