@@ -107,6 +107,7 @@ std::vector<CaseDescription> AllCases(const std::filesystem::path& scenarioFolde
         {"shared mapping: second copy reads no entries (Microsoft Store)", "shared-mapping", "", Platform::kStore},
         {"log: a restart keeps the previous session's file", "log", "restart", Platform::kSteam},
         {"log: a long session stays within the bound", "log", "long-session", Platform::kStore},
+        {"log: a file held by another program leaves a truncated log", "log", "held-file", Platform::kSteam},
     }) {
         cases.push_back(Case(name, kind, argument, platform));
     }

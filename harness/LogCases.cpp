@@ -37,6 +37,16 @@ bool BeginsWithStartLines(const char* name) {
            lines[1].find("Quorvane v10000 loaded") != std::string::npos;
 }
 
+DWORD loaderThread = GetCurrentThreadId();
+
+// spdlog waits before it tries a failed rename again: on the loader's thread
+// that wait passes at once; the worker's first Sleep parks it as in every case.
+void SleepOffTheLoaderThread(std::uint32_t milliseconds) {
+    if (GetCurrentThreadId() != loaderThread) {
+        inert::ParkingSleep(milliseconds);
+    }
+}
+
 // Maps and starts the plug-in as the loader does, with its worker parked, and
 // registers the menu sink.
 std::unique_ptr<PluginLoader> Start(const CaseDescription& testCase) {
@@ -47,7 +57,7 @@ std::unique_ptr<PluginLoader> Start(const CaseDescription& testCase) {
     }
     auto loader = std::make_unique<PluginLoader>();
     if (!loader->Map(Setup().dll, why) ||
-        !loader->RedirectImport("kernel32.dll", "Sleep", reinterpret_cast<const void*>(&inert::ParkingSleep), true, why) ||
+        !loader->RedirectImport("kernel32.dll", "Sleep", reinterpret_cast<const void*>(&SleepOffTheLoaderThread), true, why) ||
         !loader->RedirectImport("user32.dll", "GetKeyState", reinterpret_cast<const void*>(&inert::NoKeys), true, why) ||
         !loader->RedirectImport("shell32.dll", "SHGetKnownFolderPath", DocumentsFolderReplacement(), true, why)) {
         Finish(why);
@@ -152,6 +162,35 @@ std::string CheckLongSession(const CaseDescription& testCase) {
     return "";
 }
 
+// Another program holds the previous session's file open without letting it be
+// renamed or deleted, as some editors do: nothing moves aside, and the session
+// logs into an emptied Quorvane.log.
+std::string CheckHeldFile(const CaseDescription& testCase) {
+    std::error_code error;
+    std::filesystem::create_directories(LogFilePath().parent_path(), error);
+    std::ofstream(LogFile("Quorvane.log"), std::ios::binary) << "the previous session\n";
+    std::ofstream(LogFile("Quorvane.1.log"), std::ios::binary) << "held open by an editor\n";
+    HANDLE held = CreateFileW(LogFile("Quorvane.1.log").wstring().c_str(), GENERIC_READ,
+                              FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (held == INVALID_HANDLE_VALUE) {
+        return "cannot hold Quorvane.1.log open";
+    }
+    const auto loader = Start(testCase);
+    CloseHandle(held);
+    if (!BeginsWithStartLines("Quorvane.log") ||
+        ReadAll(LogFile("Quorvane.log")).find("the previous session") != std::string::npos) {
+        return "Quorvane.log is not this session's alone: \"" + ReadAll(LogFile("Quorvane.log")).substr(0, 200) + "\"";
+    }
+    if (ReadAll(LogFile("Quorvane.1.log")) != "held open by an editor\n") {
+        return "the held Quorvane.1.log changed";
+    }
+    LogThroughTheSink("AfterTheFailure", 1, 0);
+    if (ReadAll(LogFile("Quorvane.log")).find("AfterTheFailure0.") == std::string::npos) {
+        return "the session does not go on logging into Quorvane.log";
+    }
+    return "";
+}
+
 }  // namespace
 
 void PlayLogCase(const CaseDescription& testCase) {
@@ -162,6 +201,7 @@ void PlayLogCase(const CaseDescription& testCase) {
     }
     if (testCase.argument == "restart") Finish(CheckRestart(testCase));
     if (testCase.argument == "long-session") Finish(CheckLongSession(testCase));
+    if (testCase.argument == "held-file") Finish(CheckHeldFile(testCase));
     Finish("unknown log case " + testCase.argument);
 }
 
