@@ -82,8 +82,8 @@ std::string World::Impossible(const ConsoleCommand& command) const {
         return fmt::format("EquipItem of {}, which is not an armor, on {}", Describe(item), Describe(ref));
     }
     if ((command.function == "additem" || command.function == "RemoveItem") && ArgInt(command, 1) < 1) {
-        return fmt::format("{} of {} on {} with the count {}: a count below 1", command.function, Describe(item),
-                           Describe(ref), ArgInt(command, 1));
+        return fmt::format("{} of {} on {} with the count {}: a count below 1", command.function,
+                           Describe(item), Describe(ref), ArgInt(command, 1));
     }
     return "";
 }
@@ -120,7 +120,8 @@ void World::Apply(const ConsoleCommand& command) {
     } else if (command.function == "UnequipItem") {
         // Judged when it is carried out: an earlier line of the same pass may have changed what is held.
         if (ItemCount(ref, item) == 0) {
-            Violation(fmt::format("UnequipItem of {} on {}, which does not hold it", Describe(item), Describe(ref)));
+            Violation(fmt::format("UnequipItem of {} on {}, which does not hold it", Describe(item),
+                                  Describe(ref)));
             return;
         }
         Equip(ref, item, false);

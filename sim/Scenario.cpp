@@ -254,7 +254,7 @@ const std::set<std::string>& KnownActions() {
     static const std::set<std::string> actions = {
         "key_down",       "key_up",   "tap",          "open_menu",      "close_menu", "kill", "revive",
         "enter",          "leave",    "move",         "loading_screen", "take",       "give", "add_keyword",
-        "remove_keyword", "settings", "player_enter", "player_leave", "console"};
+        "remove_keyword", "settings", "player_enter", "player_leave",   "console"};
     return actions;
 }
 
@@ -444,8 +444,8 @@ void CheckStartingOutfits(const Scenario& s) {
                 const std::uint32_t shared = slots[other->item] & it->second;
                 if (other->item != item.item && shared) {
                     throw ScenarioError(s.path, item.line,
-                                        fmt::format("{} starts wearing {} and {}, which share the {} slot", who,
-                                                    other->item, item.item, SlotName(shared)));
+                                        fmt::format("{} starts wearing {} and {}, which share the {} slot",
+                                                    who, other->item, item.item, SlotName(shared)));
                 }
             }
             worn.push_back(&item);

@@ -145,7 +145,8 @@ TEST(WorldSlots, EquippingTakesOffWhatSharesASlotAndNothingElse) {
     auto* cap = stage.world->AddArmor("Cap", {"ArmorTypeApparelHead"}, 0x41);
     auto* badge = stage.world->AddArmor("Badge", {}, 0x42);
     auto* suit = stage.world->AddArmor("Suit", {"ArmorTypeSpacesuitBody"}, 0x43);
-    auto* overall = stage.world->AddArmor("Overall", {"ArmorTypeApparelOrNakedBody", "ArmorTypeSpacesuitBody"}, 0x44);
+    auto* overall =
+        stage.world->AddArmor("Overall", {"ArmorTypeApparelOrNakedBody", "ArmorTypeSpacesuitBody"}, 0x44);
     auto* other = stage.world->AddArmor("Other_Badge", {}, 0x45);
     stage.world->AddItem(stage.guard, cap, 1, true);
     stage.world->AddItem(stage.guard, badge, 1, true);
@@ -159,10 +160,11 @@ TEST(WorldSlots, EquippingTakesOffWhatSharesASlotAndNothingElse) {
     EXPECT_EQ(stage.world->ItemCount(stage.guard, stage.outfit), 1u) << "taken off, not taken away";
     EXPECT_TRUE(stage.world->Equipped(stage.guard, cap));
     EXPECT_TRUE(stage.world->Equipped(stage.guard, suit));
-    EXPECT_THAT(transcript, ::testing::ElementsAre("console: 0x100001.EquipItem 0x90002c",
-                                                   "    + item Dummy_Normal_Clothes(0x90002c) x1 to Guard(0x100001)",
-                                                   "    - equip Outfit(0x3f) on Guard(0x100001)",
-                                                   "    + equip Dummy_Normal_Clothes(0x90002c) on Guard(0x100001)"));
+    EXPECT_THAT(transcript,
+                ::testing::ElementsAre("console: 0x100001.EquipItem 0x90002c",
+                                       "    + item Dummy_Normal_Clothes(0x90002c) x1 to Guard(0x100001)",
+                                       "    - equip Outfit(0x3f) on Guard(0x100001)",
+                                       "    + equip Dummy_Normal_Clothes(0x90002c) on Guard(0x100001)"));
 
     stage.world->AddItem(stage.guard, other, 1, true);
     EXPECT_TRUE(stage.world->Equipped(stage.guard, badge)) << "no type keyword, no slot";
