@@ -588,7 +588,9 @@ void World::FreeSlots(FormRecord& record, RE::TESObjectREFR* ref, const RE::TESB
 void World::Equip(RE::TESObjectREFR* ref, RE::TESBoundObject* object, bool equipped) {
     std::lock_guard lock(mutex_);
     FormRecord& record = *Record(ref);
-    if (equipped) {
+    const bool held = std::any_of(record.entries.begin(), record.entries.end(),
+                                  [object](const FormRecord::Entry& entry) { return entry.object == object; });
+    if (equipped && held) {
         FreeSlots(record, ref, object);
     }
     for (auto& entry : record.entries) {
