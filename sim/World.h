@@ -4,10 +4,11 @@
 // script zzQuorvane, laid out as src/host's types say. One World is current per
 // process; the host operations (Operations()) reach it through plain functions.
 //
-// The world changes only at a boundary (Boundary(), the worker's Sleep in the
+// The world changes only at a boundary (Boundary(), the worker's waits in the
 // runner, an explicit call in unit tests): console effects and the script's
 // answers queue up and are applied there, as the game applies them after the
-// plug-in's call has returned.
+// plug-in's call has returned. docs/scenarios.md lists what the sim assumes of
+// the game beyond what the plug-in is built against.
 
 #include "ConsoleParser.h"
 #include "host/GameTypes.h"
