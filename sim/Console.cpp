@@ -71,7 +71,7 @@ std::string World::CheckTargets(const ConsoleCommand& command) const {
 }
 
 // Lines the console takes but the game never carries out: they show a fault
-// of the plug-in, not a state of the game.
+// of whoever sent them, not a state of the game.
 std::string World::Impossible(const ConsoleCommand& command) const {
     if (!command.reference) {
         return "";
