@@ -1,9 +1,12 @@
 #include "Scenario.h"
 
+#include "DataFile.h"
+
 #include <algorithm>
 #include <filesystem>
 #include <fmt/format.h>
 #include <fstream>
+#include <map>
 #include <set>
 #include <sstream>
 #include <toml++/toml.h>
@@ -162,6 +165,7 @@ class Reader {
         for (const toml::table* entry : Tables(table, "inventory")) {
             AllowOnly(*entry, {"item", "count", "stacks", "equipped"}, "an inventory entry");
             ItemDescription item;
+            item.line = entry->source().begin.line;
             item.item = String(*entry, "item", "", true);
             item.equipped = Bool(*entry, "equipped", false);
             if (entry->get("stacks")) {
@@ -250,14 +254,14 @@ const std::set<std::string>& KnownActions() {
     static const std::set<std::string> actions = {
         "key_down",       "key_up",   "tap",          "open_menu",      "close_menu", "kill", "revive",
         "enter",          "leave",    "move",         "loading_screen", "take",       "give", "add_keyword",
-        "remove_keyword", "settings", "player_enter", "player_leave"};
+        "remove_keyword", "settings", "player_enter", "player_leave",   "console"};
     return actions;
 }
 
 Step ReadStep(const Reader& r, const toml::table& table) {
     r.AllowOnly(table,
                 {"frame", "do", "ref", "key", "frames", "menu", "cell", "position", "item", "count",
-                 "equipped", "keyword", "settings", "settings_text"},
+                 "equipped", "keyword", "settings", "settings_text", "line"},
                 "[[step]]");
     Step step;
     step.line = table.source().begin.line;
@@ -280,6 +284,7 @@ Step ReadStep(const Reader& r, const toml::table& table) {
     }
     step.equipped = r.Bool(table, "equipped", false);
     step.keyword = r.String(table, "keyword", "");
+    step.consoleLine = r.String(table, "line", "");
     if (step.action == "key_down" || step.action == "key_up" || step.action == "tap") {
         step.key = r.Key(table);
         step.holdFrames = static_cast<std::uint64_t>(std::max<std::int64_t>(r.Int(table, "frames", 1), 1));
@@ -305,6 +310,9 @@ Step ReadStep(const Reader& r, const toml::table& table) {
     }
     if (a == "loading_screen") {
         need(step.cell, "cell");
+    }
+    if (a == "console") {
+        need(step.consoleLine, "line");
     }
     if (a == "settings") {
         if (table.get("settings")) {
@@ -411,6 +419,44 @@ void CheckNames(const Scenario& s) {
     }
 }
 
+// The game never shows a character wearing two armors in one slot, so a world
+// that starts so is malformed rather than a state the plug-in must handle.
+void CheckStartingOutfits(const Scenario& s) {
+    std::map<std::string, std::uint32_t> slots;
+    if (s.dataFile) {
+        for (const DataFileArmor& suit : kDataFileArmors) {
+            slots[suit.editorID] = ArmorSlots(suit.keywords);
+        }
+    }
+    for (const FormDescription& form : s.forms) {
+        if (form.kind == "armor") {
+            slots[form.id] = ArmorSlots(form.keywords);
+        }
+    }
+    auto check = [&](const std::string& who, const std::vector<ItemDescription>& inventory) {
+        std::vector<const ItemDescription*> worn;
+        for (const ItemDescription& item : inventory) {
+            const auto it = slots.find(item.item);
+            if (!item.equipped || it == slots.end()) {
+                continue;
+            }
+            for (const ItemDescription* other : worn) {
+                const std::uint32_t shared = slots[other->item] & it->second;
+                if (other->item != item.item && shared) {
+                    throw ScenarioError(s.path, item.line,
+                                        fmt::format("{} starts wearing {} and {}, which share the {} slot",
+                                                    who, other->item, item.item, SlotName(shared)));
+                }
+            }
+            worn.push_back(&item);
+        }
+    };
+    check("the player", s.player.inventory);
+    for (const ActorDescription& actor : s.characters) {
+        check(actor.character.editorID, actor.inventory);
+    }
+}
+
 } // namespace
 
 Scenario LoadScenario(const std::string& path) {
@@ -482,6 +528,7 @@ Scenario LoadScenario(const std::string& path) {
             s.checks.push_back(ReadExpectation(r, r.Table(*node, "[expect]"), false));
         }
         CheckNames(s);
+        CheckStartingOutfits(s);
         return s;
     } catch (const std::runtime_error& error) {
         if (dynamic_cast<const ScenarioError*>(&error)) {
@@ -618,6 +665,8 @@ std::optional<std::string> ApplyStep(const Step& step, World& world) {
             WriteSettingsFile(step.settingsText);
         } else if (a == "player_enter" || a == "player_leave") {
             world.SetPlayerPresent(a == "player_enter");
+        } else if (a == "console") {
+            world.Execute(step.consoleLine.c_str());
         }
     } catch (const std::exception& error) {
         return fmt::format("line {}: {}", step.line, error.what());

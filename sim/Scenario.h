@@ -22,6 +22,7 @@ struct ItemDescription {
     std::string item;
     std::vector<std::uint32_t> stacks;
     bool equipped = false;
+    std::int64_t line = 0;
 };
 
 struct FormDescription {
@@ -61,6 +62,7 @@ struct Step {
     bool equipped = false;
     std::string keyword;
     std::optional<std::string> settingsText;
+    std::string consoleLine; // console: the line typed
     std::int64_t line = 0;
 };
 

@@ -484,8 +484,14 @@ void World::AddItem(RE::TESObjectREFR* ref, RE::TESBoundObject* object, std::uin
     const auto held = std::find_if(record.entries.begin(), record.entries.end(),
                                    [object](const FormRecord::Entry& entry) { return entry.object == object; });
     if (held == record.entries.end()) {
+        if (equipped) {
+            FreeSlots(record, ref, object);
+        }
         AddStacks(ref, object, {count}, equipped);
         return;
+    }
+    if (equipped) {
+        FreeSlots(record, ref, object);
     }
     held->stacks.push_back(RE::BGSInventoryStack{count, 0});
     held->equipped = held->equipped || equipped;
@@ -553,9 +559,40 @@ bool World::Equipped(const RE::TESObjectREFR* ref, const RE::TESForm* object) co
     });
 }
 
+std::uint32_t World::Slots(const RE::TESForm* object) const {
+    std::lock_guard lock(mutex_);
+    const FormRecord* record = object && object->formType == RE::FormType::kArmor ? Record(object) : nullptr;
+    if (!record) {
+        return 0;
+    }
+    std::vector<std::string> keywords;
+    for (const RE::BGSKeyword* keyword : record->keywords) {
+        const FormRecord* named = Record(keyword);
+        keywords.push_back(named ? named->editorID : "");
+    }
+    return ArmorSlots(keywords);
+}
+
+// As the game does when something is put on: whatever else is worn in one of
+// its slots comes off first.
+void World::FreeSlots(FormRecord& record, RE::TESObjectREFR* ref, const RE::TESBoundObject* object) {
+    const std::uint32_t slots = Slots(object);
+    for (auto& entry : record.entries) {
+        if (slots && entry.equipped && entry.object != object && (Slots(entry.object) & slots)) {
+            entry.equipped = false;
+            Note(fmt::format("    - equip {} on {}", Describe(entry.object), Describe(ref)));
+        }
+    }
+}
+
 void World::Equip(RE::TESObjectREFR* ref, RE::TESBoundObject* object, bool equipped) {
     std::lock_guard lock(mutex_);
     FormRecord& record = *Record(ref);
+    const bool held = std::any_of(record.entries.begin(), record.entries.end(),
+                                  [object](const FormRecord::Entry& entry) { return entry.object == object; });
+    if (equipped && held) {
+        FreeSlots(record, ref, object);
+    }
     for (auto& entry : record.entries) {
         if (entry.object == object) {
             entry.equipped = equipped;

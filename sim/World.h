@@ -4,10 +4,11 @@
 // script zzQuorvane, laid out as src/host's types say. One World is current per
 // process; the host operations (Operations()) reach it through plain functions.
 //
-// The world changes only at a boundary (Boundary(), the worker's Sleep in the
+// The world changes only at a boundary (Boundary(), the worker's waits in the
 // runner, an explicit call in unit tests): console effects and the script's
 // answers queue up and are applied there, as the game applies them after the
-// plug-in's call has returned.
+// plug-in's call has returned. docs/scenarios.md lists what the sim assumes of
+// the game beyond what the plug-in is built against.
 
 #include "ConsoleParser.h"
 #include "host/GameTypes.h"
@@ -101,6 +102,7 @@ class World {
     bool IsLive(const RE::TESForm* form) const;
 
     // A new stack of the object's entry when one is held; else a new entry.
+    // Equipped, it takes its slots as Equip does.
     void AddItem(RE::TESObjectREFR* ref, RE::TESBoundObject* object, std::uint32_t count, bool equipped);
     // Always a new entry of its own, as a game that splits an object over entries has.
     void AddStacks(RE::TESObjectREFR* ref, RE::TESBoundObject* object,
@@ -110,7 +112,11 @@ class World {
                              bool unwornFirst = false);
     std::uint32_t ItemCount(const RE::TESObjectREFR* ref, const RE::TESForm* object) const;
     bool Equipped(const RE::TESObjectREFR* ref, const RE::TESForm* object) const;
+    // Equipping an armor first takes off every other worn armor that shares a
+    // slot with it, each shown in the transcript as an unequip.
     void Equip(RE::TESObjectREFR* ref, RE::TESBoundObject* object, bool equipped);
+    // The equipment slots of an armor (DataFile.h's bits); none for other forms.
+    std::uint32_t Slots(const RE::TESForm* object) const;
     void AddRefKeyword(RE::TESObjectREFR* ref, RE::BGSKeyword* keyword);
     void RemoveRefKeyword(RE::TESObjectREFR* ref, RE::BGSKeyword* keyword);
     bool RefHasKeyword(const RE::TESObjectREFR* ref, const std::string& editorID) const;
@@ -192,6 +198,8 @@ class World {
     void Note(const std::string& text);
     void Later(int delay, std::function<void()> effect);
     void ClearKeywords(RE::TESObjectREFR* ref, std::initializer_list<const char*> editorIDs);
+    void FreeSlots(FormRecord& record, RE::TESObjectREFR* ref, const RE::TESBoundObject* object);
+    std::string Impossible(const ConsoleCommand& command) const;
 
     mutable std::recursive_mutex mutex_;
     std::vector<std::unique_ptr<FormRecord>> records_;

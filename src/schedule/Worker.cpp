@@ -125,7 +125,7 @@ void WorkerThreadMain() {
     LogInfo("Main Start");
     LoadSettings();
     for (;;) {
-        platform::SleepMilliseconds(PacingMilliseconds());
+        platform::WaitForNextFrame(PacingMilliseconds());
         RunFramePass();
     }
 }

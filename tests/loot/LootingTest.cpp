@@ -54,12 +54,14 @@ class LootingTest : public LootWorld {
 };
 
 // Only a worn, singly held, strippable armor gets a spare: a second copy of the
-// jacket, the dummy suit and an unworn backpack are left as they are.
+// jacket, the dummy suit and an unworn backpack are left as they are. The dummy
+// is the spacesuit one, which is worn over a jacket, not in its place.
 TEST_F(LootingTest, ReadyForLootAddsOneSpareOfEachSinglyHeldWornArmor) {
+    RE::TESObjectARMO* suitDummy = DataFileArmor("Dummy_Normal_Spacesuit");
     Wear(body, helmet);
     Wear(body, jacket);
     world.AddItem(body, jacket, 1, false);
-    Wear(body, dummy);
+    Wear(body, suitDummy);
     world.AddItem(body, backpack, 1, false);
 
     ReadyForLoot(body);
@@ -72,7 +74,7 @@ TEST_F(LootingTest, ReadyForLootAddsOneSpareOfEachSinglyHeldWornArmor) {
     // The spare joins the worn piece's entry, so stripping the worn armor counts both.
     EXPECT_EQ(Utility::CollectEquipArmors(body).at(helmet), 2);
     EXPECT_EQ(Count(jacket), 2u);
-    EXPECT_EQ(Count(dummy), 1u);
+    EXPECT_EQ(Count(suitDummy), 1u);
 
     const auto& lines = log.Lines();
     EXPECT_EQ(lines.front(), fmt::format("ReadyForLoot: Start:  {}: DeadGuard(DeadGuard name)", Hex(body)));

@@ -236,6 +236,9 @@ class LateKeywordRemoval : public PickpocketRoute, public ::testing::WithParamIn
 TEST_P(LateKeywordRemoval, OneStolenDummyMovesOneArmorPerMenuSession) {
     RE::TESObjectARMO* spare = world.Armor("Beret", "ArmorTypeApparelHead");
     world.Wear(npc, hat);
+    // No frame passes here, so the first theft's lines land only after the second session's
+    // theft: a second cap keeps that one's unequip from finding none.
+    world.Give(npc, hat, 1, false);
     world.Tag(npc, "QVPickpocketStart");
     world.Tag(npc, "QVPickpocketHat");
     PickpocketTargetList[npc] = true;
@@ -249,7 +252,7 @@ TEST_P(LateKeywordRemoval, OneStolenDummyMovesOneArmorPerMenuSession) {
     State_Pickpocket();
     ASSERT_EQ(steals(), 1);
     if (GetParam().secondPieceOfType) {
-        world.Take(npc, hat);
+        // The beret takes the caps' slot, so they are no longer worn.
         world.Wear(npc, spare);
     }
     world.ClearLines();
