@@ -34,6 +34,7 @@ struct FormDescription {
 
 struct ActorDescription {
     CharacterDescription character;
+    std::string reuses; // made by a "reuse" step in the memory of this freed character
     std::string cell;
     std::vector<std::string> keywords;
     std::vector<ItemDescription> inventory;
@@ -61,6 +62,7 @@ struct Step {
     bool equipped = false;
     std::string keyword;
     std::optional<std::string> settingsText;
+    std::optional<ActorDescription> newcomer; // reuse: the character it makes
     std::int64_t line = 0;
 };
 

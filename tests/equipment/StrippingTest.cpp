@@ -84,17 +84,20 @@ TEST_F(Stripping, StealEquipArmorsMovesWornArmorToThePlayer) {
 
     StealEquipArmors(body);
 
-    // Per armor the three commands come together and in this order; the armors' order is the map's.
+    // Per armor the commands come together and in this order, one piece given per piece taken
+    // (the body was never prepared for looting); the armors' order is the map's.
     const std::string from = Hex(body) + ".";
     const std::vector<std::string> console = game.Console();
-    ASSERT_EQ(console.size(), 6u);
+    ASSERT_EQ(console.size(), 7u);
     for (const auto& [armor, count] : {std::pair{crowd, 1}, std::pair{helmet, 2}}) {
         const auto first =
             std::find(console.begin(), console.end(), from + "UnequipItem " + Hex(armor));
         ASSERT_NE(first, console.end());
-        ASSERT_LE(first + 3, console.end());
-        EXPECT_EQ(first[1], "0x14.additem " + Hex(armor) + " 1");
-        EXPECT_EQ(first[2], from + "RemoveItem " + Hex(armor) + " " + std::to_string(count));
+        ASSERT_LE(first + 2 + count, console.end());
+        for (int piece = 1; piece <= count; ++piece) {
+            EXPECT_EQ(first[piece], "0x14.additem " + Hex(armor) + " 1");
+        }
+        EXPECT_EQ(first[1 + count], from + "RemoveItem " + Hex(armor) + " " + std::to_string(count));
     }
     EXPECT_TRUE(log.Contains("  Equipped:Helmet: count:2 from Body(" + Hex(body) + ") to player"));
     EXPECT_EQ(log.Lines().front(), "StealEquipArmors: start");

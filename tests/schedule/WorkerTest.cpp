@@ -18,7 +18,8 @@ const std::string kWorldMarker = "SearchBodies: before: readyForHouseKeep";
 
 class Worker : public ScheduleTest {
   protected:
-    // Bookkeeping with one entry each, pointing at characters a loading screen may free.
+    // Bookkeeping with one entry each, pointing at characters this game no longer holds
+    // (its form lookup finds only the player), as after a loading screen that freed them.
     void FillBookkeeping() {
         RE::TESObjectREFR* a = game_.NewReference(0x100001);
         RE::TESObjectREFR* b = game_.NewReference(0x100002);
@@ -27,8 +28,10 @@ class Worker : public ScheduleTest {
         PickpocketTargetList[b] = true;
         DialogMap[b] = true;
         KeytappedMap[a] = true;
-        CandidateMap[b] = true;
+        CandidateMap[b] = CandidateAsk::kKey;
         ShowSpaceSuitCache[a] = true;
+        PreparedLootBodies[a] = {};
+        ResolvedPickpocketTypes[b] = {"Cloth"};
         CurrentSpeaker = b;
         ToggleCooldown = 7;
     }
@@ -40,6 +43,8 @@ class Worker : public ScheduleTest {
         EXPECT_TRUE(KeytappedMap.empty());
         EXPECT_TRUE(CandidateMap.empty());
         EXPECT_TRUE(ShowSpaceSuitCache.empty());
+        EXPECT_TRUE(PreparedLootBodies.empty());
+        EXPECT_TRUE(ResolvedPickpocketTypes.empty());
         EXPECT_EQ(CurrentSpeaker, nullptr);
         EXPECT_EQ(ToggleCooldown, 0);
     }

@@ -109,7 +109,7 @@ TEST_F(KeyRoute, CollectionMovesAnsweredCandidatesAndWaitsForTheRest) {
     RE::TESObjectREFR* waiting = Dressed("Waiting");
     game.Tag(waiting, "QVConditionOK");
     for (RE::TESObjectREFR* character : {ok, refused, undecided, waiting}) {
-        CandidateMap[character] = true;
+        CandidateMap[character] = CandidateAsk::kKey;
     }
 
     CollectCheckedCandidates(false);
@@ -130,7 +130,8 @@ TEST_F(KeyRoute, CollectionKeepsAnEarlierSpacesuitAnswer) {
     game.Tag(ok, "QVConditionOK");
     game.Tag(ok, "QVConditionShouldShowSuit");
     ShowSpaceSuitCache[ok] = false;
-    CandidateMap[ok] = true;
+    CurrentSpeaker = ok;
+    CandidateMap[ok] = CandidateAsk::kDialogue;
     CollectCheckedCandidates(true);
     EXPECT_THAT(DialogMap, ElementsAre(Key(ok)));
     EXPECT_FALSE(ShowSpaceSuitCache.at(ok));
@@ -243,7 +244,8 @@ TEST_F(KeyRoute, DialogueLooksForThePartnerUntilTheScriptNamesIt) {
     game.Tag(partner, "QVConditionOK");
     State_Dialog();
     EXPECT_THAT(DialogMap, ElementsAre(Key(partner)));
-    EXPECT_THAT(CandidateMap, IsEmpty());
+    // The entry stays to collect the answers of the repeated requests.
+    EXPECT_EQ(CandidateMap.at(partner), CandidateAsk::kDialogueAnswered);
 }
 
 TEST_F(KeyRoute, TheWalkForThePartnerStopsAtTheFirstCharacterMarkedAsSpeaker) {
@@ -272,7 +274,7 @@ TEST_F(KeyRoute, ToggleKeyReachesEveryValidNearbyCharacter) {
 TEST_F(KeyRoute, WithTheKeyOffNothingRunsAndTheCooldownStays) {
     BoolSettings("GeneralMajor")["StrippingKeyOn"] = false;
     ToggleCooldown = 4;
-    CandidateMap[Dressed("Npc")] = true;
+    CandidateMap[Dressed("Npc")] = CandidateAsk::kKey;
     EXPECT_FALSE(IsKeyPressed("test"));
     State_StrippingByKey();
     EXPECT_EQ(ToggleCooldown, 4);
@@ -347,7 +349,7 @@ TEST_F(KeyRouteInTheWorld, AnAnswerArrivingAfterThePressIsStillCollectedAndStrip
     RE::TESObjectREFR* npc = game.Character("Npc", room);
     RE::TESObjectARMO* jacket = Clothes("Jacket");
     game.Give(npc, jacket);
-    CandidateMap[npc] = true;
+    CandidateMap[npc] = CandidateAsk::kKey;
     State_StrippingByKey();
     EXPECT_THAT(game.Console(), IsEmpty());
 
@@ -420,7 +422,7 @@ TEST_F(KeyRoute, EveryLineOfAStripGoesThroughItsOwnGate) {
         log.Clear();
         levelGame.Tag(npc, "QVCandidateCheckReady");
         levelGame.Tag(npc, "QVConditionOK");
-        CandidateMap[npc] = true;
+        CandidateMap[npc] = CandidateAsk::kKey;
         CollectCheckedCandidates(false);
         ProcessByKey(false);
         KeytappedMap[body] = true;
