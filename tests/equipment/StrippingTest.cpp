@@ -1,3 +1,4 @@
+#include "equipment/Looting.h"
 #include "equipment/Stripping.h"
 
 #include "tracking/StrippingWorld.h"
@@ -6,6 +7,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+using ::testing::Contains;
 using ::testing::ElementsAre;
 using ::testing::IsEmpty;
 using ::testing::UnorderedElementsAre;
@@ -101,6 +103,29 @@ TEST_F(Stripping, StealEquipArmorsMovesWornArmorToThePlayer) {
     }
     EXPECT_TRUE(log.Contains("  Equipped:Helmet: count:2 from Body(" + Hex(body) + ") to player"));
     EXPECT_EQ(log.Lines().front(), "StealEquipArmors: start");
+}
+
+// The loot route's spare is the only piece the player does not receive: the body never had it.
+TEST_F(Stripping, StealEquipArmorsGivesEveryPieceButTheSpareOfTheLootRoute) {
+    RE::TESObjectARMO* helmet = game.Armor("Helmet", {"ArmorTypeSpacesuitHelmet"});
+    RE::TESObjectARMO* jacket = Clothes("Jacket");
+    RE::TESObjectREFR* body = game.Character("Body", room);
+    game.Kill(body);
+    game.Give(body, helmet);
+    world.AddStacks(body, jacket, {1, 1}, true);
+    ReadyForLoot(body);
+    world.Boundary(false);
+    RefreshPlayerRef();
+    game.ClearConsole();
+
+    StealEquipArmors(body);
+    world.Boundary(false);
+
+    EXPECT_EQ(world.ItemCount(world.Player(), helmet), 1u);
+    EXPECT_EQ(world.ItemCount(world.Player(), jacket), 2u);
+    EXPECT_EQ(world.ItemCount(body, helmet), 0u);
+    EXPECT_EQ(world.ItemCount(body, jacket), 0u);
+    EXPECT_THAT(game.Console(), Contains(Hex(body) + ".RemoveItem " + Hex(helmet) + " 2"));
 }
 
 TEST_F(Stripping, StealEquipArmorsWithoutAPlayerTakesNothing) {
