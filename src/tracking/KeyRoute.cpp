@@ -121,6 +121,11 @@ void State_Dialog() {
         }
         return;
     }
+    // Without the stripping key the check could never strip, and with the world's collection
+    // off too its answers would stay on the partner for the loot route to misread after death.
+    if (!GetStrippingKeyOn()) {
+        return;
+    }
     RequestCandidateCheck(CurrentSpeaker, true, CandidateAsk::kDialogue);
     CollectCheckedCandidates(true);
 }

@@ -352,6 +352,14 @@ TEST_F(KeyRoute, WithTheKeyOffNothingRunsAndTheCooldownStays) {
     EXPECT_THAT(log.Lines(), IsEmpty());
 }
 
+TEST_F(KeyRoute, WithTheKeyOffADialogueAsksForNoCheck) {
+    BoolSettings("GeneralMajor")["StrippingKeyOn"] = false;
+    CurrentSpeaker = Dressed("Partner");
+    State_Dialog();
+    EXPECT_THAT(game.Console(), IsEmpty());
+    EXPECT_THAT(CandidateMap, IsEmpty());
+}
+
 // The keyboard, the menus and the clock of the same simulated game.
 class KeyRouteInTheWorld : public KeyRoute {};
 
