@@ -24,8 +24,8 @@ sim::CharacterDescription Traits(const std::string& editorID, RE::FormID formID,
 
 struct StoreCase {
     const char* name;
-    bool freed;     // the loading screen frees the character
-    bool reused;    // and a new character takes its memory
+    bool freed;  // the loading screen frees the character
+    bool reused; // and a new character takes its memory
     bool kept;
 };
 
@@ -79,8 +79,7 @@ TEST(CharacterStore, ANewEntryAtAReusedAddressTakesTheNewcomersFormID) {
     world->AddCharacter(Traits("Guard", 0x100001, dock));
     world->KeepMemoryWhenFreed("Guard");
     world->LoadingScreen(bar, {0, 0, 0});
-    RE::TESObjectREFR* newcomer =
-        world->AddCharacterInMemoryOf("Guard", Traits("Newcomer", 0x100003, bar));
+    RE::TESObjectREFR* newcomer = world->AddCharacterInMemoryOf("Guard", Traits("Newcomer", 0x100003, bar));
 
     CharacterStore<bool> store;
     store[newcomer] = true;
