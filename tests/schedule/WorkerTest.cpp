@@ -1,3 +1,4 @@
+#include "BoundWorld.h"
 #include "config/Settings.h"
 #include "schedule/ScheduleState.h"
 
@@ -72,6 +73,43 @@ TEST_F(Worker, ResetEmptiesTheBookkeepingInItsOrderButKeepsTheKeywordMap) {
     ExpectBookkeepingEmpty();
     EXPECT_EQ(KeywordMap.size(), 1u);
     EXPECT_TRUE(game_.Console().empty());
+}
+
+// After a loading screen the stores that outlive the reset keep the characters the game still
+// holds, and only those; everything else is emptied as before.
+TEST_F(Worker, ResetKeepsWhatTheGameStillHoldsInTheStoresThatOutliveIt) {
+    sim::BoundWorld world;
+    RE::TESObjectCELL* bar = world->AddCell("Bar");
+    RE::TESObjectCELL* dock = world->AddCell("Dock");
+    world->CreatePlayer(bar);
+    sim::CharacterDescription traits;
+    traits.editorID = "Kept";
+    traits.cell = bar;
+    RE::TESObjectREFR* kept = world->AddCharacter(traits);
+    traits.editorID = "Freed";
+    traits.cell = dock;
+    RE::TESObjectREFR* freed = world->AddCharacter(traits);
+    for (RE::TESObjectREFR* character : {kept, freed}) {
+        MemberMap[character] = kLootWaiting;
+        CandidateMap[character] = CandidateAsk::kKey;
+        ShowSpaceSuitCache[character] = true;
+        PreparedLootBodies[character] = {};
+        KeytappedMap[character] = true;
+    }
+    CurrentSpeaker = kept;
+    world->LoadingScreen(bar, {0, 0, 0});
+
+    ResetParameter();
+
+    EXPECT_TRUE(CandidateMap.contains(kept));
+    EXPECT_TRUE(ShowSpaceSuitCache.contains(kept));
+    EXPECT_TRUE(PreparedLootBodies.contains(kept));
+    EXPECT_EQ(CandidateMap.size(), 1u);
+    EXPECT_EQ(ShowSpaceSuitCache.size(), 1u);
+    EXPECT_EQ(PreparedLootBodies.size(), 1u);
+    EXPECT_TRUE(MemberMap.empty());
+    EXPECT_TRUE(KeytappedMap.empty());
+    EXPECT_EQ(CurrentSpeaker, nullptr);
 }
 
 TEST_F(Worker, ClosedGateSkipsThePassEntirely) {
