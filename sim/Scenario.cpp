@@ -254,7 +254,7 @@ const std::set<std::string>& KnownActions() {
     static const std::set<std::string> actions = {
         "key_down",       "key_up",   "tap",          "open_menu",      "close_menu", "kill", "revive",
         "enter",          "leave",    "move",         "loading_screen", "take",       "give", "add_keyword",
-        "remove_keyword", "settings", "player_enter", "player_leave",   "console"};
+        "remove_keyword", "settings", "player_enter", "player_leave",   "console", "reuse"};
     return actions;
 }
 
@@ -357,7 +357,7 @@ Answer ReadAnswer(const Reader& r, const toml::table& table) {
 ActorDescription ReadCharacter(const Reader& r, const toml::table& table, int answerDelay) {
     r.AllowOnly(table,
                 {"id", "form_id", "name", "race", "cell", "position", "dead", "present", "keywords",
-                 "inventory", "answer", "answer_delay", "show_suit", "temperature", "sealed"},
+                 "inventory", "answer", "answer_delay", "show_suit", "temperature", "sealed", "reuses"},
                 "[[character]]");
     ActorDescription actor;
     CharacterDescription& c = actor.character;
@@ -388,6 +388,7 @@ ActorDescription ReadCharacter(const Reader& r, const toml::table& table, int an
                             : temperature == "high" ? Temperature::kHigh
                                                     : Temperature::kNormal;
     c.answers.sealed = r.Bool(table, "sealed", false);
+    actor.reuses = r.String(table, "reuses", "");
     return actor;
 }
 
@@ -454,6 +455,39 @@ void CheckStartingOutfits(const Scenario& s) {
     check("the player", s.player.inventory);
     for (const ActorDescription& actor : s.characters) {
         check(actor.character.editorID, actor.inventory);
+    }
+}
+
+// A "reuse" step makes a character declared with "reuses", once, in the memory of another declared
+// character that a loading screen frees first.
+void LinkNewcomers(Scenario& s) {
+    std::set<std::string> plain;
+    std::set<std::string> made;
+    for (const auto& actor : s.characters) {
+        if (actor.reuses.empty()) {
+            plain.insert(actor.character.editorID);
+        }
+    }
+    for (const auto& actor : s.characters) {
+        if (!actor.reuses.empty() && !plain.count(actor.reuses)) {
+            throw ScenarioError(s.path, 0,
+                                fmt::format("\"{}\" reuses \"{}\", which is no character of its own",
+                                            actor.character.editorID, actor.reuses));
+        }
+    }
+    for (Step& step : s.steps) {
+        if (step.action != "reuse") {
+            continue;
+        }
+        const auto actor = std::find_if(s.characters.begin(), s.characters.end(),
+                                        [&](const ActorDescription& a) { return a.character.editorID == step.ref; });
+        if (actor == s.characters.end() || actor->reuses.empty()) {
+            throw ScenarioError(s.path, step.line, "a reuse step names a character declared with \"reuses\"");
+        }
+        if (!made.insert(step.ref).second) {
+            throw ScenarioError(s.path, step.line, fmt::format("\"{}\" is made twice", step.ref));
+        }
+        step.newcomer = *actor;
     }
 }
 
@@ -529,6 +563,7 @@ Scenario LoadScenario(const std::string& path) {
         }
         CheckNames(s);
         CheckStartingOutfits(s);
+        LinkNewcomers(s);
         return s;
     } catch (const std::runtime_error& error) {
         if (dynamic_cast<const ScenarioError*>(&error)) {
@@ -599,6 +634,10 @@ void BuildWorld(const Scenario& s, World& world) {
     world.SetPlayerRanks(ranks);
     world.SetPlayerPresent(s.player.present);
     for (const ActorDescription& actor : s.characters) {
+        if (!actor.reuses.empty()) {
+            world.KeepMemoryWhenFreed(actor.reuses);
+            continue;
+        }
         CharacterDescription traits = actor.character;
         traits.cell = actor.cell.empty() ? player->parentCell : CellNamed(world, actor.cell);
         RE::TESObjectREFR* ref = world.AddCharacter(traits);
@@ -619,8 +658,34 @@ void WriteSettingsFile(const std::optional<std::string>& text) {
     std::ofstream(path, std::ios::binary | std::ios::trunc) << *text;
 }
 
+namespace {
+
+void MakeNewcomer(const Step& step, World& world) {
+    const ActorDescription& actor = *step.newcomer;
+    CharacterDescription traits = actor.character;
+    traits.cell = !step.cell.empty()   ? CellNamed(world, step.cell)
+                  : !actor.cell.empty() ? CellNamed(world, actor.cell)
+                                        : world.Player()->parentCell;
+    traits.position = step.position.value_or(traits.position);
+    RE::TESObjectREFR* ref = world.AddCharacterInMemoryOf(actor.reuses, traits);
+    Fill(world, ref, actor.inventory);
+    for (const std::string& keyword : actor.keywords) {
+        world.AddRefKeyword(ref, world.KeywordNamed(keyword));
+    }
+}
+
+} // namespace
+
 std::optional<std::string> ApplyStep(const Step& step, World& world) {
     const std::string& a = step.action;
+    if (a == "reuse") {
+        try {
+            MakeNewcomer(step, world);
+        } catch (const std::exception& error) {
+            return fmt::format("line {}: {}", step.line, error.what());
+        }
+        return std::nullopt;
+    }
     RE::TESObjectREFR* ref = step.ref.empty() ? nullptr : world.FindReference(step.ref);
     if (!step.ref.empty() && (!ref || !world.IsLive(ref))) {
         return fmt::format("line {}: \"{}\" no longer exists (freed by a loading screen?)", step.line,

@@ -35,6 +35,7 @@ struct FormDescription {
 
 struct ActorDescription {
     CharacterDescription character;
+    std::string reuses; // made by a "reuse" step in the memory of this freed character
     std::string cell;
     std::vector<std::string> keywords;
     std::vector<ItemDescription> inventory;
@@ -63,6 +64,7 @@ struct Step {
     std::string keyword;
     std::optional<std::string> settingsText;
     std::string consoleLine; // console: the line typed
+    std::optional<ActorDescription> newcomer; // reuse: the character it makes
     std::int64_t line = 0;
 };
 

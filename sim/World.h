@@ -126,6 +126,13 @@ class World {
     void Leave(RE::TESObjectREFR* ref);
     // Frees every reference outside the cell the player arrives in.
     void LoadingScreen(RE::TESObjectCELL* cell, RE::NiPoint3 position);
+    // Address reuse, as the game's allocator may do it: when the named character is freed its
+    // memory is kept aside (unreadable under AddressSanitizer) instead of given back, and
+    // AddCharacterInMemoryOf then places a new character there. Only runs that ask for it.
+    void KeepMemoryWhenFreed(const std::string& editorID);
+    bool HoldsFreedMemoryOf(const std::string& editorID) const;
+    RE::TESObjectREFR* AddCharacterInMemoryOf(const std::string& freedEditorID,
+                                              const CharacterDescription& traits);
     std::size_t AllocatedReferences() const;
     std::uint64_t ReferencesAllocatedSinceLoadingScreen() const { return allocatedSinceLoad_; }
 
@@ -186,8 +193,12 @@ class World {
 
   private:
     template <class T>
-    T* NewForm(const std::string& editorID, RE::FormID formID, std::uint8_t type, RE::FormID& counter);
-    FormRecord& NewReference(const std::string& editorID, RE::FormID formID, bool player);
+    T* NewForm(const std::string& editorID, RE::FormID formID, std::uint8_t type, RE::FormID& counter,
+               std::shared_ptr<T> memory = nullptr);
+    FormRecord& NewReference(const std::string& editorID, RE::FormID formID, bool player,
+                             std::shared_ptr<RE::TESObjectREFR> memory = nullptr);
+    RE::TESObjectREFR* PlaceCharacter(const CharacterDescription& traits,
+                                      std::shared_ptr<RE::TESObjectREFR> memory);
     void Sync(FormRecord& record);
     void SyncCell(RE::TESObjectCELL* cell);
     void Free(RE::TESObjectREFR* ref);
@@ -223,6 +234,8 @@ class World {
     std::uint64_t frame_ = 0;
     std::uint64_t clock_ = 0;
     std::uint64_t allocatedSinceLoad_ = 0;
+    std::set<std::string> keepMemoryOf_;
+    std::map<std::string, std::shared_ptr<RE::TESObjectREFR>> freedMemory_;
     std::vector<std::function<void()>> pending_;
     std::multimap<std::uint64_t, std::function<void()>> due_;
     std::vector<ConsoleRecord> console_;

@@ -13,9 +13,9 @@
 #include "Scenario.h"
 #include "Timeline.h"
 #include "World.h"
-#include "equipment/DummySuits.h"
 #include "host/Operations.h"
 #include "platform/Platform.h"
+#include "schedule/Bookkeeping.h"
 #include "schedule/MenuSink.h"
 #include "schedule/Worker.h"
 #include "tracking/StageModel.h"
@@ -104,9 +104,10 @@ class Session {
 
     void Report(std::ostream& out) const {
         out << fmt::format(
-            "soak: {} frames, {} characters, {} deaths, {} loots, {} key presses, {} loading screens, "
-            "{} pauses with settings edits, {} pickpocket and {} dialogue menus, {} console lines\n",
-            lastFrame, spawned_, deaths_, loots_, presses_, loadings_, pauses_, pickpockets_, dialogues_,
+            "soak: {} frames, {} characters ({} in a freed one's memory), {} deaths, {} loots, {} key presses, "
+            "{} loading screens, {} pauses with settings edits, {} pickpocket and {} dialogue menus, "
+            "{} console lines\n",
+            lastFrame, spawned_, reused_, deaths_, loots_, presses_, loadings_, pauses_, pickpockets_, dialogues_,
             world_.Console().size());
         std::map<std::string, std::size_t> calls;
         for (const auto& record : world_.Console()) {
@@ -177,40 +178,37 @@ class Session {
         world_.OpenMenu("HUDMenu");
     }
 
-    template <class Map> void Check(const char* name, const Map& map, std::uint64_t frame, bool settled) {
-        std::size_t& peak = sizes_.peak[name];
-        peak = std::max(peak, map.size());
-        if (failure_ || !settled) {
-            return;
-        }
-        const std::uint64_t bound = world_.ReferencesAllocatedSinceLoadingScreen();
-        if (map.size() > bound) {
-            failure_ =
-                fmt::format("frame {}: {} holds {} characters, more than the {} allocated since the last "
-                            "loading screen",
-                            frame, name, map.size(), bound);
-            return;
-        }
-        for (const auto& entry : map) {
-            if (!world_.IsLive(entry.first)) {
-                failure_ = fmt::format("frame {}: {} still holds a reference freed by a loading screen",
-                                       frame, name);
-                return;
-            }
-        }
-    }
-
-    // The reset runs in the first open pass after a loading screen, so the maps
-    // are judged from the boundary after that pass on.
+    // The reset runs in the first open pass after a loading screen, so the stores
+    // are judged from the boundary after that pass on. A store that keeps entries
+    // through a loading screen carries the form ID each was made for: an address the
+    // game gave to a new character still holds the old one's entry when they differ.
     void CheckMaps(std::uint64_t frame) {
         const bool settled = !ResetRequested.load() && frame > lastLoading_ + 1;
-        Check("MemberMap", MemberMap, frame, settled);
-        Check("CandidateMap", CandidateMap, frame, settled);
-        Check("DialogMap", DialogMap, frame, settled);
-        Check("KeytappedMap", KeytappedMap, frame, settled);
-        Check("PickpocketTargetList", PickpocketTargetList, frame, settled);
-        Check("ArmorClothCombinationCache", ArmorClothCombinationCache, frame, settled);
-        Check("ShowSpaceSuitCache", ShowSpaceSuitCache, frame, settled);
+        std::map<std::string, std::size_t> sizes;
+        ForEachRememberedCharacter([&](const RememberedCharacter& entry) {
+            ++sizes[std::string(entry.store)];
+            if (failure_ || !settled) {
+                return;
+            }
+            if (!world_.IsLive(entry.reference)) {
+                failure_ = fmt::format("frame {}: {} still holds a reference freed by a loading screen", frame,
+                                       entry.store);
+            } else if (entry.formID && *entry.formID != entry.reference->formID) {
+                failure_ = fmt::format("frame {}: {} holds the entry of form {:#x} at the address of {}", frame,
+                                       entry.store, *entry.formID, world_.Describe(entry.reference));
+            }
+        });
+        const std::uint64_t bound = world_.ReferencesAllocatedSinceLoadingScreen();
+        for (const auto& [name, size] : sizes) {
+            std::size_t& peak = sizes_.peak[name];
+            peak = std::max(peak, size);
+            if (!failure_ && settled && size > bound) {
+                failure_ =
+                    fmt::format("frame {}: {} holds {} characters, more than the {} allocated since the last "
+                                "loading screen",
+                                frame, name, size, bound);
+            }
+        }
     }
 
     void Finish(std::uint64_t frame) {
@@ -273,7 +271,17 @@ class Session {
         traits.answers.showSuit = Chance(0.3);
         traits.answers.temperature = static_cast<sim::Temperature>(Pick(3));
         traits.answers.sealed = Chance(0.1);
-        RE::TESObjectREFR* ref = world_.AddCharacter(traits);
+        RE::TESObjectREFR* ref = nullptr;
+        if (const auto freed = FreedMemory(); freed && Chance(0.5)) {
+            ref = world_.AddCharacterInMemoryOf(*freed, traits);
+            ++reused_;
+        } else {
+            ref = world_.AddCharacter(traits);
+        }
+        if (Chance(0.3)) {
+            world_.KeepMemoryWhenFreed(traits.editorID);
+            keptMemory_.push_back(traits.editorID);
+        }
         for (int i = 0, n = 1 + Pick(3); i < n; ++i) {
             world_.AddItem(ref, outfits_[static_cast<std::size_t>(Pick(static_cast<int>(outfits_.size())))],
                            1, true);
@@ -283,6 +291,18 @@ class Session {
         if (timeline_) {
             timeline_->NameLane(ref->formID, traits.editorID);
         }
+    }
+
+    // A character a loading screen freed whose memory a new one may take.
+    std::optional<std::string> FreedMemory() {
+        for (auto name = keptMemory_.begin(); name != keptMemory_.end(); ++name) {
+            if (world_.HoldsFreedMemoryOf(*name)) {
+                std::string found = *name;
+                keptMemory_.erase(name);
+                return found;
+            }
+        }
+        return std::nullopt;
     }
 
     void Tap(int key, std::uint64_t frame) {
@@ -381,6 +401,8 @@ class Session {
     std::unordered_set<std::uint32_t> followed_;
     std::map<std::string, bool> menusOpen_;
     std::uint64_t loadingsDrawn_ = 0;
+    std::vector<std::string> keptMemory_;
+    std::uint64_t reused_ = 0;
     std::uint64_t spawned_ = 0, deaths_ = 0, loots_ = 0, presses_ = 0, loadings_ = 0, pauses_ = 0,
                   pickpockets_ = 0, dialogues_ = 0;
 };

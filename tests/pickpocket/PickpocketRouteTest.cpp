@@ -37,8 +37,7 @@ class PickpocketRoute : public ::testing::Test {
 protected:
     void SetUp() override {
         ResetSettingsToDefaults();
-        PickpocketTargetList.clear();
-        ResolvedPickpocketTypes.clear();
+        ForgetPickpocketTargets();
         PlayerRef = nullptr;
         world.AddPickpocketDummies(LeftOutDummies());
         world.SetTheftRank(4);
@@ -51,8 +50,7 @@ protected:
     }
     void TearDown() override {
         ResetSettingsToDefaults();
-        PickpocketTargetList.clear();
-        ResolvedPickpocketTypes.clear();
+        ForgetPickpocketTargets();
         PlayerRef = nullptr;
         EXPECT_EQ(world.OpenLocks(), 0);
         world.World().Boundary(false); // the game's own checks: game strings released, locks given back
@@ -276,16 +274,27 @@ INSTANTIATE_TEST_SUITE_P(Lag, LateKeywordRemoval,
                          ::testing::Values(LateKeywordCase{"StolenArmorStillWorn", false},
                                            LateKeywordCase{"AnotherArmorOfTheType", true}));
 
-TEST_F(PickpocketRoute, StolenDummyWithoutStrippableArmorOnlyDropsTheKeyword) {
+// Nothing of the type can be moved, but the stolen dummy is the plug-in's token all the same.
+TEST_F(PickpocketRoute, StolenDummyWithoutStrippableArmorDropsTheKeywordAndTakesTheDummyBack) {
     world.Wear(npc, world.ArmorWith("Dummy_Suit", {"ArmorTypeApparelOrNakedBody", "QVDontStripThis"}));
     world.Tag(npc, "QVPickpocketCloth");
+    world.Give(world.Player(), world.Dummy("Cloth"), 1, false);
 
     ResolvePickpocketTheft(npc);
 
     EXPECT_TRUE(log.Contains("flagItem(Dummy_Cloth_for_PickPocket) exists, but, armor doesn't exist. skip and delete "
                        "keyword(QVPickpocketCloth)"));
+    EXPECT_TRUE(log.Contains("part:Cloth, name:Dummy_Cloth_for_PickPocket"));
+    EXPECT_TRUE(log.Contains("flagItem:Dummy_Cloth_for_PickPocket, num:1"));
     EXPECT_THAT(world.Lines(),
-                ElementsAre(RemoveKeyword(npc, "QVPickpocketCloth"), AddKeyword(npc, "QVPickpocketDone")));
+                ElementsAre(RemoveKeyword(npc, "QVPickpocketCloth"),
+                            fmt::format("0x14.RemoveItem {} 99", Hex(world.Dummy("Cloth"))),
+                            AddKeyword(npc, "QVPickpocketDone")));
+
+    // A second pass before the script has dropped the keyword resolves nothing again.
+    world.ClearLines();
+    ResolvePickpocketTheft(npc);
+    EXPECT_THAT(world.Lines(), ElementsAre(AddKeyword(npc, "QVPickpocketDone")));
 }
 
 // A data file left out the hat's dummy: the game does not know it.
