@@ -144,6 +144,11 @@ std::vector<std::uint8_t> FatalLibrary(const std::string& variant) {
         entries.push_back({host::ID::ExecuteConsoleCommand - 1, offset});
         entries.push_back({host::ID::ExecuteConsoleCommand + 1, offset + 16});
     }
+    if (variant == "missing-late-id") {
+        entries.erase(std::remove_if(entries.begin(), entries.end(),
+                                     [](const LibraryEntry& entry) { return entry.id == host::ID::LockRead; }),
+                      entries.end());
+    }
     const std::vector<LibraryEntry> arranged = ArrangeForFile(entries, 67);
     LibraryHeader header;
     if (variant == "wrong-version") {

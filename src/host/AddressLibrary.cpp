@@ -6,6 +6,9 @@
 #include <cstring>
 #include <fmt/format.h>
 #include <fstream>
+#include <limits>
+#include <new>
+#include <spdlog/spdlog.h>
 #include <map>
 #include <memory>
 #include <system_error>
@@ -167,6 +170,19 @@ std::string UnreadableMessage(const std::filesystem::path& path, const Version& 
         PathText(path), version.string(), PlatformName(platform));
 }
 
+Failure ShortRead(std::source_location where) {
+    return Failure{{}, where};
+}
+
+bool AscendingByID(const Mapping* records, std::size_t count) {
+    for (std::size_t i = 1; i < count; ++i) {
+        if (records[i].id < records[i - 1].id) {
+            return false;
+        }
+    }
+    return true;
+}
+
 namespace {
 std::string UnsupportedFormatMessage(std::int32_t format) {
     return fmt::format("Unsupported address library format: {}\nCompiled IDDatabase version: {}\nThis means "
@@ -177,10 +193,6 @@ std::string UnsupportedFormatMessage(std::int32_t format) {
                        format, kFormat);
 }
 
-// A failed read, to be turned into the message that names the path.
-Failure ShortRead(std::source_location where = std::source_location::current()) {
-    return Failure{{}, where};
-}
 
 // The header is read the same way from memory (tests) and from the file, so a
 // second plug-in can stop after the header without reading the entries.
@@ -279,8 +291,6 @@ template <bool kChecked> struct Reader {
         }
     }
 };
-
-constexpr std::size_t kLongestEntry = 1 + 8 + 8;
 
 struct DecodeState {
     explicit DecodeState(std::uint64_t size) : pointerSize(size) {
@@ -688,48 +698,92 @@ Status IDDatabase::load_file(const Source& source) {
     const std::size_t size = std::size_t{header.addressCount} * sizeof(database::Mapping);
 
     if (auto existing = platform::OpenSharedMapping(*name, size)) {
-        mapping_ = *existing;
-        mappedSize_ = size;
-        table_ = static_cast<const database::Mapping*>(mapping_.view);
-        count_ = header.addressCount;
-        decoded_ = false;
-        BuildIndex();
-        return std::nullopt;
+        const auto* shared = static_cast<const database::Mapping*>(existing->view);
+        if (database::AscendingByID(shared, header.addressCount)) {
+            mapping_ = *existing;
+            mappedSize_ = size;
+            table_ = shared;
+            count_ = header.addressCount;
+            decoded_ = false;
+            return BuildIndexOrFail();
+        }
+        // Another module's table that a lower-bound search cannot use: ours is
+        // decoded privately from our own file, and that module keeps its own.
+        platform::ReleaseSharedMapping(*existing, size);
+        SPDLOG_WARN("The shared address library table {} is not in ascending order of ID; using a table "
+                    "decoded from {} for this plug-in",
+                    database::MappingName(source.version, source.platform), PathText(source.path));
+        return DecodeInto(file, header, nullptr);
     }
+    return DecodeInto(file, header, &*name);
+}
 
-    // The entries in one read; every entry takes at least its type byte, so a
-    // count beyond the bytes left is a short file, found before a mapping of
-    // that size is asked for.
+Status IDDatabase::DecodeInto(std::ifstream& file, const database::header_t& header, const std::wstring* name) {
+    // Only what the count can need: every entry takes at least its type byte
+    // and at most the longest encoding, so fewer bytes than entries is a short
+    // file (found before a mapping of that size is asked for) and whatever
+    // lies past the longest possible entries is never read.
     const auto start = file.tellg();
     file.seekg(0, std::ios::end);
     const auto end = file.tellg();
     if (start < 0 || end < start) {
         return database::ShortRead();
     }
-    std::vector<std::uint8_t> entries(static_cast<std::size_t>(end - start));
-    file.seekg(start);
-    if (!file.read(reinterpret_cast<char*>(entries.data()), static_cast<std::streamsize>(entries.size()))) {
+    const auto available = static_cast<std::uint64_t>(end - start);
+    if (header.addressCount > available) {
         return database::ShortRead();
     }
-    if (header.addressCount > entries.size()) {
+    const auto wanted = std::min<std::uint64_t>(available, std::uint64_t{header.addressCount} * database::kLongestEntry);
+    if (wanted > std::numeric_limits<std::size_t>::max()) {
+        return database::ShortRead();
+    }
+    // Not zero-filled first: every byte is read over.
+    std::unique_ptr<std::uint8_t[]> entries(new (std::nothrow) std::uint8_t[static_cast<std::size_t>(wanted)]);
+    if (!entries) {
+        return database::ShortRead();
+    }
+    file.seekg(start);
+    if (!file.read(reinterpret_cast<char*>(entries.get()), static_cast<std::streamsize>(wanted))) {
         return database::ShortRead();
     }
 
-    auto created = platform::CreateSharedMapping(*name, size);
-    if (!created) {
-        return Fail("failed to create shared mapping");
+    const std::size_t size = std::size_t{header.addressCount} * sizeof(database::Mapping);
+    database::Mapping* records = nullptr;
+    if (name) {
+        auto created = platform::CreateSharedMapping(*name, size);
+        if (!created) {
+            return Fail("failed to create shared mapping");
+        }
+        mapping_ = *created;
+        mappedSize_ = size;
+        records = static_cast<database::Mapping*>(mapping_.view);
+    } else {
+        private_.reset(new (std::nothrow) database::Mapping[header.addressCount]);
+        if (!private_ && header.addressCount != 0) {
+            return database::ShortRead();
+        }
+        records = private_.get();
     }
-    mapping_ = *created;
-    mappedSize_ = size;
-    auto* records = static_cast<database::Mapping*>(mapping_.view);
-    database::istream_t stream(entries.data(), entries.size());
-    if (auto failure = database::unpack_file(stream, header, records)) {
-        return failure;
+    database::istream_t stream(entries.get(), static_cast<std::size_t>(wanted));
+    try {
+        if (auto failure = database::unpack_file(stream, header, records)) {
+            return failure;
+        }
+    } catch (const std::bad_alloc&) {
+        return database::ShortRead();
     }
     table_ = records;
     count_ = header.addressCount;
     decoded_ = true;
-    BuildIndex();
+    return BuildIndexOrFail();
+}
+
+Status IDDatabase::BuildIndexOrFail() {
+    try {
+        BuildIndex();
+    } catch (const std::bad_alloc&) {
+        return database::ShortRead();
+    }
     return std::nullopt;
 }
 
@@ -777,21 +831,13 @@ Status IDDatabase::offset(std::uint64_t id, std::uint64_t& out) const {
 std::uint64_t IDDatabase::id2offset(std::uint64_t id) {
     IDDatabase& database = get();
     if (!database.loaded_.load(std::memory_order_acquire)) {
-        std::lock_guard guard(database.lock_);
-        if (!database.loaded_.load(std::memory_order_relaxed)) {
-            Source source;
-            source.version = Module::get().version();
-            if (const auto failure = addresslib_filename(source.version, source.path, source.platform)) {
-                Stop(*failure);
-            }
-            if (auto failure = database.load_file(source)) {
-                if (failure->message.empty()) {
-                    failure->message =
-                        database::UnreadableMessage(source.path, source.version, source.platform);
-                }
-                Stop(*failure);
-            }
-            database.loaded_.store(true, std::memory_order_release);
+        Source source;
+        source.version = Module::get().version();
+        if (const auto failure = addresslib_filename(source.version, source.path, source.platform)) {
+            Stop(*failure);
+        }
+        if (const auto failure = database.load(source)) {
+            Stop(*failure);
         }
     }
     std::uint64_t result = 0;

@@ -13,6 +13,8 @@
 #include <cstddef>
 #include <cstdint>
 #include <filesystem>
+#include <iosfwd>
+#include <memory>
 #include <mutex>
 #include <optional>
 #include <source_location>
@@ -125,6 +127,17 @@ Status unpack_file(istream_t& in, const header_t& header, Mapping* out);
 // Sorts records in place ascending by ID, equal IDs by offset.
 void SortByID(Mapping* records, std::size_t count);
 
+// The longest packed entry: a type byte and two u64 payloads.
+inline constexpr std::size_t kLongestEntry = 1 + 8 + 8;
+
+// A failed or short read (or an allocation that failed while reading or
+// decoding): a failure without a message, to be given the one that names the path.
+Failure ShortRead(std::source_location where = std::source_location::current());
+
+// Whether IDs never decrease: a lower-bound search and the index need that of
+// a table another module made.
+bool AscendingByID(const Mapping* records, std::size_t count);
+
 // The message of a failed or short read.
 std::string UnreadableMessage(const std::filesystem::path& path, const Version& version, Platform platform);
 
@@ -166,11 +179,16 @@ public:
 
 private:
     Status load_file(const Source& source);
+    // Decodes the entries after the header into a new shared mapping of that
+    // name, or into a table of this plug-in's own when name is null.
+    Status DecodeInto(std::ifstream& file, const database::header_t& header, const std::wstring* name);
+    Status BuildIndexOrFail();
     void BuildIndex();
 
     std::mutex lock_;
     std::atomic<bool> loaded_{false};
     platform::SharedMapping mapping_;
+    std::unique_ptr<database::Mapping[]> private_;
     const database::Mapping* table_ = nullptr;
     std::size_t count_ = 0;
     std::size_t mappedSize_ = 0;

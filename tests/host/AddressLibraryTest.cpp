@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cstdint>
+#include <cstring>
 #include <filesystem>
 #include <functional>
 #include <optional>
@@ -13,10 +14,12 @@
 #include <string>
 #include <vector>
 
+#include "config/LogCapture.h"
 #include "host/ChildProcess.h"
 #include "host/FatalReport.h"
 #include "host/LibraryFile.h"
 #include "host/Operations.h"
+#include "platform/Platform.h"
 
 namespace {
 
@@ -524,6 +527,72 @@ TEST_F(LoadTest, SecondPluginMapsTheExistingTableWithoutReadingEntries) {
     ASSERT_EQ(second.table().size(), first.table().size());
     EXPECT_TRUE(std::equal(first.table().begin(), first.table().end(), second.table().begin(),
                            [](const Mapping& a, const Mapping& b) { return a.id == b.id && a.offset == b.offset; }));
+}
+
+// Another module's table that is not in ascending order of ID (a lower-bound
+// search and the index cannot use it) is left to that module: this plug-in
+// decodes its own file into a private table, says so in the log, and goes on.
+TEST_F(LoadTest, ASharedTableOutOfIdOrderIsReplacedByOurOwn) {
+    const auto pairs = testlib::RealisticPairs(3000, 17);
+    std::vector<Mapping> sorted;
+    for (const auto& pair : pairs) {
+        sorted.push_back({pair.id, pair.offset});
+    }
+    std::sort(sorted.begin(), sorted.end(), [](const Mapping& a, const Mapping& b) { return a.id < b.id; });
+    auto swapped = sorted;
+    std::swap(swapped[1500], swapped[1501]);
+    auto lastFirst = sorted;
+    std::rotate(lastFirst.begin(), lastFirst.end() - 1, lastFirst.end());
+    const std::vector<std::pair<const char*, std::vector<Mapping>>> foreignTables{
+        {"two neighbours swapped", swapped},
+        {"descending", std::vector<Mapping>(sorted.rbegin(), sorted.rend())},
+        {"the highest ID first", lastFirst},
+    };
+    for (const auto& [what, foreign] : foreignTables) {
+        const Version version = FreshVersion();
+        const auto name = *platform::Widen(REL::database::MappingName(version, Platform::kMSStore));
+        const std::size_t size = foreign.size() * sizeof(Mapping);
+        auto mapping = platform::CreateSharedMapping(name, size);
+        ASSERT_TRUE(mapping) << what;
+        std::memcpy(mapping->view, foreign.data(), size);
+
+        LogCapture log;
+        IDDatabase database;
+        ASSERT_FALSE(database.load(Write(testlib::EncodeFile(AsFile(version), 8, pairs), version))) << what;
+        EXPECT_TRUE(database.decodedEntries()) << what;
+        for (const auto& pair : pairs) {
+            std::uint64_t offset = 0;
+            ASSERT_FALSE(database.offset(pair.id, offset)) << what << " " << pair.id;
+            ASSERT_EQ(offset, pair.offset) << what << " " << pair.id;
+        }
+        EXPECT_EQ(std::memcmp(mapping->view, foreign.data(), size), 0) << what << ": the other module's table changed";
+        ASSERT_EQ(log.Lines().size(), 1u) << what;
+        EXPECT_EQ(log.Lines()[0],
+                  "The shared address library table " + REL::database::MappingName(version, Platform::kMSStore) +
+                      " is not in ascending order of ID; using a table decoded from " +
+                      (folder_ / "library.bin").string() + " for this plug-in")
+            << what;
+        platform::ReleaseSharedMapping(*mapping, size);
+        platform::RemoveSharedMappingName(name);
+    }
+}
+
+// Only what the entries can take is read: a file followed by more bytes than
+// any allocation could hold (a sparse tail) loads, and the tail is ignored.
+TEST_F(LoadTest, BytesPastTheLongestPossibleEntriesAreNotRead) {
+    const Version version = FreshVersion();
+    const auto pairs = testlib::RealisticPairs(3000, 23);
+    Bytes bytes = testlib::EncodeFile(AsFile(version), 8, pairs);
+    bytes.insert(bytes.end(), 64, 0x08);
+    const auto source = Write(bytes, version);
+    std::filesystem::resize_file(source.path, (std::uintmax_t{1} << 41) + 3);
+    IDDatabase database;
+    ASSERT_FALSE(database.load(source));
+    for (const auto& pair : pairs) {
+        std::uint64_t offset = 0;
+        ASSERT_FALSE(database.offset(pair.id, offset)) << pair.id;
+        ASSERT_EQ(offset, pair.offset) << pair.id;
+    }
 }
 
 TEST_F(LoadTest, OtherPlatformHasItsOwnMapping) {
