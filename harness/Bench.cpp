@@ -15,11 +15,13 @@
 #include <fstream>
 #include <iterator>
 #include <limits>
+#include <memory>
 #include <set>
 #include <sstream>
 #include <vector>
 
 #include "../bench/Straightforward.h"
+#include "host/AddressLibrary.h"
 #include "host/LibraryFile.h"
 #include "host/Operations.h"
 
@@ -137,7 +139,109 @@ std::vector<testlib::Pair> BenchPairs() {
 
 std::wstring Quoted(const std::wstring& text) { return L"\"" + text + L"\""; }
 
+struct Best3 {
+    double floor = std::numeric_limits<double>::infinity();
+    double load = std::numeric_limits<double>::infinity();
+    double straightforward = std::numeric_limits<double>::infinity();
+};
+
+// Plays the runs in the game folder; false (after saying why) when one fails.
+bool PlayRuns(const std::filesystem::path& self, const std::filesystem::path& dll, const std::filesystem::path& folder,
+              unsigned runs, const char* label, Best3& best) {
+    for (unsigned run = 0; run < runs; ++run) {
+        const std::filesystem::path outPath = folder / ("bench-" + std::to_string(run) + ".txt");
+        SECURITY_ATTRIBUTES attributes{sizeof(attributes), nullptr, TRUE};
+        HANDLE out = CreateFileW(outPath.c_str(), GENERIC_WRITE, FILE_SHARE_READ, &attributes, CREATE_ALWAYS,
+                                 FILE_ATTRIBUTE_NORMAL, nullptr);
+        STARTUPINFOW startup{};
+        startup.cb = sizeof(startup);
+        startup.dwFlags = STARTF_USESTDHANDLES;
+        startup.hStdOutput = out;
+        startup.hStdError = out;
+        PROCESS_INFORMATION process{};
+        std::wstring command = Quoted(self.wstring()) + L" --bench-child " + Quoted(dll.wstring());
+        if (!CreateProcessW(nullptr, command.data(), nullptr, nullptr, TRUE, CREATE_NO_WINDOW, nullptr,
+                            folder.c_str(), &startup, &process)) {
+            CloseHandle(out);
+            std::printf("error: cannot start a bench child, error %lu\n", GetLastError());
+            return false;
+        }
+        CloseHandle(out);
+        WaitForSingleObject(process.hProcess, INFINITE);
+        CloseHandle(process.hThread);
+        CloseHandle(process.hProcess);
+        std::ifstream in(outPath);
+        const std::string line((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        double f = 0, l = 0, s = 0;
+        if (std::sscanf(line.c_str(), "floor_ms=%lf load_ms=%lf straightforward_ms=%lf", &f, &l, &s) != 3) {
+            std::printf("error: %s run %u: %s\n", label, run, line.c_str());
+            return false;
+        }
+        std::printf("wine %s run %u: floor %.2f ms, LoadLibrary %.2f ms, straightforward %.2f ms\n", label, run, f,
+                    l, s);
+        best.floor = std::min(best.floor, f);
+        best.load = std::min(best.load, l);
+        best.straightforward = std::min(best.straightforward, s);
+    }
+    return true;
+}
+
 }  // namespace
+
+int RunBenchPhases() {
+    for (const char* name : {"user32.dll", "shell32.dll", "ole32.dll", "version.dll"}) {
+        LoadLibraryA(name);
+    }
+    const std::filesystem::path path(kLibrary);
+    double read = 1e9, map = 1e9, decodeMapped = 1e9, decodePrivate = 1e9, touch = 1e9;
+    for (int run = 0; run < 5; ++run) {
+        double t = Now();
+        std::ifstream file(path, std::ios::binary);
+        file.seekg(0, std::ios::end);
+        const auto size = static_cast<std::size_t>(file.tellg());
+        file.seekg(0);
+        std::unique_ptr<std::uint8_t[]> bytes(new std::uint8_t[size]);
+        file.read(reinterpret_cast<char*>(bytes.get()), static_cast<std::streamsize>(size));
+        read = std::min(read, Now() - t);
+        REL::database::istream_t in(bytes.get(), size);
+        REL::database::header_t header;
+        REL::database::read_header(in, header);
+        const std::size_t tableSize = std::size_t{header.addressCount} * 16;
+        t = Now();
+        FreshMapping mapping(tableSize);
+        map = std::min(map, Now() - t);
+        t = Now();
+        REL::database::istream_t entries(in.position(), in.remaining());
+        REL::database::unpack_file(entries, header, reinterpret_cast<REL::database::Mapping*>(mapping.records()));
+        decodeMapped = std::min(decodeMapped, Now() - t);
+        std::vector<REL::database::Mapping> heap(header.addressCount);
+        t = Now();
+        REL::database::istream_t again(in.position(), in.remaining());
+        REL::database::unpack_file(again, header, heap.data());
+        decodePrivate = std::min(decodePrivate, Now() - t);
+        FreshMapping second(tableSize);
+        t = Now();
+        for (std::size_t at = 0; at < tableSize; at += 4096) {
+            reinterpret_cast<volatile std::uint8_t*>(second.records())[at] = 1;
+        }
+        touch = std::min(touch, Now() - t);
+    }
+    double load = 1e9;
+    for (const auto platform : {REL::Platform::kSteam, REL::Platform::kMSStore}) {
+        REL::IDDatabase database;
+        const double t = Now();
+        const auto failure = database.load({path, {{1, 9, 71, 0}}, platform});
+        load = std::min(load, Now() - t);
+        if (failure) {
+            std::printf("error: %s\n", failure->message.c_str());
+            return 1;
+        }
+    }
+    std::printf("read %.2f ms, mapping %.2f ms, first touch of the mapping %.2f ms, decode into the mapping %.2f ms, "
+                "decode into the heap %.2f ms, IDDatabase::load %.2f ms\n",
+                1e3 * read, 1e3 * map, 1e3 * touch, 1e3 * decodeMapped, 1e3 * decodePrivate, 1e3 * load);
+    return 0;
+}
 
 int RunBenchChild(const std::filesystem::path& dll) {
     // The game has these loaded long before any plug-in.
@@ -182,46 +286,24 @@ int RunBench(const std::filesystem::path& self, const std::filesystem::path& dll
         return 1;
     }
     testlib::WriteFile(std::filesystem::path(kLibrary), testlib::EncodeFile({}, 8, BenchPairs()));
-    double floor = std::numeric_limits<double>::infinity();
-    double load = floor;
-    double straightforward = floor;
-    for (unsigned run = 0; run < runs; ++run) {
-        const std::filesystem::path outPath = work / ("bench-" + std::to_string(run) + ".txt");
-        SECURITY_ATTRIBUTES attributes{sizeof(attributes), nullptr, TRUE};
-        HANDLE out = CreateFileW(outPath.c_str(), GENERIC_WRITE, FILE_SHARE_READ, &attributes, CREATE_ALWAYS,
-                                 FILE_ATTRIBUTE_NORMAL, nullptr);
-        STARTUPINFOW startup{};
-        startup.cb = sizeof(startup);
-        startup.dwFlags = STARTF_USESTDHANDLES;
-        startup.hStdOutput = out;
-        startup.hStdError = out;
-        PROCESS_INFORMATION process{};
-        std::wstring command = Quoted(self.wstring()) + L" --bench-child " + Quoted(dll.wstring());
-        if (!CreateProcessW(nullptr, command.data(), nullptr, nullptr, TRUE, CREATE_NO_WINDOW, nullptr, work.c_str(),
-                            &startup, &process)) {
-            CloseHandle(out);
-            std::printf("error: cannot start a bench child, error %lu\n", GetLastError());
-            return 1;
-        }
-        CloseHandle(out);
-        WaitForSingleObject(process.hProcess, INFINITE);
-        CloseHandle(process.hThread);
-        CloseHandle(process.hProcess);
-        std::ifstream in(outPath);
-        const std::string line((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-        double f = 0, l = 0, s = 0;
-        if (std::sscanf(line.c_str(), "floor_ms=%lf load_ms=%lf straightforward_ms=%lf", &f, &l, &s) != 3) {
-            std::printf("error: run %u: %s\n", run, line.c_str());
-            return 1;
-        }
-        std::printf("wine run %u: floor %.2f ms, LoadLibrary %.2f ms, straightforward %.2f ms\n", run, f, l, s);
-        floor = std::min(floor, f);
-        load = std::min(load, l);
-        straightforward = std::min(straightforward, s);
+    // The same start-up with a library of just the operations' IDs: what the
+    // DLL costs whatever the library.
+    const std::filesystem::path tiny = work / "tiny";
+    std::vector<testlib::Pair> operations;
+#define QUORVANE_BENCH_PAIR(name, id, type) operations.push_back({id, 0x1000 + 16 * operations.size()});
+    QUORVANE_HOST_OPERATIONS(QUORVANE_BENCH_PAIR)
+#undef QUORVANE_BENCH_PAIR
+    testlib::WriteFile(tiny / kLibrary, testlib::EncodeFile({}, 8, operations));
+    Best3 best;
+    Best3 fixed;
+    if (!PlayRuns(self, dll, work, runs, "900,000 entries", best) ||
+        !PlayRuns(self, dll, tiny, runs, "13 entries", fixed)) {
+        return 1;
     }
-    std::printf("wine best of %u: floor %.2f ms, LoadLibrary %.2f ms, straightforward %.2f ms\n", runs, floor, load,
-                straightforward);
-    std::printf("wine_load/floor=%.2f\n", load / floor);
+    std::printf("wine best of %u with 13 entries: LoadLibrary %.2f ms\n", runs, fixed.load);
+    std::printf("wine best of %u with 900,000 entries: floor %.2f ms, LoadLibrary %.2f ms, straightforward %.2f ms\n",
+                runs, best.floor, best.load, best.straightforward);
+    std::printf("wine_load/floor=%.2f\n", best.load / best.floor);
     return 0;
 }
 

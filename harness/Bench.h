@@ -13,4 +13,8 @@ int RunBench(const std::filesystem::path& self, const std::filesystem::path& dll
 // One run, in the work folder: prints "floor_ms=… load_ms=… straightforward_ms=…".
 int RunBenchChild(const std::filesystem::path& dll);
 
+// Where the time of a load goes, measured in this process in the work folder
+// by the resolver's own functions (`--bench-phases`).
+int RunBenchPhases();
+
 }  // namespace harness

@@ -99,6 +99,8 @@ std::vector<CaseDescription> AllCases(const std::filesystem::path& scenarioFolde
         {"start-up: newer messaging interface, no other interfaces", "startup", "newer", Platform::kStore},
         {"start-up: listener refused", "startup", "refused", Platform::kSteam},
         {"start-up: log in a Documents folder outside the ANSI code page", "startup", "wide-documents", Platform::kStore},
+        {"start-up: a shared table out of ID order is replaced by our own", "startup", "foreign-table", Platform::kSteam},
+        {"start-up: bytes past the entries are not read", "startup", "junk-tail", Platform::kStore},
         {"fatal: no load interface", "fatal", "no-interface", Platform::kSteam},
         {"fatal: missing file (Steam name)", "fatal", "missing-file", Platform::kSteam},
         {"fatal: missing file (Microsoft Store name)", "fatal", "missing-file", Platform::kStore},

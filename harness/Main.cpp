@@ -69,6 +69,9 @@ int main() {
         }
         harness::PlayCase(testCase);
     }
+    if (argc == 2 && argv[1] == L"--bench-phases") {
+        return harness::RunBenchPhases();
+    }
     if (argc == 3 && argv[1] == L"--bench-child") {
         return harness::RunBenchChild(argv[2]);
     }

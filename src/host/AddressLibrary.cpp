@@ -423,6 +423,53 @@ template <class Sink> Status DecodeEntries(istream_t& in, const header_t& header
     return std::nullopt;
 }
 
+// The same decode, reading the file a chunk at a time into a buffer that
+// stays in the cache: no buffer the size of the file to fault in and fill. At
+// most `wanted` bytes are read; an entry that runs past them is a short read.
+template <class Sink>
+Status DecodeFromFile(std::istream& file, std::uint64_t wanted, const header_t& header, std::uint8_t* buffer,
+                      std::size_t capacity, Sink&& sink) {
+    DecodeState state{static_cast<std::uint64_t>(static_cast<std::int64_t>(header.pointerSize))};
+    std::uint32_t i = 0;
+    std::size_t kept = 0;
+    while (true) {
+        const auto length = static_cast<std::size_t>(std::min<std::uint64_t>(capacity - kept, wanted));
+        if (length != 0 && !file.read(reinterpret_cast<char*>(buffer + kept), static_cast<std::streamsize>(length))) {
+            return ShortRead();
+        }
+        wanted -= length;
+        const std::uint8_t* cursor = buffer;
+        const std::uint8_t* const end = buffer + kept + length;
+        // Entries that fit whole: the fast decoder, or the checked one for
+        // anything it does not cover.
+        for (; i < header.addressCount && static_cast<std::size_t>(end - cursor) >= kLongestEntry; ++i) {
+            if (!FastEntry(cursor, state)) {
+                Reader<true> one{cursor, end};
+                if (auto failure = DecodeEntry(one, state, i)) {
+                    return failure;
+                }
+                cursor = one.cursor;
+            }
+            sink(i, state.prevId, state.prevOffset);
+        }
+        if (wanted == 0) {
+            Reader<true> tail{cursor, end};
+            for (; i < header.addressCount; ++i) {
+                if (auto failure = DecodeEntry(tail, state, i)) {
+                    return failure;
+                }
+                sink(i, state.prevId, state.prevOffset);
+            }
+            return std::nullopt;
+        }
+        if (i == header.addressCount) {
+            return std::nullopt;
+        }
+        kept = static_cast<std::size_t>(end - cursor);
+        std::memmove(buffer, cursor, kept);
+    }
+}
+
 bool Before(const Mapping& a, const Mapping& b) {
     return a.id < b.id || (a.id == b.id && a.offset < b.offset);
 }
@@ -451,48 +498,18 @@ unsigned BucketShift(std::uint64_t range, std::size_t count, std::size_t perBuck
     return shift;
 }
 
-// Sorts the `length` records of a window, whose IDs lie in [lowest, highest],
-// into `sorted`. A window of a real file holds a few blocks of nearly
-// consecutive IDs, so a count per ID (in a table the size of the window's ID
-// range, which stays in the cache) places every record at once; sparse windows
-// take a comparison sort, and so do windows with repeated IDs, to order those
-// by offset.
-void SortWindow(const Mapping* records, std::size_t length, std::uint64_t lowest, std::uint64_t highest,
-                Mapping* sorted, std::vector<std::uint32_t>& slots) {
-    if (highest - lowest >= 4 * length) {
-        std::copy(records, records + length, sorted);
-        std::sort(sorted, sorted + length, Before);
-        return;
-    }
-    slots.assign(static_cast<std::size_t>(highest - lowest) + 1, 0);
-    for (std::size_t i = 0; i < length; ++i) {
-        ++slots[static_cast<std::size_t>(records[i].id - lowest)];
-    }
-    std::uint32_t sum = 0;
-    bool repeated = false;
-    for (auto& slot : slots) {
-        const std::uint32_t here = slot;
-        repeated |= here > 1;
-        slot = sum;
-        sum += here;
-    }
-    for (std::size_t i = 0; i < length; ++i) {
-        sorted[slots[static_cast<std::size_t>(records[i].id - lowest)]++] = records[i];
-    }
-    // A comparison sort rather than insertions, so a window of one ID
-    // repeated thousands of times stays cheap.
-    if (repeated) {
-        std::sort(sorted, sorted + length, Before);
-    }
-}
-
 // Takes the records in file order and keeps the table sorted a window at a
-// time: each window is gathered in a small buffer that stays in the cache,
-// sorted there, and merged into the sorted records before it (the file's
-// blocks run across window edges, so the end of the table moves a little).
-// Every record reaches the table once, already in place, except those few.
-// The table may be the records' own array, read in order: a window is only
-// written once all its records have been taken.
+// time. Each window is gathered in a small buffer that stays in the cache and
+// then placed straight into the table together with the records already
+// placed that it reaches back past (the file's blocks run across window
+// edges, so the end of the table moves a little): a real file's window holds a
+// few blocks of nearly consecutive IDs, so a count per ID (in a table the size
+// of the window's ID range, which stays in the cache too) gives every record
+// its place at once. Sparse windows take a comparison sort, and so do windows
+// with repeated IDs, to order those by offset. Every record reaches the table
+// once, already in place, except those few. The table may be the records' own
+// array, read in order: a window is only written once all its records have
+// been taken.
 //
 // When a window reaches back further than one window, the order is not a
 // file's; the rest is then written as it comes and Finish says so, leaving a
@@ -501,8 +518,7 @@ class WindowedTable {
   public:
     static constexpr std::size_t kWindow = 4096;
 
-    WindowedTable(Mapping* table, std::size_t count)
-        : table_(table), window_(std::min(kWindow, count)), sorted_(window_.size()) {}
+    WindowedTable(Mapping* table, std::size_t count) : table_(table), window_(std::min(kWindow, count)) {}
 
     void Add(std::uint64_t id, std::uint64_t offset) {
         if (gaveUp_) {
@@ -529,27 +545,65 @@ class WindowedTable {
 
   private:
     void Flush() {
-        const Mapping* window = window_.data();
-        if (!ascending_) {
-            SortWindow(window, filled_, lowest_, highest_, sorted_.data(), slots_);
-            window = sorted_.data();
-        }
         Mapping* const done = table_ + next_;
         Mapping* const reach = next_ > kWindow ? done - kWindow : table_;
-        if (reach != table_ && Before(window[0], *(reach - 1))) {
-            std::copy(window, window + filled_, done);
+        if (reach != table_ && lowest_ <= (reach - 1)->id) {
+            std::copy(window_.data(), window_.data() + filled_, done);
             gaveUp_ = true;
         } else {
-            Mapping* const from = std::upper_bound(reach, done, window[0], Before);
-            carried_.assign(from, done);
-            std::merge(carried_.begin(), carried_.end(), window, window + filled_, from,
-                       [](const Mapping& a, const Mapping& b) { return Before(a, b); });
+            // Placed records with an ID the window also reaches are placed again
+            // with it (equal IDs too, to order them by offset).
+            Mapping* const from = std::lower_bound(reach, done, lowest_,
+                                                   [](const Mapping& record, std::uint64_t id) { return record.id < id; });
+            if (from == done && ascending_) {
+                std::copy(window_.data(), window_.data() + filled_, done);
+            } else {
+                carried_.assign(from, done);
+                Place(from, carried_.empty() ? highest_ : std::max(highest_, carried_.back().id));
+            }
         }
         next_ += filled_;
         filled_ = 0;
         ascending_ = true;
         lowest_ = ~std::uint64_t{0};
         highest_ = 0;
+    }
+
+    // Puts the carried records and the window's, whose IDs lie in
+    // [lowest_, highest], in order at `to`.
+    void Place(Mapping* to, std::uint64_t highest) {
+        const std::size_t length = carried_.size() + filled_;
+        if (highest - lowest_ >= 4 * length) {
+            std::copy(window_.data(), window_.data() + filled_, std::copy(carried_.begin(), carried_.end(), to));
+            std::sort(to, to + length, Before);
+            return;
+        }
+        slots_.assign(static_cast<std::size_t>(highest - lowest_) + 1, 0);
+        for (const Mapping& record : carried_) {
+            ++slots_[static_cast<std::size_t>(record.id - lowest_)];
+        }
+        for (std::size_t i = 0; i < filled_; ++i) {
+            ++slots_[static_cast<std::size_t>(window_[i].id - lowest_)];
+        }
+        std::uint32_t sum = 0;
+        bool repeated = false;
+        for (auto& slot : slots_) {
+            const std::uint32_t here = slot;
+            repeated |= here > 1;
+            slot = sum;
+            sum += here;
+        }
+        for (const Mapping& record : carried_) {
+            to[slots_[static_cast<std::size_t>(record.id - lowest_)]++] = record;
+        }
+        for (std::size_t i = 0; i < filled_; ++i) {
+            to[slots_[static_cast<std::size_t>(window_[i].id - lowest_)]++] = window_[i];
+        }
+        // A comparison sort rather than insertions, so a window of one ID
+        // repeated thousands of times stays cheap.
+        if (repeated) {
+            std::sort(to, to + length, Before);
+        }
     }
 
     Mapping* table_;
@@ -560,7 +614,6 @@ class WindowedTable {
     std::uint64_t lowest_ = ~std::uint64_t{0};
     std::uint64_t highest_ = 0;
     std::vector<Mapping> window_;
-    std::vector<Mapping> sorted_;
     std::vector<Mapping> carried_;
     std::vector<std::uint32_t> slots_;
 };
@@ -616,6 +669,21 @@ Status unpack_file(istream_t& in, const header_t& header, Mapping* out) {
     if (auto failure = DecodeEntries(in, header, [&](std::uint32_t, std::uint64_t id, std::uint64_t offset) {
             table.Add(id, offset);
         })) {
+        return failure;
+    }
+    if (!table.Finish()) {
+        SortAnyOrder(out, header.addressCount);
+    }
+    return std::nullopt;
+}
+
+Status UnpackFromFile(std::istream& file, std::uint64_t wanted, const header_t& header, Mapping* out) {
+    // Big enough that the reads are few, small enough to stay in the cache.
+    constexpr std::size_t kChunk = 256 * 1024;
+    std::unique_ptr<std::uint8_t[]> buffer(new std::uint8_t[kChunk]);
+    WindowedTable table(out, header.addressCount);
+    if (auto failure = DecodeFromFile(file, wanted, header, buffer.get(), kChunk,
+                                      [&](std::uint32_t, std::uint64_t id, std::uint64_t offset) { table.Add(id, offset); })) {
         return failure;
     }
     if (!table.Finish()) {
@@ -705,7 +773,7 @@ Status IDDatabase::load_file(const Source& source) {
             table_ = shared;
             count_ = header.addressCount;
             decoded_ = false;
-            return BuildIndexOrFail();
+            return std::nullopt;
         }
         // Another module's table that a lower-bound search cannot use: ours is
         // decoded privately from our own file, and that module keeps its own.
@@ -734,18 +802,7 @@ Status IDDatabase::DecodeInto(std::ifstream& file, const database::header_t& hea
         return database::ShortRead();
     }
     const auto wanted = std::min<std::uint64_t>(available, std::uint64_t{header.addressCount} * database::kLongestEntry);
-    if (wanted > std::numeric_limits<std::size_t>::max()) {
-        return database::ShortRead();
-    }
-    // Not zero-filled first: every byte is read over.
-    std::unique_ptr<std::uint8_t[]> entries(new (std::nothrow) std::uint8_t[static_cast<std::size_t>(wanted)]);
-    if (!entries) {
-        return database::ShortRead();
-    }
     file.seekg(start);
-    if (!file.read(reinterpret_cast<char*>(entries.get()), static_cast<std::streamsize>(wanted))) {
-        return database::ShortRead();
-    }
 
     const std::size_t size = std::size_t{header.addressCount} * sizeof(database::Mapping);
     database::Mapping* records = nullptr;
@@ -764,9 +821,8 @@ Status IDDatabase::DecodeInto(std::ifstream& file, const database::header_t& hea
         }
         records = private_.get();
     }
-    database::istream_t stream(entries.get(), static_cast<std::size_t>(wanted));
     try {
-        if (auto failure = database::unpack_file(stream, header, records)) {
+        if (auto failure = database::UnpackFromFile(file, wanted, header, records)) {
             return failure;
         }
     } catch (const std::bad_alloc&) {
@@ -775,16 +831,24 @@ Status IDDatabase::DecodeInto(std::ifstream& file, const database::header_t& hea
     table_ = records;
     count_ = header.addressCount;
     decoded_ = true;
-    return BuildIndexOrFail();
+    return std::nullopt;
 }
 
-Status IDDatabase::BuildIndexOrFail() {
+void IDDatabase::BuildIndexNow() {
+    if (indexed_.load(std::memory_order_acquire)) {
+        return;
+    }
+    std::lock_guard guard(lock_);
+    if (indexed_.load(std::memory_order_relaxed) || count_ == 0) {
+        return;
+    }
     try {
         BuildIndex();
     } catch (const std::bad_alloc&) {
-        return database::ShortRead();
+        // The whole-table search still answers every lookup.
+        return;
     }
-    return std::nullopt;
+    indexed_.store(true, std::memory_order_release);
 }
 
 void IDDatabase::BuildIndex() {
@@ -807,14 +871,15 @@ void IDDatabase::BuildIndex() {
 }
 
 Status IDDatabase::offset(std::uint64_t id, std::uint64_t& out) const {
+    const auto byId = [](const database::Mapping& record, std::uint64_t value) { return record.id < value; };
     const database::Mapping* found = table_ + count_;
-    if (count_ != 0 && id >= lowest_ && id <= highest_) {
+    if (!indexed_.load(std::memory_order_acquire)) {
+        found = std::lower_bound(table_, table_ + count_, id, byId);
+    } else if (id >= lowest_ && id <= highest_) {
         // The lower bound of the ID lies within its bucket's records.
         const auto bucket = static_cast<std::size_t>((id - lowest_) >> shift_);
         const database::Mapping* last = table_ + index_[bucket + 1];
-        found = std::lower_bound(
-            table_ + index_[bucket], last, id,
-            [](const database::Mapping& record, std::uint64_t value) { return record.id < value; });
+        found = std::lower_bound(table_ + index_[bucket], last, id, byId);
     }
     if (found == table_ + count_ || found->id != id) {
         return Fail(fmt::format("Failed to find the id within the address library: {}\nCompiled IDDatabase "
@@ -839,6 +904,10 @@ std::uint64_t IDDatabase::id2offset(std::uint64_t id) {
         if (const auto failure = database.load(source)) {
             Stop(*failure);
         }
+    }
+    if (!database.indexed_.load(std::memory_order_relaxed) &&
+        database.lookups_.fetch_add(1, std::memory_order_relaxed) >= kLookupsBeforeIndex) {
+        database.BuildIndexNow();
     }
     std::uint64_t result = 0;
     if (const auto failure = database.offset(id, result)) {

@@ -124,6 +124,10 @@ Status read_header(istream_t& in, header_t& header);
 // ascending by ID (equal IDs by offset).
 Status unpack_file(istream_t& in, const header_t& header, Mapping* out);
 
+// The same from the file, positioned after the header, reading at most
+// `wanted` bytes of entries.
+Status UnpackFromFile(std::istream& file, std::uint64_t wanted, const header_t& header, Mapping* out);
+
 // Sorts records in place ascending by ID, equal IDs by offset.
 void SortByID(Mapping* records, std::size_t count);
 
@@ -167,6 +171,13 @@ public:
     Status load(const Source& source);
     Status offset(std::uint64_t id, std::uint64_t& out) const;
 
+    // The lookup index. A search of the whole table costs about a microsecond
+    // and the plug-in makes a dozen at load, so id2offset builds the index
+    // only once lookups go on past those; until then offset searches the
+    // whole table. Without memory for the index it stays so.
+    static constexpr std::uint32_t kLookupsBeforeIndex = 64;
+    void BuildIndexNow();
+
     std::span<const database::Mapping> table() const { return {table_, count_}; }
     // False when the table came from an existing mapping without reading entries.
     bool decodedEntries() const { return decoded_; }
@@ -182,7 +193,6 @@ private:
     // Decodes the entries after the header into a new shared mapping of that
     // name, or into a table of this plug-in's own when name is null.
     Status DecodeInto(std::ifstream& file, const database::header_t& header, const std::wstring* name);
-    Status BuildIndexOrFail();
     void BuildIndex();
 
     std::mutex lock_;
@@ -196,6 +206,8 @@ private:
     // lookup searches a few records instead of the whole table. This plug-in's
     // own, built from whichever table it maps.
     std::vector<std::uint32_t> index_;
+    std::atomic<bool> indexed_{false};
+    std::atomic<std::uint32_t> lookups_{0};
     std::uint64_t lowest_ = 0;
     std::uint64_t highest_ = 0;
     unsigned shift_ = 0;

@@ -465,25 +465,31 @@ TEST_F(LoadTest, MissingFileCannotBeOpened) {
     EXPECT_EQ(failure->message, "failed to open address library file");
 }
 
+// Both searches: of the whole table, and through the index built later.
 TEST_F(LoadTest, LookupFindsExactIdsOnly) {
     const Version version = FreshVersion();
     const std::vector<Pair> pairs{{500, 0x5000}, {100, 0x1000}, {300, 0x3000}};
     IDDatabase database;
     ASSERT_FALSE(database.load(Write(testlib::EncodeFile(AsFile(version), 8, pairs), version)));
     EXPECT_TRUE(database.decodedEntries());
-    for (const auto& pair : pairs) {
-        std::uint64_t offset = 0;
-        ASSERT_FALSE(database.offset(pair.id, offset)) << pair.id;
-        EXPECT_EQ(offset, pair.offset);
-    }
-    for (const std::uint64_t absent : {200u, 99u, 501u, 0u}) {
-        std::uint64_t offset = 0;
-        const auto failure = database.offset(absent, offset);
-        ASSERT_TRUE(failure) << absent;
-        EXPECT_EQ(failure->message,
-                  "Failed to find the id within the address library: " + std::to_string(absent) +
-                      "\nCompiled IDDatabase version: 2\nThis means this script extender plugin is incompatible "
-                      "with the address library for this version of the game, and thus does not support it.");
+    for (const bool indexed : {false, true}) {
+        if (indexed) {
+            database.BuildIndexNow();
+        }
+        for (const auto& pair : pairs) {
+            std::uint64_t offset = 0;
+            ASSERT_FALSE(database.offset(pair.id, offset)) << pair.id << " indexed " << indexed;
+            EXPECT_EQ(offset, pair.offset);
+        }
+        for (const std::uint64_t absent : {200u, 99u, 501u, 0u}) {
+            std::uint64_t offset = 0;
+            const auto failure = database.offset(absent, offset);
+            ASSERT_TRUE(failure) << absent << " indexed " << indexed;
+            EXPECT_EQ(failure->message,
+                      "Failed to find the id within the address library: " + std::to_string(absent) +
+                          "\nCompiled IDDatabase version: 2\nThis means this script extender plugin is incompatible "
+                          "with the address library for this version of the game, and thus does not support it.");
+        }
     }
 }
 
@@ -501,6 +507,7 @@ TEST_F(LoadTest, LookupCoversIdsSpreadOverTheWholeRange) {
         const Version version = FreshVersion();
         IDDatabase database;
         ASSERT_FALSE(database.load(Write(testlib::EncodeFile(AsFile(version), 8, pairs), version)));
+        database.BuildIndexNow();
         for (const auto& pair : pairs) {
             std::uint64_t offset = 0;
             ASSERT_FALSE(database.offset(pair.id, offset)) << pair.id;
@@ -560,10 +567,15 @@ TEST_F(LoadTest, ASharedTableOutOfIdOrderIsReplacedByOurOwn) {
         IDDatabase database;
         ASSERT_FALSE(database.load(Write(testlib::EncodeFile(AsFile(version), 8, pairs), version))) << what;
         EXPECT_TRUE(database.decodedEntries()) << what;
-        for (const auto& pair : pairs) {
-            std::uint64_t offset = 0;
-            ASSERT_FALSE(database.offset(pair.id, offset)) << what << " " << pair.id;
-            ASSERT_EQ(offset, pair.offset) << what << " " << pair.id;
+        for (const bool indexed : {false, true}) {
+            if (indexed) {
+                database.BuildIndexNow();
+            }
+            for (const auto& pair : pairs) {
+                std::uint64_t offset = 0;
+                ASSERT_FALSE(database.offset(pair.id, offset)) << what << " " << pair.id;
+                ASSERT_EQ(offset, pair.offset) << what << " " << pair.id;
+            }
         }
         EXPECT_EQ(std::memcmp(mapping->view, foreign.data(), size), 0) << what << ": the other module's table changed";
         ASSERT_EQ(log.Lines().size(), 1u) << what;
@@ -696,6 +708,21 @@ TEST(FatalReport, TextCutsThePathAfterTheFirstSourceFolder) {
     for (const auto& c : cases) {
         EXPECT_EQ(host::FatalReportText(c.file, 12, "boom"), c.expected) << c.file;
     }
+}
+
+// The process's lookups search the whole table at first and the index after
+// kLookupsBeforeIndex of them: every answer is the same either way.
+TEST(Resolver, LookupsAnswerTheSameBeforeAndAfterTheIndex) {
+    const auto result = testlib::RunInChild([](const std::filesystem::path&) {
+        const auto pairs = testlib::RealisticPairs(5000, 31);
+        testlib::WriteFile(StoreFile(), testlib::EncodeFile({}, 8, pairs));
+        for (int round = 0; round < 2; ++round) {
+            for (const auto& pair : pairs) {
+                testlib::ChildCheck(REL::IDDatabase::id2offset(pair.id) == pair.offset, "offset");
+            }
+        }
+    });
+    EXPECT_EQ(result.exitCode, 0) << result.err;
 }
 
 #ifdef QUORVANE_STEAM_STANDIN
