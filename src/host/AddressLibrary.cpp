@@ -1,5 +1,6 @@
 #include "host/AddressLibrary.h"
 
+#include "host/AddressLibrarySort.h"
 #include "host/FatalReport.h"
 
 #include <algorithm>
@@ -15,42 +16,6 @@
 #include <vector>
 
 namespace REL {
-
-// --- Version and platform ------------------------------------------------------
-
-std::string Version::string(std::string_view separator) const {
-    return fmt::format("{}{}{}{}{}{}{}", parts[0], separator, parts[1], separator, parts[2], separator,
-                       parts[3]);
-}
-
-std::optional<Version> Version::FromProductVersion(std::string_view text) {
-    Version version;
-    std::size_t index = 0;
-    std::size_t start = 0;
-    while (index < version.parts.size() && start <= text.size()) {
-        const std::size_t dot = std::min(text.find('.', start), text.size());
-        const std::string_view part = text.substr(start, dot - start);
-        if (part.empty() || part.size() > 9 ||
-            !std::all_of(part.begin(), part.end(), [](char c) { return c >= '0' && c <= '9'; })) {
-            return std::nullopt;
-        }
-        std::uint32_t number = 0;
-        for (const char c : part) {
-            number = number * 10 + static_cast<std::uint32_t>(c - '0');
-        }
-        version.parts[index++] = static_cast<std::uint16_t>(number);
-        start = dot + 1;
-    }
-    return version;
-}
-
-std::string_view PlatformName(Platform platform) {
-    return platform == Platform::kSteam ? "Steam" : "Microsoft Store";
-}
-
-Platform DetectPlatform() {
-    return platform::IsModuleLoaded("steam_api64") ? Platform::kSteam : Platform::kMSStore;
-}
 
 namespace {
 Failure Fail(std::string message, std::source_location where = std::source_location::current()) {
@@ -172,15 +137,6 @@ std::string UnreadableMessage(const std::filesystem::path& path, const Version& 
 
 Failure ShortRead(std::source_location where) {
     return Failure{{}, where};
-}
-
-bool AscendingByID(const Mapping* records, std::size_t count) {
-    for (std::size_t i = 1; i < count; ++i) {
-        if (records[i].id < records[i - 1].id) {
-            return false;
-        }
-    }
-    return true;
 }
 
 namespace {
@@ -470,194 +426,6 @@ Status DecodeFromFile(std::istream& file, std::uint64_t wanted, const header_t& 
     }
 }
 
-bool Before(const Mapping& a, const Mapping& b) {
-    return a.id < b.id || (a.id == b.id && a.offset < b.offset);
-}
-
-void InsertionSort(Mapping* first, Mapping* last) {
-    for (Mapping* item = first + 1; item < last; ++item) {
-        const Mapping moving = *item;
-        Mapping* hole = item;
-        for (; hole > first && Before(moving, *(hole - 1)); --hole) {
-            *hole = *(hole - 1);
-        }
-        *hole = moving;
-    }
-}
-
-// The smallest shift that puts about `perBucket` records in each bucket of IDs
-// spread over `range`.
-unsigned BucketShift(std::uint64_t range, std::size_t count, std::size_t perBucket) {
-    const std::uint64_t buckets = std::max<std::uint64_t>(1, count / perBucket);
-    // Stops at 63: a range of 2^63 or more with a single bucket would otherwise
-    // shift by 64, which is undefined and on x86 never ends the loop.
-    unsigned shift = 0;
-    while (shift < 63 && (range >> shift) >= buckets) {
-        ++shift;
-    }
-    return shift;
-}
-
-// Takes the records in file order and keeps the table sorted a window at a
-// time. Each window is gathered in a small buffer that stays in the cache and
-// then placed straight into the table together with the records already
-// placed that it reaches back past (the file's blocks run across window
-// edges, so the end of the table moves a little): a real file's window holds a
-// few blocks of nearly consecutive IDs, so a count per ID (in a table the size
-// of the window's ID range, which stays in the cache too) gives every record
-// its place at once. Sparse windows take a comparison sort, and so do windows
-// with repeated IDs, to order those by offset. Every record reaches the table
-// once, already in place, except those few. The table may be the records' own
-// array, read in order: a window is only written once all its records have
-// been taken.
-//
-// When a window reaches back further than one window, the order is not a
-// file's; the rest is then written as it comes and Finish says so, leaving a
-// general sort to finish the job (every record is in the table).
-class WindowedTable {
-  public:
-    static constexpr std::size_t kWindow = 4096;
-
-    WindowedTable(Mapping* table, std::size_t count) : table_(table), window_(std::min(kWindow, count)) {}
-
-    void Add(std::uint64_t id, std::uint64_t offset) {
-        if (gaveUp_) {
-            table_[next_++] = Mapping{id, offset};
-            return;
-        }
-        // Equal IDs count as out of order: they still need ordering by offset.
-        ascending_ &= filled_ == 0 || window_[filled_ - 1].id < id;
-        lowest_ = std::min(lowest_, id);
-        highest_ = std::max(highest_, id);
-        window_[filled_++] = Mapping{id, offset};
-        if (filled_ == window_.size()) {
-            Flush();
-        }
-    }
-
-    // After the last record; false when the table still needs a general sort.
-    bool Finish() {
-        if (!gaveUp_ && filled_ != 0) {
-            Flush();
-        }
-        return !gaveUp_;
-    }
-
-  private:
-    void Flush() {
-        Mapping* const done = table_ + next_;
-        Mapping* const reach = next_ > kWindow ? done - kWindow : table_;
-        if (reach != table_ && lowest_ <= (reach - 1)->id) {
-            std::copy(window_.data(), window_.data() + filled_, done);
-            gaveUp_ = true;
-        } else {
-            // Placed records with an ID the window also reaches are placed again
-            // with it (equal IDs too, to order them by offset).
-            Mapping* const from = std::lower_bound(reach, done, lowest_,
-                                                   [](const Mapping& record, std::uint64_t id) { return record.id < id; });
-            if (from == done && ascending_) {
-                std::copy(window_.data(), window_.data() + filled_, done);
-            } else {
-                carried_.assign(from, done);
-                Place(from, carried_.empty() ? highest_ : std::max(highest_, carried_.back().id));
-            }
-        }
-        next_ += filled_;
-        filled_ = 0;
-        ascending_ = true;
-        lowest_ = ~std::uint64_t{0};
-        highest_ = 0;
-    }
-
-    // Puts the carried records and the window's, whose IDs lie in
-    // [lowest_, highest], in order at `to`.
-    void Place(Mapping* to, std::uint64_t highest) {
-        const std::size_t length = carried_.size() + filled_;
-        if (highest - lowest_ >= 4 * length) {
-            std::copy(window_.data(), window_.data() + filled_, std::copy(carried_.begin(), carried_.end(), to));
-            std::sort(to, to + length, Before);
-            return;
-        }
-        slots_.assign(static_cast<std::size_t>(highest - lowest_) + 1, 0);
-        for (const Mapping& record : carried_) {
-            ++slots_[static_cast<std::size_t>(record.id - lowest_)];
-        }
-        for (std::size_t i = 0; i < filled_; ++i) {
-            ++slots_[static_cast<std::size_t>(window_[i].id - lowest_)];
-        }
-        std::uint32_t sum = 0;
-        bool repeated = false;
-        for (auto& slot : slots_) {
-            const std::uint32_t here = slot;
-            repeated |= here > 1;
-            slot = sum;
-            sum += here;
-        }
-        for (const Mapping& record : carried_) {
-            to[slots_[static_cast<std::size_t>(record.id - lowest_)]++] = record;
-        }
-        for (std::size_t i = 0; i < filled_; ++i) {
-            to[slots_[static_cast<std::size_t>(window_[i].id - lowest_)]++] = window_[i];
-        }
-        // A comparison sort rather than insertions, so a window of one ID
-        // repeated thousands of times stays cheap.
-        if (repeated) {
-            std::sort(to, to + length, Before);
-        }
-    }
-
-    Mapping* table_;
-    std::size_t next_ = 0;
-    std::size_t filled_ = 0;
-    bool gaveUp_ = false;
-    bool ascending_ = true;
-    std::uint64_t lowest_ = ~std::uint64_t{0};
-    std::uint64_t highest_ = 0;
-    std::vector<Mapping> window_;
-    std::vector<Mapping> carried_;
-    std::vector<std::uint32_t> slots_;
-};
-
-// The general sort, for any order. From a copy, every record is placed into
-// a bucket by its ID's distance from the lowest: dense IDs give buckets one ID
-// wide that need no ordering; wider buckets and repeated IDs are ordered on
-// their own (by ID, then offset).
-void SortAnyOrder(Mapping* records, std::size_t count) {
-    std::uint64_t lowest = ~std::uint64_t{0};
-    std::uint64_t highest = 0;
-    for (std::size_t i = 0; i < count; ++i) {
-        lowest = std::min(lowest, records[i].id);
-        highest = std::max(highest, records[i].id);
-    }
-    const std::vector<Mapping> copy(records, records + count);
-    const std::uint64_t range = highest - lowest;
-    const unsigned shift = BucketShift(range, count * 2, 1);
-    const std::size_t buckets = static_cast<std::size_t>(range >> shift) + 1;
-    // First the bucket sizes, then each bucket's end; filling from the end
-    // leaves each record at its bucket's start.
-    std::vector<std::uint32_t> edges(buckets + 1, 0);
-    for (const auto& record : copy) {
-        ++edges[static_cast<std::size_t>((record.id - lowest) >> shift)];
-    }
-    std::uint32_t sum = 0;
-    for (auto& edge : edges) {
-        sum += edge;
-        edge = sum;
-    }
-    for (const auto& record : copy) {
-        records[--edges[static_cast<std::size_t>((record.id - lowest) >> shift)]] = record;
-    }
-    for (std::size_t b = 0; b < buckets; ++b) {
-        Mapping* first = records + edges[b];
-        Mapping* last = records + edges[b + 1];
-        if (last - first > 32) {
-            std::sort(first, last, Before);
-        } else if (last - first > 1) {
-            InsertionSort(first, last);
-        }
-    }
-}
-
 } // namespace
 
 Status read_header(istream_t& in, header_t& header) {
@@ -690,16 +458,6 @@ Status UnpackFromFile(std::istream& file, std::uint64_t wanted, const header_t& 
         SortAnyOrder(out, header.addressCount);
     }
     return std::nullopt;
-}
-
-void SortByID(Mapping* records, std::size_t count) {
-    WindowedTable table(records, count);
-    for (std::size_t i = 0; i < count; ++i) {
-        table.Add(records[i].id, records[i].offset);
-    }
-    if (!table.Finish()) {
-        SortAnyOrder(records, count);
-    }
 }
 
 } // namespace database
@@ -832,42 +590,6 @@ Status IDDatabase::DecodeInto(std::ifstream& file, const database::header_t& hea
     count_ = header.addressCount;
     decoded_ = true;
     return std::nullopt;
-}
-
-void IDDatabase::BuildIndexNow() {
-    if (indexed_.load(std::memory_order_acquire)) {
-        return;
-    }
-    std::lock_guard guard(lock_);
-    if (indexed_.load(std::memory_order_relaxed) || count_ == 0) {
-        return;
-    }
-    try {
-        BuildIndex();
-    } catch (const std::bad_alloc&) {
-        // The whole-table search still answers every lookup.
-        return;
-    }
-    indexed_.store(true, std::memory_order_release);
-}
-
-void IDDatabase::BuildIndex() {
-    index_.clear();
-    if (count_ == 0) {
-        return;
-    }
-    lowest_ = table_[0].id;
-    highest_ = table_[count_ - 1].id;
-    shift_ = database::BucketShift(highest_ - lowest_, count_, 8);
-    const std::size_t buckets = static_cast<std::size_t>((highest_ - lowest_) >> shift_) + 1;
-    index_.assign(buckets + 1, static_cast<std::uint32_t>(count_));
-    std::size_t filled = 0;
-    for (std::size_t i = 0; i < count_; ++i) {
-        const auto bucket = static_cast<std::size_t>((table_[i].id - lowest_) >> shift_);
-        for (; filled <= bucket; ++filled) {
-            index_[filled] = static_cast<std::uint32_t>(i);
-        }
-    }
 }
 
 Status IDDatabase::offset(std::uint64_t id, std::uint64_t& out) const {
