@@ -7,13 +7,11 @@
 #include <cstring>
 #include <fmt/format.h>
 #include <fstream>
-#include <limits>
 #include <new>
 #include <spdlog/spdlog.h>
 #include <map>
 #include <memory>
 #include <system_error>
-#include <vector>
 
 namespace REL {
 
