@@ -38,7 +38,7 @@ test: native windows
 e2e: native windows
 	@./scripts/e2e.sh
 
-bench: release
+bench: release package
 	@./scripts/bench.sh $(RELEASE)
 
 fuzz: setup

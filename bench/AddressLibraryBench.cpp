@@ -5,6 +5,7 @@
 #include "host/AddressLibrary.h"
 #include "host/LibraryFile.h"
 #include "platform/Platform.h"
+#include "Straightforward.h"
 
 #include <algorithm>
 #include <atomic>
@@ -133,65 +134,16 @@ void BM_AddressLibraryLoad_Floor(benchmark::State& state) {
     state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations() * kEntries));
 }
 
-// What a plug-in author writes first: a stream read per field, then std::sort.
-template <class T> T ReadField(std::istream& in) {
-    T value{};
-    in.read(reinterpret_cast<char*>(&value), sizeof(T));
-    return value;
-}
-
-std::uint64_t Straightforward(std::istream& in, std::uint8_t coding, std::uint64_t base) {
-    switch (coding) {
-    case 0:
-        return ReadField<std::uint64_t>(in);
-    case 1:
-        return base + 1;
-    case 2:
-        return base + ReadField<std::uint8_t>(in);
-    case 3:
-        return base - ReadField<std::uint8_t>(in);
-    case 4:
-        return base + ReadField<std::uint16_t>(in);
-    case 5:
-        return base - ReadField<std::uint16_t>(in);
-    case 6:
-        return ReadField<std::uint16_t>(in);
-    default:
-        return ReadField<std::uint32_t>(in);
-    }
-}
-
 void BM_AddressLibraryLoad_Straightforward(benchmark::State& state) {
     const auto& file = File();
     const auto name = MappingName("straightforward");
     const std::size_t size = kEntries * sizeof(REL::database::Mapping);
     for (auto _ : state) {
         std::ifstream in(file.loadPath, std::ios::binary);
-        ReadField<std::int32_t>(in);
-        for (int i = 0; i < 4; ++i) {
-            ReadField<std::int32_t>(in);
-        }
-        in.seekg(ReadField<std::uint32_t>(in), std::ios::cur);
-        const auto pointerSize = static_cast<std::uint64_t>(ReadField<std::int32_t>(in));
-        const auto count = ReadField<std::uint32_t>(in);
+        const auto header = bench::ReadStraightforwardHeader(in);
         auto mapping = platform::CreateSharedMapping(name, size);
         auto* records = static_cast<REL::database::Mapping*>(mapping->view);
-        std::uint64_t prevId = 0;
-        std::uint64_t prevOffset = 0;
-        for (std::uint32_t i = 0; i < count; ++i) {
-            const auto type = ReadField<std::uint8_t>(in);
-            const bool scaled = (type & 0x80) != 0;
-            const std::uint64_t id = Straightforward(in, type & 0x0F, prevId);
-            std::uint64_t offset =
-                Straightforward(in, (type >> 4) & 0x07, scaled ? prevOffset / pointerSize : prevOffset);
-            if (scaled) {
-                offset *= pointerSize;
-            }
-            records[i] = {id, offset};
-            prevId = id;
-            prevOffset = offset;
-        }
-        std::sort(records, records + count, [](const auto& a, const auto& b) { return a.id < b.id; });
+        bench::StraightforwardEntries(in, header, records);
         benchmark::DoNotOptimize(records);
         state.PauseTiming();
         DropMapping(*mapping, name, size);

@@ -8,7 +8,20 @@ function(quorvane_target_defaults target)
     cmake_parse_arguments(ARG "" "SANITIZE" "" ${ARGN})
     target_compile_features(${target} PRIVATE cxx_std_20)
     target_compile_options(${target} PRIVATE -Wall -Wextra -Wno-unused-parameter)
+    # Source paths in the binaries (the fatal report's file, assertions) are
+    # relative to src/, and nothing names the folder the tree was built in, so
+    # every checkout reports "main/LoaderState.cpp" and builds the same bytes.
+    # The last matching map wins, so the narrower folders come after the root.
+    target_compile_options(${target} PRIVATE
+        "-ffile-prefix-map=${CMAKE_SOURCE_DIR}/="
+        "-ffile-prefix-map=${CMAKE_BINARY_DIR}/=build/"
+        "-ffile-prefix-map=${CMAKE_SOURCE_DIR}/src/="
+        "-fmacro-prefix-map=${CMAKE_SOURCE_DIR}/="
+        "-fmacro-prefix-map=${CMAKE_BINARY_DIR}/=build/"
+        "-fmacro-prefix-map=${CMAKE_SOURCE_DIR}/src/=")
     if(WIN32)
+        # No link time stamp either: one commit gives one DLL.
+        target_link_options(${target} PRIVATE -Wl,--no-insert-timestamp)
         return()
     endif()
     if(DEFINED ARG_SANITIZE)

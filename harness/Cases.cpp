@@ -37,6 +37,10 @@ std::string ExpectedMessage(const CaseDescription& testCase) {
         return "Failed to find the id within the address library: 166307\nCompiled IDDatabase version: 2\nThis "
                "means this script extender plugin is incompatible with the address library for this version of the "
                "game, and thus does not support it.";
+    if (v == "missing-late-id")
+        return "Failed to find the id within the address library: 178605\nCompiled IDDatabase version: 2\nThis "
+               "means this script extender plugin is incompatible with the address library for this version of the "
+               "game, and thus does not support it.";
     if (v == "unhandled-type") return "unhandled type";
     if (v == "truncated") return UnreadableLibraryMessage("\x01", testCase.platform);
     if (v == "no-interface") return "interface is null";
@@ -95,12 +99,15 @@ std::vector<CaseDescription> AllCases(const std::filesystem::path& scenarioFolde
         {"start-up: newer messaging interface, no other interfaces", "startup", "newer", Platform::kStore},
         {"start-up: listener refused", "startup", "refused", Platform::kSteam},
         {"start-up: log in a Documents folder outside the ANSI code page", "startup", "wide-documents", Platform::kStore},
+        {"start-up: a shared table out of ID order is replaced by our own", "startup", "foreign-table", Platform::kSteam},
+        {"start-up: bytes past the entries are not read", "startup", "junk-tail", Platform::kStore},
         {"fatal: no load interface", "fatal", "no-interface", Platform::kSteam},
         {"fatal: missing file (Steam name)", "fatal", "missing-file", Platform::kSteam},
         {"fatal: missing file (Microsoft Store name)", "fatal", "missing-file", Platform::kStore},
         {"fatal: wrong version", "fatal", "wrong-version", Platform::kSteam},
         {"fatal: wrong format", "fatal", "wrong-format", Platform::kStore},
         {"fatal: missing id", "fatal", "missing-id", Platform::kSteam},
+        {"fatal: missing id of an operation used only in walks", "fatal", "missing-late-id", Platform::kStore},
         {"fatal: unhandled type byte", "fatal", "unhandled-type", Platform::kSteam},
         {"fatal: truncated file", "fatal", "truncated", Platform::kStore},
         {"shared mapping: second copy reads no entries (Steam)", "shared-mapping", "", Platform::kSteam},
@@ -150,8 +157,10 @@ std::string JudgeFatalReport(const CaseDescription& testCase, const std::filesys
         return "text does not start with file(line): \"" + text + "\"";
     }
     const std::string file = text.substr(0, open);
-    if (file.find(':') != std::string::npos || file.rfind("src", 0) == 0 || file[0] == '/' || file[0] == '\\') {
-        return "source path not cut to its source folder: \"" + file + "\"";
+    // Relative to the source folder, whatever folder the tree was built in.
+    const bool inSourceFolder = file.rfind("main/", 0) == 0 || file.rfind("host/", 0) == 0;
+    if (!inSourceFolder || file.find_first_of(":\\") != std::string::npos || file.find("/src/") != std::string::npos) {
+        return "source path is not main/... or host/...: \"" + file + "\"";
     }
     const std::string message = text.substr(close + 3);
     const std::string expected = ExpectedMessage(testCase);

@@ -1,6 +1,7 @@
 // The child's side of the start-up, fatal and shared-mapping cases.
 #include <windows.h>
 
+#include <algorithm>
 #include <cstring>
 #include <fstream>
 #include <iterator>
@@ -32,6 +33,8 @@ int CountOf(const std::string& haystack, const std::string& needle) {
 std::string LogLineShape(const std::string& level, const std::string& message) {
     return R"(^\[\d\d/\d\d/\d\d \d\d:\d\d:\d\d\]\[)" + level + R"(\]\([^():]+:\d+\) )" + message + "$";
 }
+
+std::string MappingName(Platform platform);
 
 bool RedirectClockAndKeys(const PluginLoader& loader, std::string& why) {
     return loader.RedirectImport("kernel32.dll", "Sleep", reinterpret_cast<const void*>(&inert::ParkingSleep), true,
@@ -70,6 +73,11 @@ std::string CheckStartedPlugin(const PluginLoader& loader, const CaseDescription
         return "the worker thread never called Sleep";
     }
     const std::string out = ReadAll(Setup().folder / "stdout.txt");
+    if (testCase.argument == "foreign-table" &&
+        CountOf(out, "The shared address library table " + MappingName(testCase.platform) +
+                         " is not in ascending order of ID; using a table decoded from ") != 1) {
+        return "no line on the console about the shared table out of ID order";
+    }
     const int warnings = CountOf(out, "interface definition is out of date");
     const int expectedWarnings = testCase.argument == "newer" ? 1 : 0;
     if (warnings != expectedWarnings) {
@@ -99,10 +107,49 @@ std::string CheckMessages(PluginLoader& loader) {
     return CallSinkLikeTheGame(registration.sink, registration.source);
 }
 
+// Another module's table under our mapping name, in descending ID order; it
+// stays mapped for the life of this process.
+bool ForeignTableOutOfOrder(Platform platform, std::vector<LibraryEntry> entries, std::string& why) {
+    std::sort(entries.begin(), entries.end(), [](const LibraryEntry& a, const LibraryEntry& b) { return a.id > b.id; });
+    const DWORD size = static_cast<DWORD>(entries.size() * sizeof(LibraryEntry));
+    HANDLE mapping = CreateFileMappingA(INVALID_HANDLE_VALUE, nullptr, PAGE_READWRITE, 0, size, MappingName(platform).c_str());
+    void* view = mapping ? MapViewOfFile(mapping, FILE_MAP_ALL_ACCESS, 0, 0, size) : nullptr;
+    if (!view) {
+        why = "cannot make the foreign shared table";
+        return false;
+    }
+    std::memcpy(view, entries.data(), size);
+    return true;
+}
+
+// Sets the file's length; beyond its bytes the file reads as zeros and takes no disk.
+bool Resize(const std::filesystem::path& path, std::uint64_t size, std::string& why) {
+    HANDLE file = CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    LARGE_INTEGER at;
+    at.QuadPart = static_cast<LONGLONG>(size);
+    const bool done = file != INVALID_HANDLE_VALUE && SetFilePointerEx(file, at, nullptr, FILE_BEGIN) && SetEndOfFile(file);
+    if (file != INVALID_HANDLE_VALUE) {
+        CloseHandle(file);
+    }
+    if (!done) {
+        why = "cannot set the library's length, error " + std::to_string(GetLastError());
+    }
+    return done;
+}
+
 [[noreturn]] void PlayStartup(const CaseDescription& testCase) {
     std::string why;
     std::vector<std::uint8_t> file;
     if (!GoodLibrary(EntriesFor(inert::Operations()), file, why) || !WriteFile(LibraryPath(testCase.platform), file, why)) {
+        Finish(why);
+    }
+    if (testCase.argument == "foreign-table" && !ForeignTableOutOfOrder(testCase.platform, EntriesFor(inert::Operations()), why)) {
+        Finish(why);
+    }
+    // Past its entries the file holds more than any allocation can: only a
+    // resolver that reads what the count can need gets through.
+    const bool junkTail = testCase.argument == "junk-tail";
+    if (junkTail && !Resize(LibraryPath(testCase.platform), file.size() + (std::uint64_t{1} << 41), why)) {
         Finish(why);
     }
     LoaderOptions options;
@@ -112,6 +159,10 @@ std::string CheckMessages(PluginLoader& loader) {
     PluginLoader loader(options);
     if (!loader.Map(Setup().dll, why) || !loader.CheckExports(why) || !loader.CheckVersionRecord(why) ||
         !RedirectClockAndKeys(loader, why)) {
+        Finish(why);
+    }
+    // Not left behind in the work folder at its full length.
+    if (junkTail && !Resize(LibraryPath(testCase.platform), file.size(), why)) {
         Finish(why);
     }
     const bool started = loader.CallLoad(true, why);
@@ -143,6 +194,11 @@ std::vector<std::uint8_t> FatalLibrary(const std::string& variant) {
         entries.erase(entries.begin());
         entries.push_back({host::ID::ExecuteConsoleCommand - 1, offset});
         entries.push_back({host::ID::ExecuteConsoleCommand + 1, offset + 16});
+    }
+    if (variant == "missing-late-id") {
+        entries.erase(std::remove_if(entries.begin(), entries.end(),
+                                     [](const LibraryEntry& entry) { return entry.id == host::ID::LockRead; }),
+                      entries.end());
     }
     const std::vector<LibraryEntry> arranged = ArrangeForFile(entries, 67);
     LibraryHeader header;

@@ -3,6 +3,8 @@
 //                    [--jobs N] [--timeout SECONDS] [--only TEXT] [--list]
 // plays every case, each in a child process of its own, and prints one line per
 // case and "P passed, F failed". The child form (--child ...) is internal.
+//   quorvane-harness --bench RUNS --dll PATH --work DIR
+// times the DLL's start-up against the floor instead (Bench.h).
 #include <windows.h>
 #include <shellapi.h>
 
@@ -11,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "Bench.h"
 #include "Cases.h"
 #include "Parent.h"
 
@@ -66,6 +69,12 @@ int main() {
         }
         harness::PlayCase(testCase);
     }
+    if (argc == 2 && argv[1] == L"--bench-phases") {
+        return harness::RunBenchPhases();
+    }
+    if (argc == 3 && argv[1] == L"--bench-child") {
+        return harness::RunBenchChild(argv[2]);
+    }
     harness::RunOptions options;
     options.self = self;
     options.dll = self.parent_path().parent_path() / "src" / "Quorvane.dll";
@@ -75,10 +84,12 @@ int main() {
     GetSystemInfo(&system);
     options.jobs = system.dwNumberOfProcessors > 4 ? 4 : (system.dwNumberOfProcessors ? system.dwNumberOfProcessors : 1);
     bool list = false;
+    unsigned benchRuns = 0;
     for (std::size_t i = 1; i < argc; ++i) {
         const std::wstring& arg = argv[i];
         const bool hasValue = i + 1 < argc;
         if (arg == L"--list") list = true;
+        else if (arg == L"--bench" && hasValue) benchRuns = AtLeastOne(argv[++i]);
         else if (arg == L"--dll" && hasValue) options.dll = argv[++i];
         else if (arg == L"--steam" && hasValue) options.steamModule = argv[++i];
         else if (arg == L"--scenarios" && hasValue) options.scenarios = argv[++i];
@@ -88,6 +99,9 @@ int main() {
         else if (arg == L"--timeout" && hasValue) options.timeoutSeconds = AtLeastOne(argv[++i]);
         else if (arg == L"--only" && hasValue) options.only = Text(argv[++i]);
         else return Usage();
+    }
+    if (benchRuns) {
+        return harness::RunBench(self, options.dll, options.work, benchRuns);
     }
     if (list) {
         for (const harness::CaseDescription& testCase : harness::AllCases(options.scenarios, options.failing)) {

@@ -5,19 +5,49 @@
 # Every benchmark runs REPETITIONS times (default 5), the repetitions of all
 # rows interleaved in random order, so a change of load on a shared machine
 # falls on every row alike; each figure is the median of its repetitions.
+#
+# Then the shipped DLL under Wine: the harness of the Windows build folder
+# (WINDOWS_BUILD, default build/windows) loads Quorvane.dll from the archive
+# (ARCHIVE, default dist/Quorvane.zip) in WINE_RUNS child processes (default 5)
+# and compares the best LoadLibrary with the best floor of the same processes.
 set -eu
+ROOT=$(cd "$(dirname "$0")/.." && pwd)
 build="${1:-build/native-release}"
 repetitions="${REPETITIONS:-5}"
+windows="${WINDOWS_BUILD:-$ROOT/build/windows}"
+archive="${ARCHIVE:-$ROOT/dist/Quorvane.zip}"
+wine_runs="${WINE_RUNS:-5}"
+WINE=${WINE:-/usr/lib/wine/wine64}
 bench="$build/bench/quorvane_bench"
 if [ ! -x "$bench" ]; then
   echo "bench: $bench not built (make release)" >&2
   exit 1
 fi
 json="$(mktemp)"
-trap 'rm -f "$json"' EXIT
+stage="$(mktemp -d)"
+trap 'rm -rf "$json" "$stage"' EXIT
 "$bench" --benchmark_repetitions="$repetitions" --benchmark_enable_random_interleaving=true \
   --benchmark_display_aggregates_only=true --benchmark_out="$json" --benchmark_out_format=json
-python3 - "$json" <<'PY'
+
+wine_ratio=nan
+harness="$windows/harness/quorvane-harness.exe"
+if [ -x "$WINE" ] && [ -f "$harness" ] && [ -f "$archive" ]; then
+  unzip -q "$archive" -d "$stage/archive"
+  # A prefix of its own: the e2e run's children use the same mapping names.
+  export WINEPREFIX="$windows/wine-prefix-bench" WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml=" WINEARCH=win64
+  unset DISPLAY WAYLAND_DISPLAY
+  mkdir -p "$WINEPREFIX"
+  [ -f "$WINEPREFIX/system.reg" ] || "$WINE" wineboot --init >/dev/null 2>&1 || true
+  wine_out=$("$WINE" "$harness" --bench "$wine_runs" --dll "Z:$stage/archive/SFSE/Plugins/Quorvane.dll" \
+    --work "Z:$stage/game" 2>&1 | tr -d '\r') || true
+  printf '%s\n' "$wine_out" | grep -v '^wine_load/floor=' || true
+  wine_ratio=$(printf '%s\n' "$wine_out" | sed -n 's/^wine_load\/floor=//p' | tail -1)
+  [ -n "$wine_ratio" ] || wine_ratio=nan
+else
+  echo "bench: Wine, $harness or $archive missing: no Wine figure (make bench builds them)" >&2
+fi
+
+python3 - "$json" "$wine_ratio" <<'PY'
 import json, math, sys
 
 medians = {}
@@ -43,5 +73,5 @@ plain = ns("BM_AddressLibraryLoad_Straightforward")
 lookup = ns("BM_AddressLibraryLookup")
 growth = ratio(ns("BM_Frame_World/1000"), ns("BM_Frame_World/100"))
 print(f"summary load/floor={ratio(ours, floor):.2f} straightforward/load={ratio(plain, ours):.1f} "
-      f"lookup_ns={lookup:.1f} frame_growth_1000_vs_100={growth:.1f}")
+      f"lookup_ns={lookup:.1f} frame_growth_1000_vs_100={growth:.1f} wine_load/floor={float(sys.argv[2]):.2f}")
 PY

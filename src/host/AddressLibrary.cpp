@@ -1,53 +1,19 @@
 #include "host/AddressLibrary.h"
 
+#include "host/AddressLibrarySort.h"
 #include "host/FatalReport.h"
 
 #include <algorithm>
 #include <cstring>
 #include <fmt/format.h>
 #include <fstream>
+#include <new>
+#include <spdlog/spdlog.h>
 #include <map>
 #include <memory>
 #include <system_error>
-#include <vector>
 
 namespace REL {
-
-// --- Version and platform ------------------------------------------------------
-
-std::string Version::string(std::string_view separator) const {
-    return fmt::format("{}{}{}{}{}{}{}", parts[0], separator, parts[1], separator, parts[2], separator,
-                       parts[3]);
-}
-
-std::optional<Version> Version::FromProductVersion(std::string_view text) {
-    Version version;
-    std::size_t index = 0;
-    std::size_t start = 0;
-    while (index < version.parts.size() && start <= text.size()) {
-        const std::size_t dot = std::min(text.find('.', start), text.size());
-        const std::string_view part = text.substr(start, dot - start);
-        if (part.empty() || part.size() > 9 ||
-            !std::all_of(part.begin(), part.end(), [](char c) { return c >= '0' && c <= '9'; })) {
-            return std::nullopt;
-        }
-        std::uint32_t number = 0;
-        for (const char c : part) {
-            number = number * 10 + static_cast<std::uint32_t>(c - '0');
-        }
-        version.parts[index++] = static_cast<std::uint16_t>(number);
-        start = dot + 1;
-    }
-    return version;
-}
-
-std::string_view PlatformName(Platform platform) {
-    return platform == Platform::kSteam ? "Steam" : "Microsoft Store";
-}
-
-Platform DetectPlatform() {
-    return platform::IsModuleLoaded("steam_api64") ? Platform::kSteam : Platform::kMSStore;
-}
 
 namespace {
 Failure Fail(std::string message, std::source_location where = std::source_location::current()) {
@@ -167,6 +133,10 @@ std::string UnreadableMessage(const std::filesystem::path& path, const Version& 
         PathText(path), version.string(), PlatformName(platform));
 }
 
+Failure ShortRead(std::source_location where) {
+    return Failure{{}, where};
+}
+
 namespace {
 std::string UnsupportedFormatMessage(std::int32_t format) {
     return fmt::format("Unsupported address library format: {}\nCompiled IDDatabase version: {}\nThis means "
@@ -177,10 +147,6 @@ std::string UnsupportedFormatMessage(std::int32_t format) {
                        format, kFormat);
 }
 
-// A failed read, to be turned into the message that names the path.
-Failure ShortRead(std::source_location where = std::source_location::current()) {
-    return Failure{{}, where};
-}
 
 // The header is read the same way from memory (tests) and from the file, so a
 // second plug-in can stop after the header without reading the entries.
@@ -279,8 +245,6 @@ template <bool kChecked> struct Reader {
         }
     }
 };
-
-constexpr std::size_t kLongestEntry = 1 + 8 + 8;
 
 struct DecodeState {
     explicit DecodeState(std::uint64_t size) : pointerSize(size) {
@@ -413,185 +377,50 @@ template <class Sink> Status DecodeEntries(istream_t& in, const header_t& header
     return std::nullopt;
 }
 
-bool Before(const Mapping& a, const Mapping& b) {
-    return a.id < b.id || (a.id == b.id && a.offset < b.offset);
-}
-
-void InsertionSort(Mapping* first, Mapping* last) {
-    for (Mapping* item = first + 1; item < last; ++item) {
-        const Mapping moving = *item;
-        Mapping* hole = item;
-        for (; hole > first && Before(moving, *(hole - 1)); --hole) {
-            *hole = *(hole - 1);
+// The same decode, reading the file a chunk at a time into a buffer that
+// stays in the cache: no buffer the size of the file to fault in and fill. At
+// most `wanted` bytes are read; an entry that runs past them is a short read.
+template <class Sink>
+Status DecodeFromFile(std::istream& file, std::uint64_t wanted, const header_t& header, std::uint8_t* buffer,
+                      std::size_t capacity, Sink&& sink) {
+    DecodeState state{static_cast<std::uint64_t>(static_cast<std::int64_t>(header.pointerSize))};
+    std::uint32_t i = 0;
+    std::size_t kept = 0;
+    while (true) {
+        const auto length = static_cast<std::size_t>(std::min<std::uint64_t>(capacity - kept, wanted));
+        if (length != 0 && !file.read(reinterpret_cast<char*>(buffer + kept), static_cast<std::streamsize>(length))) {
+            return ShortRead();
         }
-        *hole = moving;
-    }
-}
-
-// The smallest shift that puts about `perBucket` records in each bucket of IDs
-// spread over `range`.
-unsigned BucketShift(std::uint64_t range, std::size_t count, std::size_t perBucket) {
-    const std::uint64_t buckets = std::max<std::uint64_t>(1, count / perBucket);
-    // Stops at 63: a range of 2^63 or more with a single bucket would otherwise
-    // shift by 64, which is undefined and on x86 never ends the loop.
-    unsigned shift = 0;
-    while (shift < 63 && (range >> shift) >= buckets) {
-        ++shift;
-    }
-    return shift;
-}
-
-// Sorts the `length` records of a window, whose IDs lie in [lowest, highest],
-// into `sorted`. A window of a real file holds a few blocks of nearly
-// consecutive IDs, so a count per ID (in a table the size of the window's ID
-// range, which stays in the cache) places every record at once; sparse windows
-// take a comparison sort, and so do windows with repeated IDs, to order those
-// by offset.
-void SortWindow(const Mapping* records, std::size_t length, std::uint64_t lowest, std::uint64_t highest,
-                Mapping* sorted, std::vector<std::uint32_t>& slots) {
-    if (highest - lowest >= 4 * length) {
-        std::copy(records, records + length, sorted);
-        std::sort(sorted, sorted + length, Before);
-        return;
-    }
-    slots.assign(static_cast<std::size_t>(highest - lowest) + 1, 0);
-    for (std::size_t i = 0; i < length; ++i) {
-        ++slots[static_cast<std::size_t>(records[i].id - lowest)];
-    }
-    std::uint32_t sum = 0;
-    bool repeated = false;
-    for (auto& slot : slots) {
-        const std::uint32_t here = slot;
-        repeated |= here > 1;
-        slot = sum;
-        sum += here;
-    }
-    for (std::size_t i = 0; i < length; ++i) {
-        sorted[slots[static_cast<std::size_t>(records[i].id - lowest)]++] = records[i];
-    }
-    // A comparison sort rather than insertions, so a window of one ID
-    // repeated thousands of times stays cheap.
-    if (repeated) {
-        std::sort(sorted, sorted + length, Before);
-    }
-}
-
-// Takes the records in file order and keeps the table sorted a window at a
-// time: each window is gathered in a small buffer that stays in the cache,
-// sorted there, and merged into the sorted records before it (the file's
-// blocks run across window edges, so the end of the table moves a little).
-// Every record reaches the table once, already in place, except those few.
-// The table may be the records' own array, read in order: a window is only
-// written once all its records have been taken.
-//
-// When a window reaches back further than one window, the order is not a
-// file's; the rest is then written as it comes and Finish says so, leaving a
-// general sort to finish the job (every record is in the table).
-class WindowedTable {
-  public:
-    static constexpr std::size_t kWindow = 4096;
-
-    WindowedTable(Mapping* table, std::size_t count)
-        : table_(table), window_(std::min(kWindow, count)), sorted_(window_.size()) {}
-
-    void Add(std::uint64_t id, std::uint64_t offset) {
-        if (gaveUp_) {
-            table_[next_++] = Mapping{id, offset};
-            return;
+        wanted -= length;
+        const std::uint8_t* cursor = buffer;
+        const std::uint8_t* const end = buffer + kept + length;
+        // Entries that fit whole: the fast decoder, or the checked one for
+        // anything it does not cover.
+        for (; i < header.addressCount && static_cast<std::size_t>(end - cursor) >= kLongestEntry; ++i) {
+            if (!FastEntry(cursor, state)) {
+                Reader<true> one{cursor, end};
+                if (auto failure = DecodeEntry(one, state, i)) {
+                    return failure;
+                }
+                cursor = one.cursor;
+            }
+            sink(i, state.prevId, state.prevOffset);
         }
-        // Equal IDs count as out of order: they still need ordering by offset.
-        ascending_ &= filled_ == 0 || window_[filled_ - 1].id < id;
-        lowest_ = std::min(lowest_, id);
-        highest_ = std::max(highest_, id);
-        window_[filled_++] = Mapping{id, offset};
-        if (filled_ == window_.size()) {
-            Flush();
+        if (wanted == 0) {
+            Reader<true> tail{cursor, end};
+            for (; i < header.addressCount; ++i) {
+                if (auto failure = DecodeEntry(tail, state, i)) {
+                    return failure;
+                }
+                sink(i, state.prevId, state.prevOffset);
+            }
+            return std::nullopt;
         }
-    }
-
-    // After the last record; false when the table still needs a general sort.
-    bool Finish() {
-        if (!gaveUp_ && filled_ != 0) {
-            Flush();
+        if (i == header.addressCount) {
+            return std::nullopt;
         }
-        return !gaveUp_;
-    }
-
-  private:
-    void Flush() {
-        const Mapping* window = window_.data();
-        if (!ascending_) {
-            SortWindow(window, filled_, lowest_, highest_, sorted_.data(), slots_);
-            window = sorted_.data();
-        }
-        Mapping* const done = table_ + next_;
-        Mapping* const reach = next_ > kWindow ? done - kWindow : table_;
-        if (reach != table_ && Before(window[0], *(reach - 1))) {
-            std::copy(window, window + filled_, done);
-            gaveUp_ = true;
-        } else {
-            Mapping* const from = std::upper_bound(reach, done, window[0], Before);
-            carried_.assign(from, done);
-            std::merge(carried_.begin(), carried_.end(), window, window + filled_, from,
-                       [](const Mapping& a, const Mapping& b) { return Before(a, b); });
-        }
-        next_ += filled_;
-        filled_ = 0;
-        ascending_ = true;
-        lowest_ = ~std::uint64_t{0};
-        highest_ = 0;
-    }
-
-    Mapping* table_;
-    std::size_t next_ = 0;
-    std::size_t filled_ = 0;
-    bool gaveUp_ = false;
-    bool ascending_ = true;
-    std::uint64_t lowest_ = ~std::uint64_t{0};
-    std::uint64_t highest_ = 0;
-    std::vector<Mapping> window_;
-    std::vector<Mapping> sorted_;
-    std::vector<Mapping> carried_;
-    std::vector<std::uint32_t> slots_;
-};
-
-// The general sort, for any order. From a copy, every record is placed into
-// a bucket by its ID's distance from the lowest: dense IDs give buckets one ID
-// wide that need no ordering; wider buckets and repeated IDs are ordered on
-// their own (by ID, then offset).
-void SortAnyOrder(Mapping* records, std::size_t count) {
-    std::uint64_t lowest = ~std::uint64_t{0};
-    std::uint64_t highest = 0;
-    for (std::size_t i = 0; i < count; ++i) {
-        lowest = std::min(lowest, records[i].id);
-        highest = std::max(highest, records[i].id);
-    }
-    const std::vector<Mapping> copy(records, records + count);
-    const std::uint64_t range = highest - lowest;
-    const unsigned shift = BucketShift(range, count * 2, 1);
-    const std::size_t buckets = static_cast<std::size_t>(range >> shift) + 1;
-    // First the bucket sizes, then each bucket's end; filling from the end
-    // leaves each record at its bucket's start.
-    std::vector<std::uint32_t> edges(buckets + 1, 0);
-    for (const auto& record : copy) {
-        ++edges[static_cast<std::size_t>((record.id - lowest) >> shift)];
-    }
-    std::uint32_t sum = 0;
-    for (auto& edge : edges) {
-        sum += edge;
-        edge = sum;
-    }
-    for (const auto& record : copy) {
-        records[--edges[static_cast<std::size_t>((record.id - lowest) >> shift)]] = record;
-    }
-    for (std::size_t b = 0; b < buckets; ++b) {
-        Mapping* first = records + edges[b];
-        Mapping* last = records + edges[b + 1];
-        if (last - first > 32) {
-            std::sort(first, last, Before);
-        } else if (last - first > 1) {
-            InsertionSort(first, last);
-        }
+        kept = static_cast<std::size_t>(end - cursor);
+        std::memmove(buffer, cursor, kept);
     }
 }
 
@@ -614,14 +443,19 @@ Status unpack_file(istream_t& in, const header_t& header, Mapping* out) {
     return std::nullopt;
 }
 
-void SortByID(Mapping* records, std::size_t count) {
-    WindowedTable table(records, count);
-    for (std::size_t i = 0; i < count; ++i) {
-        table.Add(records[i].id, records[i].offset);
+Status UnpackFromFile(std::istream& file, std::uint64_t wanted, const header_t& header, Mapping* out) {
+    // Big enough that the reads are few, small enough to stay in the cache.
+    constexpr std::size_t kChunk = 256 * 1024;
+    std::unique_ptr<std::uint8_t[]> buffer(new std::uint8_t[kChunk]);
+    WindowedTable table(out, header.addressCount);
+    if (auto failure = DecodeFromFile(file, wanted, header, buffer.get(), kChunk,
+                                      [&](std::uint32_t, std::uint64_t id, std::uint64_t offset) { table.Add(id, offset); })) {
+        return failure;
     }
     if (!table.Finish()) {
-        SortAnyOrder(records, count);
+        SortAnyOrder(out, header.addressCount);
     }
+    return std::nullopt;
 }
 
 } // namespace database
@@ -688,79 +522,84 @@ Status IDDatabase::load_file(const Source& source) {
     const std::size_t size = std::size_t{header.addressCount} * sizeof(database::Mapping);
 
     if (auto existing = platform::OpenSharedMapping(*name, size)) {
-        mapping_ = *existing;
-        mappedSize_ = size;
-        table_ = static_cast<const database::Mapping*>(mapping_.view);
-        count_ = header.addressCount;
-        decoded_ = false;
-        BuildIndex();
-        return std::nullopt;
+        const auto* shared = static_cast<const database::Mapping*>(existing->view);
+        if (database::AscendingByID(shared, header.addressCount)) {
+            mapping_ = *existing;
+            mappedSize_ = size;
+            table_ = shared;
+            count_ = header.addressCount;
+            decoded_ = false;
+            return std::nullopt;
+        }
+        // Another module's table that a lower-bound search cannot use: ours is
+        // decoded privately from our own file, and that module keeps its own.
+        platform::ReleaseSharedMapping(*existing, size);
+        SPDLOG_WARN("The shared address library table {} is not in ascending order of ID; using a table "
+                    "decoded from {} for this plug-in",
+                    database::MappingName(source.version, source.platform), PathText(source.path));
+        return DecodeInto(file, header, nullptr);
     }
+    return DecodeInto(file, header, &*name);
+}
 
-    // The entries in one read; every entry takes at least its type byte, so a
-    // count beyond the bytes left is a short file, found before a mapping of
-    // that size is asked for.
+Status IDDatabase::DecodeInto(std::ifstream& file, const database::header_t& header, const std::wstring* name) {
+    // Only what the count can need: every entry takes at least its type byte
+    // and at most the longest encoding, so fewer bytes than entries is a short
+    // file (found before a mapping of that size is asked for) and whatever
+    // lies past the longest possible entries is never read.
     const auto start = file.tellg();
     file.seekg(0, std::ios::end);
     const auto end = file.tellg();
     if (start < 0 || end < start) {
         return database::ShortRead();
     }
-    std::vector<std::uint8_t> entries(static_cast<std::size_t>(end - start));
+    const auto available = static_cast<std::uint64_t>(end - start);
+    if (header.addressCount > available) {
+        return database::ShortRead();
+    }
+    const auto wanted = std::min<std::uint64_t>(available, std::uint64_t{header.addressCount} * database::kLongestEntry);
     file.seekg(start);
-    if (!file.read(reinterpret_cast<char*>(entries.data()), static_cast<std::streamsize>(entries.size()))) {
-        return database::ShortRead();
-    }
-    if (header.addressCount > entries.size()) {
-        return database::ShortRead();
-    }
 
-    auto created = platform::CreateSharedMapping(*name, size);
-    if (!created) {
-        return Fail("failed to create shared mapping");
+    const std::size_t size = std::size_t{header.addressCount} * sizeof(database::Mapping);
+    database::Mapping* records = nullptr;
+    if (name) {
+        auto created = platform::CreateSharedMapping(*name, size);
+        if (!created) {
+            return Fail("failed to create shared mapping");
+        }
+        mapping_ = *created;
+        mappedSize_ = size;
+        records = static_cast<database::Mapping*>(mapping_.view);
+    } else {
+        private_.reset(new (std::nothrow) database::Mapping[header.addressCount]);
+        if (!private_ && header.addressCount != 0) {
+            return database::ShortRead();
+        }
+        records = private_.get();
     }
-    mapping_ = *created;
-    mappedSize_ = size;
-    auto* records = static_cast<database::Mapping*>(mapping_.view);
-    database::istream_t stream(entries.data(), entries.size());
-    if (auto failure = database::unpack_file(stream, header, records)) {
-        return failure;
+    try {
+        if (auto failure = database::UnpackFromFile(file, wanted, header, records)) {
+            return failure;
+        }
+    } catch (const std::bad_alloc&) {
+        return database::ShortRead();
     }
     table_ = records;
     count_ = header.addressCount;
     decoded_ = true;
-    BuildIndex();
     return std::nullopt;
 }
 
-void IDDatabase::BuildIndex() {
-    index_.clear();
-    if (count_ == 0) {
-        return;
-    }
-    lowest_ = table_[0].id;
-    highest_ = table_[count_ - 1].id;
-    shift_ = database::BucketShift(highest_ - lowest_, count_, 8);
-    const std::size_t buckets = static_cast<std::size_t>((highest_ - lowest_) >> shift_) + 1;
-    index_.assign(buckets + 1, static_cast<std::uint32_t>(count_));
-    std::size_t filled = 0;
-    for (std::size_t i = 0; i < count_; ++i) {
-        const auto bucket = static_cast<std::size_t>((table_[i].id - lowest_) >> shift_);
-        for (; filled <= bucket; ++filled) {
-            index_[filled] = static_cast<std::uint32_t>(i);
-        }
-    }
-}
-
 Status IDDatabase::offset(std::uint64_t id, std::uint64_t& out) const {
+    const auto byId = [](const database::Mapping& record, std::uint64_t value) { return record.id < value; };
     const database::Mapping* found = table_ + count_;
-    if (count_ != 0 && id >= lowest_ && id <= highest_) {
+    if (!indexed_.load(std::memory_order_acquire)) {
+        found = std::lower_bound(table_, table_ + count_, id, byId);
+    } else if (id >= lowest_ && id <= highest_) {
         // The lower bound of the ID lies within its bucket's records.
         const auto bucket = static_cast<std::size_t>((id - lowest_) >> shift_);
         const database::Mapping* last = table_ + index_[bucket + 1];
-        found = std::lower_bound(
-            table_ + index_[bucket], last, id,
-            [](const database::Mapping& record, std::uint64_t value) { return record.id < value; });
+        found = std::lower_bound(table_ + index_[bucket], last, id, byId);
     }
     if (found == table_ + count_ || found->id != id) {
         return Fail(fmt::format("Failed to find the id within the address library: {}\nCompiled IDDatabase "
@@ -777,22 +616,18 @@ Status IDDatabase::offset(std::uint64_t id, std::uint64_t& out) const {
 std::uint64_t IDDatabase::id2offset(std::uint64_t id) {
     IDDatabase& database = get();
     if (!database.loaded_.load(std::memory_order_acquire)) {
-        std::lock_guard guard(database.lock_);
-        if (!database.loaded_.load(std::memory_order_relaxed)) {
-            Source source;
-            source.version = Module::get().version();
-            if (const auto failure = addresslib_filename(source.version, source.path, source.platform)) {
-                Stop(*failure);
-            }
-            if (auto failure = database.load_file(source)) {
-                if (failure->message.empty()) {
-                    failure->message =
-                        database::UnreadableMessage(source.path, source.version, source.platform);
-                }
-                Stop(*failure);
-            }
-            database.loaded_.store(true, std::memory_order_release);
+        Source source;
+        source.version = Module::get().version();
+        if (const auto failure = addresslib_filename(source.version, source.path, source.platform)) {
+            Stop(*failure);
         }
+        if (const auto failure = database.load(source)) {
+            Stop(*failure);
+        }
+    }
+    if (!database.indexed_.load(std::memory_order_relaxed) &&
+        database.lookups_.fetch_add(1, std::memory_order_relaxed) >= kLookupsBeforeIndex) {
+        database.BuildIndexNow();
     }
     std::uint64_t result = 0;
     if (const auto failure = database.offset(id, result)) {

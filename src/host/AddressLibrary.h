@@ -13,6 +13,8 @@
 #include <cstddef>
 #include <cstdint>
 #include <filesystem>
+#include <iosfwd>
+#include <memory>
 #include <mutex>
 #include <optional>
 #include <source_location>
@@ -122,8 +124,23 @@ Status read_header(istream_t& in, header_t& header);
 // ascending by ID (equal IDs by offset).
 Status unpack_file(istream_t& in, const header_t& header, Mapping* out);
 
+// The same from the file, positioned after the header, reading at most
+// `wanted` bytes of entries.
+Status UnpackFromFile(std::istream& file, std::uint64_t wanted, const header_t& header, Mapping* out);
+
 // Sorts records in place ascending by ID, equal IDs by offset.
 void SortByID(Mapping* records, std::size_t count);
+
+// The longest packed entry: a type byte and two u64 payloads.
+inline constexpr std::size_t kLongestEntry = 1 + 8 + 8;
+
+// A failed or short read (or an allocation that failed while reading or
+// decoding): a failure without a message, to be given the one that names the path.
+Failure ShortRead(std::source_location where = std::source_location::current());
+
+// Whether IDs never decrease: a lower-bound search and the index need that of
+// a table another module made.
+bool AscendingByID(const Mapping* records, std::size_t count);
 
 // The message of a failed or short read.
 std::string UnreadableMessage(const std::filesystem::path& path, const Version& version, Platform platform);
@@ -154,6 +171,13 @@ public:
     Status load(const Source& source);
     Status offset(std::uint64_t id, std::uint64_t& out) const;
 
+    // The lookup index. A search of the whole table costs about a microsecond
+    // and the plug-in makes a dozen at load, so id2offset builds the index
+    // only once lookups go on past those; until then offset searches the
+    // whole table. Without memory for the index it stays so.
+    static constexpr std::uint32_t kLookupsBeforeIndex = 64;
+    void BuildIndexNow();
+
     std::span<const database::Mapping> table() const { return {table_, count_}; }
     // False when the table came from an existing mapping without reading entries.
     bool decodedEntries() const { return decoded_; }
@@ -166,11 +190,15 @@ public:
 
 private:
     Status load_file(const Source& source);
+    // Decodes the entries after the header into a new shared mapping of that
+    // name, or into a table of this plug-in's own when name is null.
+    Status DecodeInto(std::ifstream& file, const database::header_t& header, const std::wstring* name);
     void BuildIndex();
 
     std::mutex lock_;
     std::atomic<bool> loaded_{false};
     platform::SharedMapping mapping_;
+    std::unique_ptr<database::Mapping[]> private_;
     const database::Mapping* table_ = nullptr;
     std::size_t count_ = 0;
     std::size_t mappedSize_ = 0;
@@ -178,6 +206,8 @@ private:
     // lookup searches a few records instead of the whole table. This plug-in's
     // own, built from whichever table it maps.
     std::vector<std::uint32_t> index_;
+    std::atomic<bool> indexed_{false};
+    std::atomic<std::uint32_t> lookups_{0};
     std::uint64_t lowest_ = 0;
     std::uint64_t highest_ = 0;
     unsigned shift_ = 0;

@@ -1,44 +1,25 @@
 #include "host/Operations.h"
 
-#include <atomic>
-
 #include "host/AddressLibrary.h"
 
 namespace host {
 namespace {
+// Filled before any other thread of the plug-in exists and only read after.
 OperationTable table;
-// Set once by ResolveOperations during library load, before any other thread
-// exists: entries still empty are then looked up at their first use, as the
-// game kit's relocations are. A bound table is used as given.
-bool resolveOnFirstUse = false;
-
-// The worker and the UI thread may both be the first to use an entry; both
-// store the same address, so the race is harmless once the stores are atomic.
-template <class Entry>
-Entry Resolved(Entry& slot, std::uint64_t id) {
-    std::atomic_ref<Entry> entry(slot);
-    Entry value = entry.load(std::memory_order_acquire);
-    if (!value && resolveOnFirstUse) {
-        value = reinterpret_cast<Entry>(REL::AddressOf(id));
-        entry.store(value, std::memory_order_release);
-    }
-    return value;
-}
 }  // namespace
 
-#define QUORVANE_ENTRY(name) Resolved(table.name, ID::name)
+#define QUORVANE_ENTRY(name) table.name
 
 const OperationTable& Operations() { return table; }
 
-void BindOperations(const OperationTable& bound) {
-    table = bound;
-    resolveOnFirstUse = false;
-}
+void BindOperations(const OperationTable& bound) { table = bound; }
 
 void ResolveOperations() {
     table = OperationTable{};
-    resolveOnFirstUse = true;
-    QUORVANE_ENTRY(ExecuteConsoleCommand);
+    // In the list's order, so the first ID the library lacks is the one reported.
+#define QUORVANE_RESOLVE_ENTRY(name, id, type) table.name = reinterpret_cast<type>(REL::AddressOf(id));
+    QUORVANE_HOST_OPERATIONS(QUORVANE_RESOLVE_ENTRY)
+#undef QUORVANE_RESOLVE_ENTRY
 }
 
 void ExecuteConsoleCommand(const char* line) { QUORVANE_ENTRY(ExecuteConsoleCommand)(nullptr, line); }

@@ -47,8 +47,7 @@ QUORVANE_HOST_OPERATIONS(QUORVANE_DECLARE_ID)
 }  // namespace ID
 
 // Filled before any other thread of the plug-in exists (static construction
-// in the DLL, the test's set-up natively). A table filled by ResolveOperations
-// also gains each remaining entry at that entry's first use.
+// in the DLL, the test's set-up natively) and only read afterwards.
 struct OperationTable {
 #define QUORVANE_DECLARE_ENTRY(name, id, type) type name = nullptr;
     QUORVANE_HOST_OPERATIONS(QUORVANE_DECLARE_ENTRY)
@@ -61,11 +60,11 @@ const OperationTable& Operations();
 // functions straight in); entries left empty stay empty.
 void BindOperations(const OperationTable& table);
 
-// Resolves through the address library (game module base plus the ID's
-// offset): ExecuteConsoleCommand at once, which is the process's first
-// resolution and so loads the library, and every other entry at its first
-// use, as the game kit does. Any failure is a fatal report at that moment, so
-// a library that lacks an ID the plug-in never uses does not stop the game.
+// Resolves every entry through the address library (game module base plus the
+// ID's offset), in the list's order: ExecuteConsoleCommand first, which is the
+// process's first resolution and so loads the library. A library that lacks
+// any of the IDs ends start-up here with the fatal report of that lookup, so a
+// player learns at launch, not at the operation's first use mid-session.
 void ResolveOperations();
 
 // --- Friendly wrappers -----------------------------------------------------

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cstdint>
+#include <cstring>
 #include <filesystem>
 #include <functional>
 #include <optional>
@@ -13,10 +14,12 @@
 #include <string>
 #include <vector>
 
+#include "config/LogCapture.h"
 #include "host/ChildProcess.h"
 #include "host/FatalReport.h"
 #include "host/LibraryFile.h"
 #include "host/Operations.h"
+#include "platform/Platform.h"
 
 namespace {
 
@@ -462,25 +465,31 @@ TEST_F(LoadTest, MissingFileCannotBeOpened) {
     EXPECT_EQ(failure->message, "failed to open address library file");
 }
 
+// Both searches: of the whole table, and through the index built later.
 TEST_F(LoadTest, LookupFindsExactIdsOnly) {
     const Version version = FreshVersion();
     const std::vector<Pair> pairs{{500, 0x5000}, {100, 0x1000}, {300, 0x3000}};
     IDDatabase database;
     ASSERT_FALSE(database.load(Write(testlib::EncodeFile(AsFile(version), 8, pairs), version)));
     EXPECT_TRUE(database.decodedEntries());
-    for (const auto& pair : pairs) {
-        std::uint64_t offset = 0;
-        ASSERT_FALSE(database.offset(pair.id, offset)) << pair.id;
-        EXPECT_EQ(offset, pair.offset);
-    }
-    for (const std::uint64_t absent : {200u, 99u, 501u, 0u}) {
-        std::uint64_t offset = 0;
-        const auto failure = database.offset(absent, offset);
-        ASSERT_TRUE(failure) << absent;
-        EXPECT_EQ(failure->message,
-                  "Failed to find the id within the address library: " + std::to_string(absent) +
-                      "\nCompiled IDDatabase version: 2\nThis means this script extender plugin is incompatible "
-                      "with the address library for this version of the game, and thus does not support it.");
+    for (const bool indexed : {false, true}) {
+        if (indexed) {
+            database.BuildIndexNow();
+        }
+        for (const auto& pair : pairs) {
+            std::uint64_t offset = 0;
+            ASSERT_FALSE(database.offset(pair.id, offset)) << pair.id << " indexed " << indexed;
+            EXPECT_EQ(offset, pair.offset);
+        }
+        for (const std::uint64_t absent : {200u, 99u, 501u, 0u}) {
+            std::uint64_t offset = 0;
+            const auto failure = database.offset(absent, offset);
+            ASSERT_TRUE(failure) << absent << " indexed " << indexed;
+            EXPECT_EQ(failure->message,
+                      "Failed to find the id within the address library: " + std::to_string(absent) +
+                          "\nCompiled IDDatabase version: 2\nThis means this script extender plugin is incompatible "
+                          "with the address library for this version of the game, and thus does not support it.");
+        }
     }
 }
 
@@ -498,6 +507,7 @@ TEST_F(LoadTest, LookupCoversIdsSpreadOverTheWholeRange) {
         const Version version = FreshVersion();
         IDDatabase database;
         ASSERT_FALSE(database.load(Write(testlib::EncodeFile(AsFile(version), 8, pairs), version)));
+        database.BuildIndexNow();
         for (const auto& pair : pairs) {
             std::uint64_t offset = 0;
             ASSERT_FALSE(database.offset(pair.id, offset)) << pair.id;
@@ -524,6 +534,77 @@ TEST_F(LoadTest, SecondPluginMapsTheExistingTableWithoutReadingEntries) {
     ASSERT_EQ(second.table().size(), first.table().size());
     EXPECT_TRUE(std::equal(first.table().begin(), first.table().end(), second.table().begin(),
                            [](const Mapping& a, const Mapping& b) { return a.id == b.id && a.offset == b.offset; }));
+}
+
+// Another module's table that is not in ascending order of ID (a lower-bound
+// search and the index cannot use it) is left to that module: this plug-in
+// decodes its own file into a private table, says so in the log, and goes on.
+TEST_F(LoadTest, ASharedTableOutOfIdOrderIsReplacedByOurOwn) {
+    const auto pairs = testlib::RealisticPairs(3000, 17);
+    std::vector<Mapping> sorted;
+    for (const auto& pair : pairs) {
+        sorted.push_back({pair.id, pair.offset});
+    }
+    std::sort(sorted.begin(), sorted.end(), [](const Mapping& a, const Mapping& b) { return a.id < b.id; });
+    auto swapped = sorted;
+    std::swap(swapped[1500], swapped[1501]);
+    auto lastFirst = sorted;
+    std::rotate(lastFirst.begin(), lastFirst.end() - 1, lastFirst.end());
+    const std::vector<std::pair<const char*, std::vector<Mapping>>> foreignTables{
+        {"two neighbours swapped", swapped},
+        {"descending", std::vector<Mapping>(sorted.rbegin(), sorted.rend())},
+        {"the highest ID first", lastFirst},
+    };
+    for (const auto& [what, foreign] : foreignTables) {
+        const Version version = FreshVersion();
+        const auto name = *platform::Widen(REL::database::MappingName(version, Platform::kMSStore));
+        const std::size_t size = foreign.size() * sizeof(Mapping);
+        auto mapping = platform::CreateSharedMapping(name, size);
+        ASSERT_TRUE(mapping) << what;
+        std::memcpy(mapping->view, foreign.data(), size);
+
+        LogCapture log;
+        IDDatabase database;
+        ASSERT_FALSE(database.load(Write(testlib::EncodeFile(AsFile(version), 8, pairs), version))) << what;
+        EXPECT_TRUE(database.decodedEntries()) << what;
+        for (const bool indexed : {false, true}) {
+            if (indexed) {
+                database.BuildIndexNow();
+            }
+            for (const auto& pair : pairs) {
+                std::uint64_t offset = 0;
+                ASSERT_FALSE(database.offset(pair.id, offset)) << what << " " << pair.id;
+                ASSERT_EQ(offset, pair.offset) << what << " " << pair.id;
+            }
+        }
+        EXPECT_EQ(std::memcmp(mapping->view, foreign.data(), size), 0) << what << ": the other module's table changed";
+        ASSERT_EQ(log.Lines().size(), 1u) << what;
+        EXPECT_EQ(log.Lines()[0],
+                  "The shared address library table " + REL::database::MappingName(version, Platform::kMSStore) +
+                      " is not in ascending order of ID; using a table decoded from " +
+                      (folder_ / "library.bin").string() + " for this plug-in")
+            << what;
+        platform::ReleaseSharedMapping(*mapping, size);
+        platform::RemoveSharedMappingName(name);
+    }
+}
+
+// Only what the entries can take is read: a file followed by more bytes than
+// any allocation could hold (a sparse tail) loads, and the tail is ignored.
+TEST_F(LoadTest, BytesPastTheLongestPossibleEntriesAreNotRead) {
+    const Version version = FreshVersion();
+    const auto pairs = testlib::RealisticPairs(3000, 23);
+    Bytes bytes = testlib::EncodeFile(AsFile(version), 8, pairs);
+    bytes.insert(bytes.end(), 64, 0x08);
+    const auto source = Write(bytes, version);
+    std::filesystem::resize_file(source.path, (std::uintmax_t{1} << 41) + 3);
+    IDDatabase database;
+    ASSERT_FALSE(database.load(source));
+    for (const auto& pair : pairs) {
+        std::uint64_t offset = 0;
+        ASSERT_FALSE(database.offset(pair.id, offset)) << pair.id;
+        ASSERT_EQ(offset, pair.offset) << pair.id;
+    }
 }
 
 TEST_F(LoadTest, OtherPlatformHasItsOwnMapping) {
@@ -627,6 +708,21 @@ TEST(FatalReport, TextCutsThePathAfterTheFirstSourceFolder) {
     for (const auto& c : cases) {
         EXPECT_EQ(host::FatalReportText(c.file, 12, "boom"), c.expected) << c.file;
     }
+}
+
+// The process's lookups search the whole table at first and the index after
+// kLookupsBeforeIndex of them: every answer is the same either way.
+TEST(Resolver, LookupsAnswerTheSameBeforeAndAfterTheIndex) {
+    const auto result = testlib::RunInChild([](const std::filesystem::path&) {
+        const auto pairs = testlib::RealisticPairs(5000, 31);
+        testlib::WriteFile(StoreFile(), testlib::EncodeFile({}, 8, pairs));
+        for (int round = 0; round < 2; ++round) {
+            for (const auto& pair : pairs) {
+                testlib::ChildCheck(REL::IDDatabase::id2offset(pair.id) == pair.offset, "offset");
+            }
+        }
+    });
+    EXPECT_EQ(result.exitCode, 0) << result.err;
 }
 
 #ifdef QUORVANE_STEAM_STANDIN

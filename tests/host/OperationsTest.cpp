@@ -1,12 +1,12 @@
-// When the operations' addresses are looked up: the console command while the
-// library loads, every other operation at its first use, and a bound table
-// never. Each case runs in a child in its own game folder, since a failed
+// When the operations' addresses are looked up: all of them while the library
+// loads, and for a bound table never. Each case runs in a child in its own game folder, since a failed
 // lookup ends the process.
 
 #include "host/Operations.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -40,40 +40,63 @@ std::string MissingIdMessage(std::uint64_t id) {
            "\nCompiled IDDatabase version: 2\n";
 }
 
-TEST(ResolveOperations, ConsoleCommandAtOnceOthersAtFirstUse) {
-    const auto result = testlib::RunInChild([](const std::filesystem::path&) {
-        WriteLibrary({{host::ID::ExecuteConsoleCommand, OffsetOf(reinterpret_cast<void*>(&CountConsoleLine))},
-                      {host::ID::IsEquipped, OffsetOf(reinterpret_cast<void*>(&AnswerEquipped))}});
-        host::ResolveOperations();
-        testlib::ChildCheck(host::Operations().ExecuteConsoleCommand == &CountConsoleLine, "resolved at once");
-        testlib::ChildCheck(host::Operations().IsEquipped == nullptr, "not before its first use");
-        host::ExecuteConsoleCommand("x");
-        testlib::ChildCheck(consoleLines == 1, "console line reaches the game");
-        testlib::ChildCheck(host::IsEquipped(nullptr, nullptr) && equippedQueries == 1, "first use resolves");
-        testlib::ChildCheck(host::IsEquipped(nullptr, nullptr) && equippedQueries == 2, "and keeps the address");
-        std::fprintf(stderr, "before the absent one\n");
-        host::LookupFormByID(0x14);
-        testlib::ChildCheck(false, "an absent operation returned");
-    });
-    EXPECT_EQ(result.exitCode, 1) << result.err;
-    EXPECT_NE(result.err.find("before the absent one\n"), std::string::npos) << result.err;
-    EXPECT_NE(result.err.find("): " + MissingIdMessage(host::ID::LookupFormByID)), std::string::npos) << result.err;
+// Every ID of the list, the console command and IsEquipped at functions of
+// this test, all others at the console command, and none of `missing`.
+std::vector<testlib::Pair> LibraryWithout(const std::vector<std::uint64_t>& missing) {
+    std::vector<testlib::Pair> pairs;
+#define QUORVANE_LIST_ID(name, id, type)                                                                   \
+    if (std::find(missing.begin(), missing.end(), id) == missing.end()) {                                 \
+        pairs.push_back({id, OffsetOf(id == host::ID::IsEquipped ? reinterpret_cast<void*>(&AnswerEquipped) \
+                                                                  : reinterpret_cast<void*>(&CountConsoleLine))}); \
+    }
+    QUORVANE_HOST_OPERATIONS(QUORVANE_LIST_ID)
+#undef QUORVANE_LIST_ID
+    return pairs;
 }
 
-TEST(ResolveOperations, LibraryWithoutTheConsoleCommandStopsAtOnce) {
+TEST(ResolveOperations, EveryOperationAtOnce) {
     const auto result = testlib::RunInChild([](const std::filesystem::path&) {
-        WriteLibrary({{host::ID::IsEquipped, OffsetOf(reinterpret_cast<void*>(&AnswerEquipped))}});
+        WriteLibrary(LibraryWithout({}));
         host::ResolveOperations();
-        testlib::ChildCheck(false, "returned");
+        const host::OperationTable& table = host::Operations();
+        testlib::ChildCheck(table.ExecuteConsoleCommand == &CountConsoleLine, "console command resolved");
+        testlib::ChildCheck(table.IsEquipped == &AnswerEquipped, "resolved before its first use");
+        testlib::ChildCheck(reinterpret_cast<void*>(table.LockRead) == reinterpret_cast<void*>(&CountConsoleLine),
+                            "an operation used only in walks resolved");
+        host::ExecuteConsoleCommand("x");
+        testlib::ChildCheck(consoleLines == 1, "console line reaches the game");
+        testlib::ChildCheck(host::IsEquipped(nullptr, nullptr) && equippedQueries == 1, "resolved entry called");
     });
-    EXPECT_EQ(result.exitCode, 1) << result.err;
-    EXPECT_NE(result.err.find("): " + MissingIdMessage(host::ID::ExecuteConsoleCommand)), std::string::npos)
-        << result.err;
+    EXPECT_EQ(result.exitCode, 0) << result.err;
+}
+
+// The first missing ID in the list's order is reported, whatever the IDs'
+// numeric order, and before ResolveOperations returns.
+TEST(ResolveOperations, TheFirstMissingOperationOfTheListStopsAtOnce) {
+    const struct {
+        std::vector<std::uint64_t> missing;
+        std::uint64_t reported;
+    } cases[] = {
+        {{host::ID::ExecuteConsoleCommand}, host::ID::ExecuteConsoleCommand},
+        {{host::ID::LockRead}, host::ID::LockRead},
+        {{host::ID::IsEquipped, host::ID::LockRead}, host::ID::LockRead},
+        {{host::ID::IsEquipped}, host::ID::IsEquipped},
+    };
+    for (const auto& c : cases) {
+        const auto result = testlib::RunInChild([&](const std::filesystem::path&) {
+            WriteLibrary(LibraryWithout(c.missing));
+            host::ResolveOperations();
+            testlib::ChildCheck(false, "returned");
+        });
+        EXPECT_EQ(result.exitCode, 1) << c.reported << ": " << result.err;
+        EXPECT_NE(result.err.find("): " + MissingIdMessage(c.reported)), std::string::npos)
+            << c.reported << ": " << result.err;
+    }
 }
 
 TEST(ResolveOperations, BoundTableIsUsedAsGiven) {
     const auto result = testlib::RunInChild([](const std::filesystem::path&) {
-        WriteLibrary({{host::ID::ExecuteConsoleCommand, OffsetOf(reinterpret_cast<void*>(&CountConsoleLine))}});
+        WriteLibrary(LibraryWithout({}));
         host::ResolveOperations();
         host::OperationTable bound;
         bound.IsEquipped = &AnswerEquipped;

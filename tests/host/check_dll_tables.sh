@@ -1,9 +1,12 @@
 #!/bin/sh
 # The game's loader refuses a plug-in that needs DLLs the game does not ship
 # (libstdc++-6.dll, libwinpthread-1.dll, ...), and looks the plug-in up by two
-# undecorated exports. Checks both on the cross-built DLL.
+# undecorated exports. Checks both on the cross-built DLL, and that the DLL
+# does not name the folder it was built in (the fatal report's source paths are
+# relative, whatever the checkout).
 set -eu
 dll="$1"
+root="${2:-}"
 if [ ! -f "$dll" ]; then
   echo "skipped: $dll not built (make windows)"
   exit 77
@@ -28,6 +31,11 @@ expected="$(printf 'SFSEPlugin_Load\nSFSEPlugin_Version\n')"
 if [ "$exports" != "$expected" ]; then
   echo "exports are not exactly SFSEPlugin_Load and SFSEPlugin_Version:"
   printf '%s\n' "$exports"
+  status=1
+fi
+if [ -n "$root" ] && grep -q -F -a "$root" "$dll"; then
+  echo "the DLL holds the project's absolute path $root:"
+  tr -c '[:print:]' '\n' <"$dll" | grep -F "$root" | sort -u | head -5
   status=1
 fi
 [ "$status" -eq 0 ] && echo "imports: $(echo $imports); exports: $(echo $exports)"

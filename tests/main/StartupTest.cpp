@@ -315,37 +315,44 @@ TEST(Startup, ListenerRegistersTheMenuSinkOnMessageZeroOnly) {
     EXPECT_EQ(result.exitCode, 0) << result.err;
 }
 
-TEST(Startup, LibraryLoadResolvesOnlyTheConsoleCommand) {
-    // The other operations are looked up at their first use, so a library
-    // holding just this ID lets the plug-in load.
+TEST(Startup, LibraryLoadNeedsMoreThanTheConsoleCommand) {
+    // Every operation is checked while the library loads: with only the
+    // console command, the next operation of the list is the one reported.
     const auto result = testlib::RunInChild([](const std::filesystem::path&) {
-        void* library = LoadPlugin({host::ID::ExecuteConsoleCommand});
-        testlib::ChildCheck(::dlsym(library, "SFSEPlugin_Version") != nullptr, "record readable");
-    });
-    EXPECT_EQ(result.exitCode, 0) << result.err;
-}
-
-TEST(Startup, AnOperationMissingFromTheLibraryStopsTheGameAtItsFirstUse) {
-    std::vector<std::uint64_t> allButSinkRegistration;
-#define QUORVANE_KEEP_ID(name, id, type) \
-    if (id != host::ID::RegisterMenuOpenCloseSink) allButSinkRegistration.push_back(id);
-    QUORVANE_HOST_OPERATIONS(QUORVANE_KEEP_ID)
-#undef QUORVANE_KEEP_ID
-    const auto result = testlib::RunInChild([&](const std::filesystem::path&) {
-        void* library = LoadPlugin(allButSinkRegistration);
-        testlib::ChildCheck(RunLoad(library, &loadInterface), "loaded");
-        SFSE::MessagingInterface::Message message{"SFSE", 1, 0, nullptr};
-        listener(&message);
-        std::fprintf(stderr, "message 1 handled\n");
-        message.type = 0;
-        listener(&message);
-        testlib::ChildCheck(false, "message 0 returned");
+        LoadPlugin({host::ID::ExecuteConsoleCommand});
+        testlib::ChildCheck(false, "dlopen returned");
     });
     EXPECT_EQ(result.exitCode, 1) << result.err;
-    EXPECT_TRUE(std::regex_search(
-        result.err, std::regex(R"(^message 1 handled\nQuorvane\.so\nhost/AddressLibrary\.cpp\(\d+\): Failed to find the id )"
-                               R"(within the address library: 34452\nCompiled IDDatabase version: 2\n)")))
+    EXPECT_TRUE(std::regex_search(result.err, std::regex(R"(^Quorvane\.so\nhost/AddressLibrary\.cpp\(\d+\): Failed to find )"
+                                                         R"(the id within the address library: 198219\n)")))
         << result.err;
+}
+
+// An operation used only late in a session (the sink registration, the reader
+// lock of a walk) is checked while the library loads, not at its first use.
+TEST(Startup, AnOperationMissingFromTheLibraryStopsTheGameAtLibraryLoad) {
+    for (const std::uint64_t missing : {host::ID::RegisterMenuOpenCloseSink, host::ID::LockRead}) {
+        std::vector<std::uint64_t> allButOne;
+#define QUORVANE_KEEP_ID(name, id, type) \
+    if (id != missing) allButOne.push_back(id);
+        QUORVANE_HOST_OPERATIONS(QUORVANE_KEEP_ID)
+#undef QUORVANE_KEEP_ID
+        const auto result = testlib::RunInChild([&](const std::filesystem::path&) {
+            WriteAddressLibrary(allButOne);
+            std::fprintf(stderr, "before dlopen\n");
+            ::dlopen(QUORVANE_PLUGIN_PATH, RTLD_NOW | RTLD_LOCAL);
+            testlib::ChildCheck(false, "dlopen returned");
+        });
+        EXPECT_EQ(result.exitCode, 1) << result.err;
+        EXPECT_TRUE(std::regex_search(
+            result.err,
+            std::regex(R"(^before dlopen\nQuorvane\.so\nhost/AddressLibrary\.cpp\(\d+\): Failed to find the id )"
+                       R"(within the address library: )" +
+                       std::to_string(missing) +
+                       R"(\nCompiled IDDatabase version: 2\nThis means this script extender plugin is incompatible )"
+                       R"(with the address library for this version of the game, and thus does not support it\.\n$)")))
+            << result.err;
+    }
 }
 
 TEST(Startup, UnopenableLogFileStillStarts) {
