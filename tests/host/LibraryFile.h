@@ -18,9 +18,10 @@ using Bytes = std::vector<std::uint8_t>;
 
 template <class T>
 void Put(Bytes& out, T value) {
-    std::uint8_t raw[sizeof(T)];
-    std::memcpy(raw, &value, sizeof(T));
-    out.insert(out.end(), raw, raw + sizeof(T));
+    // Grown by resize and filled in place: GCC 12 warns falsely on an insert of a few bytes at -O2.
+    const std::size_t at = out.size();
+    out.resize(at + sizeof(T));
+    std::memcpy(out.data() + at, &value, sizeof(T));
 }
 
 struct FileVersion {
