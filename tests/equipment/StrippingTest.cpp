@@ -80,9 +80,8 @@ TEST_F(Stripping, StealEquipArmorsMovesWornArmorToThePlayer) {
     game.Give(body, crowd);
     game.Give(body, helmet, 2);
     game.Give(body, carried, 1, false);
-    RefreshPlayerRef();
 
-    StealEquipArmors(body);
+    StealEquipArmors(body, game.Player());
 
     // Per armor the three commands come together and in this order; the armors' order is the map's.
     const std::string from = Hex(body) + ".";
@@ -103,7 +102,7 @@ TEST_F(Stripping, StealEquipArmorsMovesWornArmorToThePlayer) {
 TEST_F(Stripping, StealEquipArmorsWithoutAPlayerTakesNothing) {
     RE::TESObjectREFR* body = game.Character("Body", room);
     game.Give(body, Clothes("Jacket"));
-    StealEquipArmors(body);
+    StealEquipArmors(body, nullptr);
     EXPECT_THAT(game.Console(), IsEmpty());
     EXPECT_TRUE(log.Contains("StealEquipArmors: finish"));
 }
