@@ -48,11 +48,16 @@ WINDOWS_ALLOWED = {"platform", "main"}
 POSIX_ALLOWED = {"platform"}
 
 INCLUDE = re.compile(r'^\s*#\s*include\s*([<"])([^>"]+)[>"]')
-SOURCE_SUFFIXES = (".h", ".hpp", ".cpp", ".cc", ".inl", ".rc")
+SOURCE_SUFFIXES = (".h", ".hpp", ".cpp", ".cc", ".inl", ".rc", ".h.in", ".rc.in")
 
 
 def is_os_header(name, headers):
     return name in headers or (headers is POSIX_HEADERS and name.startswith("sys/"))
+
+
+def exists(path):
+    """A generated header counts by its template beside the sources."""
+    return os.path.isfile(path) or os.path.isfile(path + ".in")
 
 
 def check_file(src, path, outside_headers):
@@ -77,8 +82,8 @@ def check_file(src, path, outside_headers):
                     problems.append(f"{where}: {layer} includes <{name}> from outside src/")
                 continue
             target = name.split("/", 1)[0] if "/" in name else None
-            if target is None or not os.path.isfile(os.path.join(src, name)):
-                if os.path.isfile(os.path.join(os.path.dirname(path), name)):
+            if target is None or not exists(os.path.join(src, name)):
+                if exists(os.path.join(os.path.dirname(path), name)):
                     target = layer
                 else:
                     problems.append(f"{where}: {layer} includes \"{name}\", which is not a header of src/")
