@@ -1,4 +1,5 @@
 # Shared build settings for every target of the project.
+include(${CMAKE_CURRENT_LIST_DIR}/Warnings.cmake)
 
 set(QUORVANE_SANITIZE "" CACHE STRING "Comma-separated -fsanitize= list for native targets (empty: none)")
 
@@ -8,6 +9,7 @@ function(quorvane_target_defaults target)
     cmake_parse_arguments(ARG "" "SANITIZE" "" ${ARGN})
     target_compile_features(${target} PRIVATE cxx_std_20)
     target_compile_options(${target} PRIVATE -Wall -Wextra -Wno-unused-parameter)
+    quorvane_ci_warnings(${target})
     if(WIN32)
         return()
     endif()
