@@ -105,6 +105,9 @@ std::vector<CaseDescription> AllCases(const std::filesystem::path& scenarioFolde
         {"fatal: truncated file", "fatal", "truncated", Platform::kStore},
         {"shared mapping: second copy reads no entries (Steam)", "shared-mapping", "", Platform::kSteam},
         {"shared mapping: second copy reads no entries (Microsoft Store)", "shared-mapping", "", Platform::kStore},
+        {"log: a restart keeps the previous session's file", "log", "restart", Platform::kSteam},
+        {"log: a long session stays within the bound", "log", "long-session", Platform::kStore},
+        {"log: a file held by another program leaves a truncated log", "log", "held-file", Platform::kSteam},
     }) {
         cases.push_back(Case(name, kind, argument, platform));
     }

@@ -12,7 +12,7 @@ namespace harness {
 
 struct CaseDescription {
     std::string name;      // printed after "ok: " or "FAIL: "
-    std::string kind;      // startup, fatal, shared-mapping, scenario
+    std::string kind;      // startup, fatal, shared-mapping, log, scenario
     std::string argument;  // which variant, or the scenario file
     Platform platform = Platform::kSteam;
     // A scenario that must fail, with a text its failure has to contain.
@@ -38,6 +38,9 @@ std::string JudgeFatalReport(const CaseDescription& testCase, const std::filesys
 
 // The child's side: plays the case in this process and never returns.
 [[noreturn]] void PlayCase(const CaseDescription& testCase);
+
+// Log cases (LogCases.cpp).
+[[noreturn]] void PlayLogCase(const CaseDescription& testCase);
 
 // Scenario cases (ScenarioCase.cpp).
 [[noreturn]] void PlayScenario(const CaseDescription& testCase);

@@ -264,6 +264,7 @@ void PlayCase(const CaseDescription& testCase) {
     if (testCase.kind == "startup") PlayStartup(testCase);
     if (testCase.kind == "fatal") PlayFatal(testCase);
     if (testCase.kind == "shared-mapping") PlaySharedMapping(testCase);
+    if (testCase.kind == "log") PlayLogCase(testCase);
     if (testCase.kind == "scenario") PlayScenario(testCase);
     Finish("unknown case kind " + testCase.kind);
 }

@@ -30,6 +30,8 @@ std::string StartThroughLoader(PluginLoader& loader) {
     const bool ready =
         loader.Map(Setup().dll, why) && loader.CheckExports(why) && loader.CheckVersionRecord(why) &&
         loader.RedirectImport("kernel32.dll", "Sleep", reinterpret_cast<const void*>(&sim::ProcessSleep), true, why) &&
+        loader.RedirectImport("kernel32.dll", "SleepEx", reinterpret_cast<const void*>(&sim::ProcessSleepEx), true,
+                              why) &&
         loader.RedirectImport("user32.dll", "GetKeyState", reinterpret_cast<const void*>(&sim::ProcessKeyState), true,
                               why) &&
         loader.RedirectImport("shell32.dll", "SHGetKnownFolderPath", DocumentsFolderReplacement(), true, why);

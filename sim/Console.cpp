@@ -33,6 +33,12 @@ void World::Execute(const char* text) {
         Violation(fmt::format("console rejected the line \"{}\": {}", line, reason));
         return;
     }
+    if (const std::string impossible = Impossible(*parsed.command); !impossible.empty()) {
+        console_.back().rejected = true;
+        console_.back().reason = impossible;
+        Violation(impossible);
+        return;
+    }
     ConsoleCommand command = std::move(*parsed.command);
     pending_.push_back([this, command] { Apply(command); });
 }
@@ -64,6 +70,24 @@ std::string World::CheckTargets(const ConsoleCommand& command) const {
     return "";
 }
 
+// Lines the console takes but the game never carries out: they show a fault
+// of whoever sent them, not a state of the game.
+std::string World::Impossible(const ConsoleCommand& command) const {
+    if (!command.reference) {
+        return "";
+    }
+    RE::TESForm* ref = FindForm(command.referenceFormID);
+    RE::TESForm* item = FindForm(ArgFormID(command, 0));
+    if (command.function == "EquipItem" && item->formType != RE::FormType::kArmor) {
+        return fmt::format("EquipItem of {}, which is not an armor, on {}", Describe(item), Describe(ref));
+    }
+    if ((command.function == "additem" || command.function == "RemoveItem") && ArgInt(command, 1) < 1) {
+        return fmt::format("{} of {} on {} with the count {}: a count below 1", command.function,
+                           Describe(item), Describe(ref), ArgInt(command, 1));
+    }
+    return "";
+}
+
 void World::ClearKeywords(RE::TESObjectREFR* ref, std::initializer_list<const char*> editorIDs) {
     for (const char* name : editorIDs) {
         RE::TESForm* keyword = FindForm(std::string(name));
@@ -86,14 +110,20 @@ void World::Apply(const ConsoleCommand& command) {
     }
     const std::string what = fmt::format("{} on {}", Describe(item), Describe(ref));
     if (command.function == "additem") {
-        const auto count = static_cast<std::uint32_t>(std::max(ArgInt(command, 1), 0));
+        const auto count = static_cast<std::uint32_t>(ArgInt(command, 1));
         AddItem(ref, item, count, false);
         Note(fmt::format("    + item {} x{} to {}", Describe(item), count, Describe(ref)));
     } else if (command.function == "RemoveItem") {
-        const auto count = static_cast<std::uint32_t>(std::max(ArgInt(command, 1), 0));
-        const std::uint32_t removed = RemoveItem(ref, item, count);
+        // More than is held takes what there is: the plug-in asks for 99 to mean all.
+        const std::uint32_t removed = RemoveItem(ref, item, static_cast<std::uint32_t>(ArgInt(command, 1)));
         Note(fmt::format("    - item {} x{} from {}", Describe(item), removed, Describe(ref)));
     } else if (command.function == "UnequipItem") {
+        // Judged when it is carried out: an earlier line of the same pass may have changed what is held.
+        if (ItemCount(ref, item) == 0) {
+            Violation(fmt::format("UnequipItem of {} on {}, which does not hold it", Describe(item),
+                                  Describe(ref)));
+            return;
+        }
         Equip(ref, item, false);
         Note("    - equip " + what);
     } else if (command.function == "EquipItem") {
@@ -183,6 +213,7 @@ void World::ApplyScript(const ConsoleCommand& command) {
         if (ItemCount(ref, armor) == 0) {
             AddItem(ref, armor, 1, false);
         }
+        // The script puts the suit on as EquipItem would, so it takes its slots too.
         Equip(ref, armor, true);
         Note(fmt::format("    + equip {} on {}", Describe(armor), Describe(ref)));
     } else if (fn == "zzQuorvane.StealItemFromOtherInventory") {

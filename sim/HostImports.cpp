@@ -1,6 +1,6 @@
 // The process imports the native plug-in expects of its host executable, in
-// place of kernel32's Sleep, user32's GetKeyState and the executable's version
-// resource. Linked whole into the runner so the loaded library finds them.
+// place of kernel32's Sleep and SleepEx, user32's GetKeyState and the
+// executable's version resource. Linked whole into the runner so the loaded library finds them.
 #include <cstdint>
 #include <cstring>
 
@@ -8,6 +8,11 @@
 
 extern "C" __attribute__((visibility("default"))) void Sleep(std::uint32_t milliseconds) {
     sim::ProcessSleep(milliseconds);
+}
+
+extern "C" __attribute__((visibility("default"))) std::uint32_t SleepEx(std::uint32_t milliseconds,
+                                                                        int alertable) {
+    return sim::ProcessSleepEx(milliseconds, alertable);
 }
 
 extern "C" __attribute__((visibility("default"))) std::int16_t GetKeyState(int virtualKey) {

@@ -1,10 +1,9 @@
-// The lockstep of the worker's Sleep with the world, and the keyboard the
-// plug-in reads: what the process's Sleep and GetKeyState do in the simulated
-// game, whichever host routes them here (HostImports.cpp natively, the
-// Windows harness through the DLL's import table).
+// The lockstep of the worker's waits with the world, and the keyboard the
+// plug-in reads: what the process's Sleep, SleepEx and GetKeyState do in the
+// simulated game, whichever host routes them here (HostImports.cpp natively,
+// the Windows harness through the DLL's import table).
 #include <condition_variable>
 #include <cstdint>
-#include <cstring>
 #include <mutex>
 #include <thread>
 
@@ -22,7 +21,6 @@ struct LockstepState {
     std::thread::id loader;
     std::thread::id worker;
     bool workerKnown = false;
-    const void* loopFrame = nullptr;
 };
 
 LockstepState& State() {
@@ -30,8 +28,9 @@ LockstepState& State() {
     return state;
 }
 
-// True when this Sleep is the worker loop's own pacing.
-bool IsFrameSleep(const void* frame) {
+// True when this frame wait is the worker's and a driver runs the frames; the
+// first such wait names the worker and holds it at the start gate.
+bool DrivesFrame() {
     LockstepState& state = State();
     std::unique_lock lock(state.mutex);
     if (!state.driver || std::this_thread::get_id() == state.loader) {
@@ -40,15 +39,15 @@ bool IsFrameSleep(const void* frame) {
     if (!state.workerKnown) {
         state.workerKnown = true;
         state.worker = std::this_thread::get_id();
-        state.loopFrame = frame;
         state.changed.wait(lock, [&] { return state.started; });
         return true;
     }
-    if (std::this_thread::get_id() != state.worker) {
-        return false;
-    }
-    // A deeper call sits lower on the stack than the loop's.
-    return frame >= state.loopFrame;
+    return std::this_thread::get_id() == state.worker;
+}
+
+void WaitWithinFrame(World& world, std::uint32_t milliseconds) {
+    world.Boundary(false);
+    world.AdvanceClock(milliseconds);
 }
 
 }  // namespace
@@ -58,6 +57,8 @@ void SetFrameDriver(std::function<void()> driver) {
     std::lock_guard lock(state.mutex);
     state.driver = std::move(driver);
     state.loader = std::this_thread::get_id();
+    state.workerKnown = false;
+    state.started = false;
 }
 
 void OpenStartGate() {
@@ -83,13 +84,19 @@ void ProcessSleep(std::uint32_t milliseconds) {
     if (!world) {
         return;
     }
-    if (IsFrameSleep(__builtin_frame_address(0))) {
-        world->AdvanceClock(milliseconds);
-        State().driver();
+    if (!DrivesFrame()) {
+        WaitWithinFrame(*world, milliseconds);
         return;
     }
-    world->Boundary(false);
     world->AdvanceClock(milliseconds);
+    State().driver();
+}
+
+std::uint32_t ProcessSleepEx(std::uint32_t milliseconds, int) {
+    if (World* world = World::Current()) {
+        WaitWithinFrame(*world, milliseconds);
+    }
+    return 0;
 }
 
 std::int16_t ProcessKeyState(int virtualKey) {

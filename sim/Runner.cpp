@@ -2,6 +2,7 @@
 
 #include "Loader.h"
 #include "ScenarioEngine.h"
+#include "Timeline.h"
 
 #include <chrono>
 #include <condition_variable>
@@ -11,6 +12,7 @@
 #include <fmt/format.h>
 #include <iostream>
 #include <mutex>
+#include <optional>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -21,7 +23,22 @@ int PlayScenario(const Scenario& s, const RunOptions& options) {
     host.writeAddressLibrary = &WriteAddressLibrary;
     host.load = [&] { return LoadPlugin(options.plugin); };
     host.send = &SendLoaderMessage;
-    return PlayScenarioThrough(s, options.quiet, host);
+    if (options.timeline.empty()) {
+        return PlayScenarioThrough(s, options.quiet, host);
+    }
+    Timeline timeline;
+    std::optional<ScenarioRecorder> recorder;
+    const int code = PlayScenarioThrough(s, options.quiet, host, [&](const World& world, std::uint64_t frame) {
+        if (!recorder) {
+            recorder.emplace(timeline, s, world);
+        }
+        recorder->Frame(frame);
+    });
+    if (!WriteTimelineFile(options.timeline, timeline.Svg(s.frames, fmt::format("{} ({})", s.name, s.path)))) {
+        std::cerr << "quorvane-sim: cannot write " << options.timeline << '\n';
+        return std::max(code, 2);
+    }
+    return code;
 }
 
 int RunInChild(const std::string& label, int (*fn)(const void*), const void* argument) {

@@ -12,6 +12,7 @@ namespace sim {
 struct RunOptions {
     std::string plugin; // path of Quorvane.so
     bool quiet = false; // no transcript, only the results
+    std::string timeline; // absolute path of the SVG picture of the run, or empty
 };
 
 // In this process, which must be fresh: plays one scenario to its end.

@@ -1,9 +1,12 @@
 #include "Scenario.h"
 
+#include "DataFile.h"
+
 #include <algorithm>
 #include <filesystem>
 #include <fmt/format.h>
 #include <fstream>
+#include <map>
 #include <set>
 #include <sstream>
 #include <toml++/toml.h>
@@ -162,6 +165,7 @@ class Reader {
         for (const toml::table* entry : Tables(table, "inventory")) {
             AllowOnly(*entry, {"item", "count", "stacks", "equipped"}, "an inventory entry");
             ItemDescription item;
+            item.line = entry->source().begin.line;
             item.item = String(*entry, "item", "", true);
             item.equipped = Bool(*entry, "equipped", false);
             if (entry->get("stacks")) {
@@ -250,14 +254,14 @@ const std::set<std::string>& KnownActions() {
     static const std::set<std::string> actions = {
         "key_down",       "key_up",   "tap",          "open_menu",      "close_menu", "kill", "revive",
         "enter",          "leave",    "move",         "loading_screen", "take",       "give", "add_keyword",
-        "remove_keyword", "settings", "player_enter", "player_leave"};
+        "remove_keyword", "settings", "player_enter", "player_leave",   "console", "reuse"};
     return actions;
 }
 
 Step ReadStep(const Reader& r, const toml::table& table) {
     r.AllowOnly(table,
                 {"frame", "do", "ref", "key", "frames", "menu", "cell", "position", "item", "count",
-                 "equipped", "keyword", "settings", "settings_text"},
+                 "equipped", "keyword", "settings", "settings_text", "line"},
                 "[[step]]");
     Step step;
     step.line = table.source().begin.line;
@@ -280,6 +284,7 @@ Step ReadStep(const Reader& r, const toml::table& table) {
     }
     step.equipped = r.Bool(table, "equipped", false);
     step.keyword = r.String(table, "keyword", "");
+    step.consoleLine = r.String(table, "line", "");
     if (step.action == "key_down" || step.action == "key_up" || step.action == "tap") {
         step.key = r.Key(table);
         step.holdFrames = static_cast<std::uint64_t>(std::max<std::int64_t>(r.Int(table, "frames", 1), 1));
@@ -305,6 +310,9 @@ Step ReadStep(const Reader& r, const toml::table& table) {
     }
     if (a == "loading_screen") {
         need(step.cell, "cell");
+    }
+    if (a == "console") {
+        need(step.consoleLine, "line");
     }
     if (a == "settings") {
         if (table.get("settings")) {
@@ -349,7 +357,7 @@ Answer ReadAnswer(const Reader& r, const toml::table& table) {
 ActorDescription ReadCharacter(const Reader& r, const toml::table& table, int answerDelay) {
     r.AllowOnly(table,
                 {"id", "form_id", "name", "race", "cell", "position", "dead", "present", "keywords",
-                 "inventory", "answer", "answer_delay", "show_suit", "temperature", "sealed"},
+                 "inventory", "answer", "answer_delay", "show_suit", "temperature", "sealed", "reuses"},
                 "[[character]]");
     ActorDescription actor;
     CharacterDescription& c = actor.character;
@@ -380,6 +388,7 @@ ActorDescription ReadCharacter(const Reader& r, const toml::table& table, int an
                             : temperature == "high" ? Temperature::kHigh
                                                     : Temperature::kNormal;
     c.answers.sealed = r.Bool(table, "sealed", false);
+    actor.reuses = r.String(table, "reuses", "");
     return actor;
 }
 
@@ -408,6 +417,77 @@ void CheckNames(const Scenario& s) {
         for (const auto& keyword : e.keywords) {
             check(keyword.ref, e.line, true);
         }
+    }
+}
+
+// The game never shows a character wearing two armors in one slot, so a world
+// that starts so is malformed rather than a state the plug-in must handle.
+void CheckStartingOutfits(const Scenario& s) {
+    std::map<std::string, std::uint32_t> slots;
+    if (s.dataFile) {
+        for (const DataFileArmor& suit : kDataFileArmors) {
+            slots[suit.editorID] = ArmorSlots(suit.keywords);
+        }
+    }
+    for (const FormDescription& form : s.forms) {
+        if (form.kind == "armor") {
+            slots[form.id] = ArmorSlots(form.keywords);
+        }
+    }
+    auto check = [&](const std::string& who, const std::vector<ItemDescription>& inventory) {
+        std::vector<const ItemDescription*> worn;
+        for (const ItemDescription& item : inventory) {
+            const auto it = slots.find(item.item);
+            if (!item.equipped || it == slots.end()) {
+                continue;
+            }
+            for (const ItemDescription* other : worn) {
+                const std::uint32_t shared = slots[other->item] & it->second;
+                if (other->item != item.item && shared) {
+                    throw ScenarioError(s.path, item.line,
+                                        fmt::format("{} starts wearing {} and {}, which share the {} slot",
+                                                    who, other->item, item.item, SlotName(shared)));
+                }
+            }
+            worn.push_back(&item);
+        }
+    };
+    check("the player", s.player.inventory);
+    for (const ActorDescription& actor : s.characters) {
+        check(actor.character.editorID, actor.inventory);
+    }
+}
+
+// A "reuse" step makes a character declared with "reuses", once, in the memory of another declared
+// character that a loading screen frees first.
+void LinkNewcomers(Scenario& s) {
+    std::set<std::string> plain;
+    std::set<std::string> made;
+    for (const auto& actor : s.characters) {
+        if (actor.reuses.empty()) {
+            plain.insert(actor.character.editorID);
+        }
+    }
+    for (const auto& actor : s.characters) {
+        if (!actor.reuses.empty() && !plain.count(actor.reuses)) {
+            throw ScenarioError(s.path, 0,
+                                fmt::format("\"{}\" reuses \"{}\", which is no character of its own",
+                                            actor.character.editorID, actor.reuses));
+        }
+    }
+    for (Step& step : s.steps) {
+        if (step.action != "reuse") {
+            continue;
+        }
+        const auto actor = std::find_if(s.characters.begin(), s.characters.end(),
+                                        [&](const ActorDescription& a) { return a.character.editorID == step.ref; });
+        if (actor == s.characters.end() || actor->reuses.empty()) {
+            throw ScenarioError(s.path, step.line, "a reuse step names a character declared with \"reuses\"");
+        }
+        if (!made.insert(step.ref).second) {
+            throw ScenarioError(s.path, step.line, fmt::format("\"{}\" is made twice", step.ref));
+        }
+        step.newcomer = *actor;
     }
 }
 
@@ -482,6 +562,8 @@ Scenario LoadScenario(const std::string& path) {
             s.checks.push_back(ReadExpectation(r, r.Table(*node, "[expect]"), false));
         }
         CheckNames(s);
+        CheckStartingOutfits(s);
+        LinkNewcomers(s);
         return s;
     } catch (const std::runtime_error& error) {
         if (dynamic_cast<const ScenarioError*>(&error)) {
@@ -552,6 +634,10 @@ void BuildWorld(const Scenario& s, World& world) {
     world.SetPlayerRanks(ranks);
     world.SetPlayerPresent(s.player.present);
     for (const ActorDescription& actor : s.characters) {
+        if (!actor.reuses.empty()) {
+            world.KeepMemoryWhenFreed(actor.reuses);
+            continue;
+        }
         CharacterDescription traits = actor.character;
         traits.cell = actor.cell.empty() ? player->parentCell : CellNamed(world, actor.cell);
         RE::TESObjectREFR* ref = world.AddCharacter(traits);
@@ -572,8 +658,34 @@ void WriteSettingsFile(const std::optional<std::string>& text) {
     std::ofstream(path, std::ios::binary | std::ios::trunc) << *text;
 }
 
+namespace {
+
+void MakeNewcomer(const Step& step, World& world) {
+    const ActorDescription& actor = *step.newcomer;
+    CharacterDescription traits = actor.character;
+    traits.cell = !step.cell.empty()   ? CellNamed(world, step.cell)
+                  : !actor.cell.empty() ? CellNamed(world, actor.cell)
+                                        : world.Player()->parentCell;
+    traits.position = step.position.value_or(traits.position);
+    RE::TESObjectREFR* ref = world.AddCharacterInMemoryOf(actor.reuses, traits);
+    Fill(world, ref, actor.inventory);
+    for (const std::string& keyword : actor.keywords) {
+        world.AddRefKeyword(ref, world.KeywordNamed(keyword));
+    }
+}
+
+} // namespace
+
 std::optional<std::string> ApplyStep(const Step& step, World& world) {
     const std::string& a = step.action;
+    if (a == "reuse") {
+        try {
+            MakeNewcomer(step, world);
+        } catch (const std::exception& error) {
+            return fmt::format("line {}: {}", step.line, error.what());
+        }
+        return std::nullopt;
+    }
     RE::TESObjectREFR* ref = step.ref.empty() ? nullptr : world.FindReference(step.ref);
     if (!step.ref.empty() && (!ref || !world.IsLive(ref))) {
         return fmt::format("line {}: \"{}\" no longer exists (freed by a loading screen?)", step.line,
@@ -618,6 +730,8 @@ std::optional<std::string> ApplyStep(const Step& step, World& world) {
             WriteSettingsFile(step.settingsText);
         } else if (a == "player_enter" || a == "player_leave") {
             world.SetPlayerPresent(a == "player_enter");
+        } else if (a == "console") {
+            world.Execute(step.consoleLine.c_str());
         }
     } catch (const std::exception& error) {
         return fmt::format("line {}: {}", step.line, error.what());

@@ -22,6 +22,7 @@ struct ItemDescription {
     std::string item;
     std::vector<std::uint32_t> stacks;
     bool equipped = false;
+    std::int64_t line = 0;
 };
 
 struct FormDescription {
@@ -34,6 +35,7 @@ struct FormDescription {
 
 struct ActorDescription {
     CharacterDescription character;
+    std::string reuses; // made by a "reuse" step in the memory of this freed character
     std::string cell;
     std::vector<std::string> keywords;
     std::vector<ItemDescription> inventory;
@@ -61,6 +63,8 @@ struct Step {
     bool equipped = false;
     std::string keyword;
     std::optional<std::string> settingsText;
+    std::string consoleLine; // console: the line typed
+    std::optional<ActorDescription> newcomer; // reuse: the character it makes
     std::int64_t line = 0;
 };
 

@@ -31,7 +31,7 @@ struct Outcome {
 };
 
 // One frame boundary on the worker: the world moves, then the run is judged.
-void DriveFrame(const Scenario& s, World& world, Outcome& outcome) {
+void DriveFrame(const Scenario& s, World& world, Outcome& outcome, const FrameObserver& observe) {
     world.Boundary(true);
     const std::uint64_t frame = world.Frame() - 1;
     std::optional<std::string> failure;
@@ -62,6 +62,9 @@ void DriveFrame(const Scenario& s, World& world, Outcome& outcome) {
             world.SetKey(step.key, false);
         }
     }
+    if (observe) {
+        observe(world, frame);
+    }
     if (!failure && frame < s.frames) {
         return;
     }
@@ -77,7 +80,7 @@ void DriveFrame(const Scenario& s, World& world, Outcome& outcome) {
 
 }  // namespace
 
-int PlayScenarioThrough(const Scenario& s, bool quiet, const PluginHost& host) {
+int PlayScenarioThrough(const Scenario& s, bool quiet, const PluginHost& host, const FrameObserver& observe) {
     static World world;
     std::mutex printing;
     std::uint64_t shownFrame = ~std::uint64_t{0};
@@ -103,7 +106,7 @@ int PlayScenarioThrough(const Scenario& s, bool quiet, const PluginHost& host) {
     host.writeAddressLibrary();
 
     Outcome outcome;
-    SetFrameDriver([&] { DriveFrame(s, world, outcome); });
+    SetFrameDriver([&] { DriveFrame(s, world, outcome, observe); });
     if (const std::string error = host.load(); !error.empty()) {
         std::cout << "FAIL " << s.path << ": " << error << std::endl;
         return 1;

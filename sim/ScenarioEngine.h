@@ -21,9 +21,13 @@ struct PluginHost {
     std::function<void(std::uint32_t)> send;
 };
 
+// Called at every frame boundary, after that frame's steps, with the frame's number.
+using FrameObserver = std::function<void(const World& world, std::uint64_t frame)>;
+
 // In this process, which must be fresh: plays one scenario to its end and
 // prints PASS or FAIL. Answers 0 when everything held, 1 otherwise, 2 when the
 // world cannot be built.
-int PlayScenarioThrough(const Scenario& scenario, bool quiet, const PluginHost& host);
+int PlayScenarioThrough(const Scenario& scenario, bool quiet, const PluginHost& host,
+                        const FrameObserver& observe = {});
 
 }  // namespace sim

@@ -8,6 +8,7 @@
 namespace sim {
 
 // Replaces this process with the soak program; answers 2 when it cannot start.
-int RunSoak(const std::string& program, std::uint64_t frames, unsigned seed);
+// A timeline path, when not empty, is handed on for the picture of the session.
+int RunSoak(const std::string& program, std::uint64_t frames, unsigned seed, const std::string& timeline);
 
 } // namespace sim

@@ -5,6 +5,14 @@
 
 #include <algorithm>
 #include <condition_variable>
+#if defined(__SANITIZE_ADDRESS__)
+#include <sanitizer/asan_interface.h>
+#define QUORVANE_SIM_POISON(address, size) ASAN_POISON_MEMORY_REGION(address, size)
+#define QUORVANE_SIM_UNPOISON(address, size) ASAN_UNPOISON_MEMORY_REGION(address, size)
+#else
+#define QUORVANE_SIM_POISON(address, size) ((void)(address), (void)(size))
+#define QUORVANE_SIM_UNPOISON(address, size) ((void)(address), (void)(size))
+#endif
 #include <fmt/format.h>
 #include <stdexcept>
 
@@ -180,6 +188,9 @@ World::World() {
 
 World::~World() {
     uiThread_.reset();
+    for (const auto& [name, memory] : freedMemory_) {
+        QUORVANE_SIM_UNPOISON(memory.get(), sizeof(RE::TESObjectREFR));
+    }
     if (current == this) {
         current = outer_;
         uiSingleton = outer_ ? outer_->ui : nullptr;
@@ -212,7 +223,8 @@ host::OperationTable World::Operations() const {
 // --- Forms -----------------------------------------------------------------------
 
 template <class T>
-T* World::NewForm(const std::string& editorID, RE::FormID formID, std::uint8_t type, RE::FormID& counter) {
+T* World::NewForm(const std::string& editorID, RE::FormID formID, std::uint8_t type, RE::FormID& counter,
+                  std::shared_ptr<T> memory) {
     std::lock_guard lock(mutex_);
     if (formID == 0) {
         while (byID_.count(counter)) {
@@ -226,7 +238,7 @@ T* World::NewForm(const std::string& editorID, RE::FormID formID, std::uint8_t t
     if (!editorID.empty() && byEditorID_.count(editorID)) {
         throw std::runtime_error(fmt::format("editor ID \"{}\" is used twice", editorID));
     }
-    auto object = std::shared_ptr<T>(new T{});
+    auto object = memory ? std::move(memory) : std::shared_ptr<T>(new T{});
     object->vtable = &kFormVTable;
     object->formID = formID;
     object->formType = type;
@@ -398,10 +410,12 @@ void World::SyncCell(RE::TESObjectCELL* cell) {
 
 // --- References --------------------------------------------------------------------
 
-World::FormRecord& World::NewReference(const std::string& editorID, RE::FormID formID, bool player) {
+World::FormRecord& World::NewReference(const std::string& editorID, RE::FormID formID, bool player,
+                                       std::shared_ptr<RE::TESObjectREFR> memory) {
     RE::TESObjectREFR* ref =
         player ? NewForm<RE::PlayerCharacter>(editorID, formID, RE::FormType::kCharacter, nextCharacter_)
-               : NewForm<RE::TESObjectREFR>(editorID, formID, RE::FormType::kCharacter, nextCharacter_);
+               : NewForm<RE::TESObjectREFR>(editorID, formID, RE::FormType::kCharacter, nextCharacter_,
+                                            std::move(memory));
     FormRecord& record = *Record(ref);
     record.reference = true;
     record.inventory = std::make_unique<RE::BGSInventoryList>();
@@ -452,8 +466,39 @@ void World::SetPlayerPresent(bool present) {
 }
 
 RE::TESObjectREFR* World::AddCharacter(const CharacterDescription& traits) {
+    return PlaceCharacter(traits, nullptr);
+}
+
+void World::KeepMemoryWhenFreed(const std::string& editorID) {
     std::lock_guard lock(mutex_);
-    FormRecord& record = NewReference(traits.editorID, traits.formID, false);
+    keepMemoryOf_.insert(editorID);
+}
+
+bool World::HoldsFreedMemoryOf(const std::string& editorID) const {
+    std::lock_guard lock(mutex_);
+    return freedMemory_.count(editorID) > 0;
+}
+
+RE::TESObjectREFR* World::AddCharacterInMemoryOf(const std::string& freedEditorID,
+                                                 const CharacterDescription& traits) {
+    std::lock_guard lock(mutex_);
+    const auto kept = freedMemory_.find(freedEditorID);
+    if (kept == freedMemory_.end()) {
+        throw std::runtime_error(fmt::format("\"{}\" was not freed with its memory kept", freedEditorID));
+    }
+    std::shared_ptr<RE::TESObjectREFR> memory = std::move(kept->second);
+    freedMemory_.erase(kept);
+    QUORVANE_SIM_UNPOISON(memory.get(), sizeof(RE::TESObjectREFR));
+    *memory = RE::TESObjectREFR{};
+    RE::TESObjectREFR* ref = PlaceCharacter(traits, std::move(memory));
+    Note(fmt::format("    + {} in the memory of {}", Describe(ref), freedEditorID));
+    return ref;
+}
+
+RE::TESObjectREFR* World::PlaceCharacter(const CharacterDescription& traits,
+                                         std::shared_ptr<RE::TESObjectREFR> memory) {
+    std::lock_guard lock(mutex_);
+    FormRecord& record = NewReference(traits.editorID, traits.formID, false, std::move(memory));
     record.displayName = traits.displayName.empty() ? traits.editorID : traits.displayName;
     record.race = traits.race == "human" ? humanRace_ : traits.race == "other" ? otherRace_ : nullptr;
     record.dead = traits.dead;
@@ -484,8 +529,14 @@ void World::AddItem(RE::TESObjectREFR* ref, RE::TESBoundObject* object, std::uin
     const auto held = std::find_if(record.entries.begin(), record.entries.end(),
                                    [object](const FormRecord::Entry& entry) { return entry.object == object; });
     if (held == record.entries.end()) {
+        if (equipped) {
+            FreeSlots(record, ref, object);
+        }
         AddStacks(ref, object, {count}, equipped);
         return;
+    }
+    if (equipped) {
+        FreeSlots(record, ref, object);
     }
     held->stacks.push_back(RE::BGSInventoryStack{count, 0});
     held->equipped = held->equipped || equipped;
@@ -553,9 +604,40 @@ bool World::Equipped(const RE::TESObjectREFR* ref, const RE::TESForm* object) co
     });
 }
 
+std::uint32_t World::Slots(const RE::TESForm* object) const {
+    std::lock_guard lock(mutex_);
+    const FormRecord* record = object && object->formType == RE::FormType::kArmor ? Record(object) : nullptr;
+    if (!record) {
+        return 0;
+    }
+    std::vector<std::string> keywords;
+    for (const RE::BGSKeyword* keyword : record->keywords) {
+        const FormRecord* named = Record(keyword);
+        keywords.push_back(named ? named->editorID : "");
+    }
+    return ArmorSlots(keywords);
+}
+
+// As the game does when something is put on: whatever else is worn in one of
+// its slots comes off first.
+void World::FreeSlots(FormRecord& record, RE::TESObjectREFR* ref, const RE::TESBoundObject* object) {
+    const std::uint32_t slots = Slots(object);
+    for (auto& entry : record.entries) {
+        if (slots && entry.equipped && entry.object != object && (Slots(entry.object) & slots)) {
+            entry.equipped = false;
+            Note(fmt::format("    - equip {} on {}", Describe(entry.object), Describe(ref)));
+        }
+    }
+}
+
 void World::Equip(RE::TESObjectREFR* ref, RE::TESBoundObject* object, bool equipped) {
     std::lock_guard lock(mutex_);
     FormRecord& record = *Record(ref);
+    const bool held = std::any_of(record.entries.begin(), record.entries.end(),
+                                  [object](const FormRecord::Entry& entry) { return entry.object == object; });
+    if (equipped && held) {
+        FreeSlots(record, ref, object);
+    }
     for (auto& entry : record.entries) {
         if (entry.object == object) {
             entry.equipped = equipped;
@@ -633,6 +715,12 @@ void World::Free(RE::TESObjectREFR* ref) {
     byPointer_.erase(ref);
     byID_.erase(ref->formID);
     byEditorID_.erase((*it)->editorID);
+    if (keepMemoryOf_.erase((*it)->editorID) > 0) {
+        auto memory = std::static_pointer_cast<RE::TESObjectREFR>((*it)->form);
+        (*it)->form.reset();
+        QUORVANE_SIM_POISON(memory.get(), sizeof(RE::TESObjectREFR));
+        freedMemory_[(*it)->editorID] = std::move(memory);
+    }
     records_.erase(it);
 }
 

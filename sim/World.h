@@ -4,10 +4,11 @@
 // script zzQuorvane, laid out as src/host's types say. One World is current per
 // process; the host operations (Operations()) reach it through plain functions.
 //
-// The world changes only at a boundary (Boundary(), the worker's Sleep in the
+// The world changes only at a boundary (Boundary(), the worker's waits in the
 // runner, an explicit call in unit tests): console effects and the script's
 // answers queue up and are applied there, as the game applies them after the
-// plug-in's call has returned.
+// plug-in's call has returned. docs/scenarios.md lists what the sim assumes of
+// the game beyond what the plug-in is built against.
 
 #include "ConsoleParser.h"
 #include "host/GameTypes.h"
@@ -101,6 +102,7 @@ class World {
     bool IsLive(const RE::TESForm* form) const;
 
     // A new stack of the object's entry when one is held; else a new entry.
+    // Equipped, it takes its slots as Equip does.
     void AddItem(RE::TESObjectREFR* ref, RE::TESBoundObject* object, std::uint32_t count, bool equipped);
     // Always a new entry of its own, as a game that splits an object over entries has.
     void AddStacks(RE::TESObjectREFR* ref, RE::TESBoundObject* object,
@@ -110,7 +112,11 @@ class World {
                              bool unwornFirst = false);
     std::uint32_t ItemCount(const RE::TESObjectREFR* ref, const RE::TESForm* object) const;
     bool Equipped(const RE::TESObjectREFR* ref, const RE::TESForm* object) const;
+    // Equipping an armor first takes off every other worn armor that shares a
+    // slot with it, each shown in the transcript as an unequip.
     void Equip(RE::TESObjectREFR* ref, RE::TESBoundObject* object, bool equipped);
+    // The equipment slots of an armor (DataFile.h's bits); none for other forms.
+    std::uint32_t Slots(const RE::TESForm* object) const;
     void AddRefKeyword(RE::TESObjectREFR* ref, RE::BGSKeyword* keyword);
     void RemoveRefKeyword(RE::TESObjectREFR* ref, RE::BGSKeyword* keyword);
     bool RefHasKeyword(const RE::TESObjectREFR* ref, const std::string& editorID) const;
@@ -120,6 +126,13 @@ class World {
     void Leave(RE::TESObjectREFR* ref);
     // Frees every reference outside the cell the player arrives in.
     void LoadingScreen(RE::TESObjectCELL* cell, RE::NiPoint3 position);
+    // Address reuse, as the game's allocator may do it: when the named character is freed its
+    // memory is kept aside (unreadable under AddressSanitizer) instead of given back, and
+    // AddCharacterInMemoryOf then places a new character there. Only runs that ask for it.
+    void KeepMemoryWhenFreed(const std::string& editorID);
+    bool HoldsFreedMemoryOf(const std::string& editorID) const;
+    RE::TESObjectREFR* AddCharacterInMemoryOf(const std::string& freedEditorID,
+                                              const CharacterDescription& traits);
     std::size_t AllocatedReferences() const;
     std::uint64_t ReferencesAllocatedSinceLoadingScreen() const { return allocatedSinceLoad_; }
 
@@ -180,8 +193,12 @@ class World {
 
   private:
     template <class T>
-    T* NewForm(const std::string& editorID, RE::FormID formID, std::uint8_t type, RE::FormID& counter);
-    FormRecord& NewReference(const std::string& editorID, RE::FormID formID, bool player);
+    T* NewForm(const std::string& editorID, RE::FormID formID, std::uint8_t type, RE::FormID& counter,
+               std::shared_ptr<T> memory = nullptr);
+    FormRecord& NewReference(const std::string& editorID, RE::FormID formID, bool player,
+                             std::shared_ptr<RE::TESObjectREFR> memory = nullptr);
+    RE::TESObjectREFR* PlaceCharacter(const CharacterDescription& traits,
+                                      std::shared_ptr<RE::TESObjectREFR> memory);
     void Sync(FormRecord& record);
     void SyncCell(RE::TESObjectCELL* cell);
     void Free(RE::TESObjectREFR* ref);
@@ -192,6 +209,8 @@ class World {
     void Note(const std::string& text);
     void Later(int delay, std::function<void()> effect);
     void ClearKeywords(RE::TESObjectREFR* ref, std::initializer_list<const char*> editorIDs);
+    void FreeSlots(FormRecord& record, RE::TESObjectREFR* ref, const RE::TESBoundObject* object);
+    std::string Impossible(const ConsoleCommand& command) const;
 
     mutable std::recursive_mutex mutex_;
     std::vector<std::unique_ptr<FormRecord>> records_;
@@ -215,6 +234,8 @@ class World {
     std::uint64_t frame_ = 0;
     std::uint64_t clock_ = 0;
     std::uint64_t allocatedSinceLoad_ = 0;
+    std::set<std::string> keepMemoryOf_;
+    std::map<std::string, std::shared_ptr<RE::TESObjectREFR>> freedMemory_;
     std::vector<std::function<void()>> pending_;
     std::multimap<std::uint64_t, std::function<void()>> due_;
     std::vector<ConsoleRecord> console_;

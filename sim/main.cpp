@@ -4,6 +4,7 @@
 #include "Soak.h"
 
 #include <cstdlib>
+#include <filesystem>
 #include <iostream>
 #include <string>
 #include <vector>
@@ -11,7 +12,7 @@
 namespace {
 
 constexpr const char* kHelp = R"(usage: quorvane-sim [options] FILE...
-       quorvane-sim --soak FRAMES [--seed N]
+       quorvane-sim --soak FRAMES [--seed N] [--timeline OUT.svg]
 
 Plays each scenario file (TOML, see docs/scenarios.md) in a fresh child process
 with a temporary game folder, against the native plug-in loaded as the script
@@ -23,6 +24,10 @@ options:
   --quiet         print only the results, no transcript
   --soak FRAMES   play one long generated session of FRAMES frames instead
   --seed N        the soak's random seed (default 1)
+  --timeline OUT  draw the run as an SVG picture into OUT: one lane per
+                  character with its loot stage, marks for strips, loots,
+                  corpse looks and pickpockets, the menus and loading screens
+                  (exactly one FILE, or with --soak)
   --help          this text
 
 exit status: 2 a file is missing or malformed (or none given), 1 an
@@ -55,6 +60,9 @@ int main(int argc, char** argv) {
             options.plugin = value();
         } else if (arg == "--soak") {
             soakFrames = std::strtol(value().c_str(), nullptr, 10);
+        } else if (arg == "--timeline") {
+            std::error_code error;
+            options.timeline = std::filesystem::absolute(value(), error).string();
         } else if (arg == "--seed") {
             seed = static_cast<unsigned>(std::strtoul(value().c_str(), nullptr, 10));
         } else if (arg.starts_with("--")) {
@@ -65,7 +73,11 @@ int main(int argc, char** argv) {
         }
     }
     if (soakFrames > 0) {
-        return sim::RunSoak(QUORVANE_SOAK_PATH, static_cast<std::uint64_t>(soakFrames), seed);
+        return sim::RunSoak(QUORVANE_SOAK_PATH, static_cast<std::uint64_t>(soakFrames), seed, options.timeline);
+    }
+    if (!options.timeline.empty() && files.size() != 1) {
+        std::cerr << "quorvane-sim: --timeline draws one run: give exactly one FILE (see --help)\n";
+        return 2;
     }
     return sim::RunFiles(files, options);
 }

@@ -11,10 +11,11 @@
 #include "Lockstep.h"
 #include "Runner.h"
 #include "Scenario.h"
+#include "Timeline.h"
 #include "World.h"
-#include "equipment/DummySuits.h"
 #include "host/Operations.h"
 #include "platform/Platform.h"
+#include "schedule/Bookkeeping.h"
 #include "schedule/MenuSink.h"
 #include "schedule/Worker.h"
 #include "tracking/StageModel.h"
@@ -34,6 +35,8 @@
 #include <spdlog/spdlog.h>
 #include <string>
 #include <unistd.h>
+#include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 namespace {
@@ -71,10 +74,13 @@ class Session {
         WriteSettings();
     }
 
+    void Draw(sim::Timeline* timeline) { timeline_ = timeline; }
+
     // One frame boundary on the worker thread.
     void Frame() {
         world_.Boundary(true);
         const std::uint64_t frame = world_.Frame() - 1;
+        RecordPass(frame);
         if (frame == 0) {
             Boot();
         }
@@ -87,6 +93,7 @@ class Session {
         }
         Release(frame);
         Events(frame);
+        RecordMenus(frame);
     }
 
     std::mutex mutex;
@@ -97,9 +104,10 @@ class Session {
 
     void Report(std::ostream& out) const {
         out << fmt::format(
-            "soak: {} frames, {} characters, {} deaths, {} loots, {} key presses, {} loading screens, "
-            "{} pauses with settings edits, {} pickpocket and {} dialogue menus, {} console lines\n",
-            lastFrame, spawned_, deaths_, loots_, presses_, loadings_, pauses_, pickpockets_, dialogues_,
+            "soak: {} frames, {} characters ({} in a freed one's memory), {} deaths, {} loots, {} key presses, "
+            "{} loading screens, {} pauses with settings edits, {} pickpocket and {} dialogue menus, "
+            "{} console lines\n",
+            lastFrame, spawned_, reused_, deaths_, loots_, presses_, loadings_, pauses_, pickpockets_, dialogues_,
             world_.Console().size());
         std::map<std::string, std::size_t> calls;
         for (const auto& record : world_.Console()) {
@@ -119,6 +127,49 @@ class Session {
     }
 
   private:
+    // The pass before this boundary: its console lines and the stages it left.
+    void RecordPass(std::uint64_t frame) {
+        if (!timeline_ || frame == 0) {
+            return;
+        }
+        timeline_->ReadConsole(world_.Console(), consoleRead_);
+        std::unordered_set<std::uint32_t> now;
+        for (const auto& [ref, stage] : MemberMap) {
+            // A reference a loading screen freed is named by the ID it was spawned with.
+            if (const auto it = formIDs_.find(ref); it != formIDs_.end()) {
+                now.insert(it->second);
+                timeline_->SetStage(frame - 1, it->second, static_cast<int>(stage));
+            }
+        }
+        for (const std::uint32_t formID : followed_) {
+            if (!now.contains(formID)) {
+                timeline_->SetStage(frame - 1, formID, std::nullopt);
+            }
+        }
+        followed_ = std::move(now);
+    }
+
+    // What the pass of this frame sees open.
+    void RecordMenus(std::uint64_t frame) {
+        if (!timeline_) {
+            return;
+        }
+        if (frame == 0) {
+            timeline_->LoadingScreen(0);
+        }
+        for (const char* name : {"HUDMenu", "PauseMenu", "DialogueMenu", "PickpocketMenu"}) {
+            const bool open = world_.MenuOpen(name);
+            if (open != menusOpen_[name]) {
+                timeline_->Menu(frame, name, open);
+                menusOpen_[name] = open;
+            }
+        }
+        if (loadings_ != loadingsDrawn_) {
+            timeline_->LoadingScreen(frame);
+            loadingsDrawn_ = loadings_;
+        }
+    }
+
     void Boot() {
         world_.OpenMenu("MainMenu");
         world_.CloseMenu("MainMenu");
@@ -127,40 +178,37 @@ class Session {
         world_.OpenMenu("HUDMenu");
     }
 
-    template <class Map> void Check(const char* name, const Map& map, std::uint64_t frame, bool settled) {
-        std::size_t& peak = sizes_.peak[name];
-        peak = std::max(peak, map.size());
-        if (failure_ || !settled) {
-            return;
-        }
-        const std::uint64_t bound = world_.ReferencesAllocatedSinceLoadingScreen();
-        if (map.size() > bound) {
-            failure_ =
-                fmt::format("frame {}: {} holds {} characters, more than the {} allocated since the last "
-                            "loading screen",
-                            frame, name, map.size(), bound);
-            return;
-        }
-        for (const auto& entry : map) {
-            if (!world_.IsLive(entry.first)) {
-                failure_ = fmt::format("frame {}: {} still holds a reference freed by a loading screen",
-                                       frame, name);
-                return;
-            }
-        }
-    }
-
-    // The reset runs in the first open pass after a loading screen, so the maps
-    // are judged from the boundary after that pass on.
+    // The reset runs in the first open pass after a loading screen, so the stores
+    // are judged from the boundary after that pass on. A store that keeps entries
+    // through a loading screen carries the form ID each was made for: an address the
+    // game gave to a new character still holds the old one's entry when they differ.
     void CheckMaps(std::uint64_t frame) {
         const bool settled = !ResetRequested.load() && frame > lastLoading_ + 1;
-        Check("MemberMap", MemberMap, frame, settled);
-        Check("CandidateMap", CandidateMap, frame, settled);
-        Check("DialogMap", DialogMap, frame, settled);
-        Check("KeytappedMap", KeytappedMap, frame, settled);
-        Check("PickpocketTargetList", PickpocketTargetList, frame, settled);
-        Check("ArmorClothCombinationCache", ArmorClothCombinationCache, frame, settled);
-        Check("ShowSpaceSuitCache", ShowSpaceSuitCache, frame, settled);
+        std::map<std::string, std::size_t> sizes;
+        ForEachRememberedCharacter([&](const RememberedCharacter& entry) {
+            ++sizes[std::string(entry.store)];
+            if (failure_ || !settled) {
+                return;
+            }
+            if (!world_.IsLive(entry.reference)) {
+                failure_ = fmt::format("frame {}: {} still holds a reference freed by a loading screen", frame,
+                                       entry.store);
+            } else if (entry.formID && *entry.formID != entry.reference->formID) {
+                failure_ = fmt::format("frame {}: {} holds the entry of form {:#x} at the address of {}", frame,
+                                       entry.store, *entry.formID, world_.Describe(entry.reference));
+            }
+        });
+        const std::uint64_t bound = world_.ReferencesAllocatedSinceLoadingScreen();
+        for (const auto& [name, size] : sizes) {
+            std::size_t& peak = sizes_.peak[name];
+            peak = std::max(peak, size);
+            if (!failure_ && settled && size > bound) {
+                failure_ =
+                    fmt::format("frame {}: {} holds {} characters, more than the {} allocated since the last "
+                                "loading screen",
+                                frame, name, size, bound);
+            }
+        }
     }
 
     void Finish(std::uint64_t frame) {
@@ -223,12 +271,38 @@ class Session {
         traits.answers.showSuit = Chance(0.3);
         traits.answers.temperature = static_cast<sim::Temperature>(Pick(3));
         traits.answers.sealed = Chance(0.1);
-        RE::TESObjectREFR* ref = world_.AddCharacter(traits);
+        RE::TESObjectREFR* ref = nullptr;
+        if (const auto freed = FreedMemory(); freed && Chance(0.5)) {
+            ref = world_.AddCharacterInMemoryOf(*freed, traits);
+            ++reused_;
+        } else {
+            ref = world_.AddCharacter(traits);
+        }
+        if (Chance(0.3)) {
+            world_.KeepMemoryWhenFreed(traits.editorID);
+            keptMemory_.push_back(traits.editorID);
+        }
         for (int i = 0, n = 1 + Pick(3); i < n; ++i) {
             world_.AddItem(ref, outfits_[static_cast<std::size_t>(Pick(static_cast<int>(outfits_.size())))],
                            1, true);
         }
         actors_.push_back(ref);
+        formIDs_[ref] = ref->formID;
+        if (timeline_) {
+            timeline_->NameLane(ref->formID, traits.editorID);
+        }
+    }
+
+    // A character a loading screen freed whose memory a new one may take.
+    std::optional<std::string> FreedMemory() {
+        for (auto name = keptMemory_.begin(); name != keptMemory_.end(); ++name) {
+            if (world_.HoldsFreedMemoryOf(*name)) {
+                std::string found = *name;
+                keptMemory_.erase(name);
+                return found;
+            }
+        }
+        return std::nullopt;
     }
 
     void Tap(int key, std::uint64_t frame) {
@@ -321,6 +395,14 @@ class Session {
     std::multimap<std::uint64_t, std::function<void()>> releases_;
     std::uint64_t lastLoading_ = 0;
     MapSizes sizes_;
+    sim::Timeline* timeline_ = nullptr;
+    std::size_t consoleRead_ = 0;
+    std::unordered_map<const RE::TESObjectREFR*, std::uint32_t> formIDs_;
+    std::unordered_set<std::uint32_t> followed_;
+    std::map<std::string, bool> menusOpen_;
+    std::uint64_t loadingsDrawn_ = 0;
+    std::vector<std::string> keptMemory_;
+    std::uint64_t reused_ = 0;
     std::uint64_t spawned_ = 0, deaths_ = 0, loots_ = 0, presses_ = 0, loadings_ = 0, pauses_ = 0,
                   pickpockets_ = 0, dialogues_ = 0;
 };
@@ -328,6 +410,7 @@ class Session {
 struct Arguments {
     std::uint64_t frames;
     unsigned seed;
+    std::string timeline;
 };
 
 int Play(const void* argument) {
@@ -338,6 +421,10 @@ int Play(const void* argument) {
     static sim::World world;
     host::BindOperations(world.Operations());
     static Session session(world, args.frames, args.seed);
+    static sim::Timeline timeline;
+    if (!args.timeline.empty()) {
+        session.Draw(&timeline);
+    }
     session.Build();
     sim::SetFrameDriver([] { session.Frame(); });
     platform::StartThread(&WorkerThreadMain);
@@ -351,6 +438,13 @@ int Play(const void* argument) {
         return 1;
     }
     session.Report(std::cout);
+    // The worker stands parked in its last boundary: the timeline is complete.
+    if (!args.timeline.empty() &&
+        !sim::WriteTimelineFile(args.timeline,
+                                timeline.Svg(session.lastFrame, fmt::format("soak, seed {}", args.seed)))) {
+        std::cout << "FAIL soak: cannot write " << args.timeline << std::endl;
+        return 1;
+    }
     if (session.failure_) {
         std::cout << "FAIL soak (seed " << args.seed << "): " << *session.failure_ << std::endl;
         return 1;
@@ -362,15 +456,17 @@ int Play(const void* argument) {
 } // namespace
 
 int main(int argc, char** argv) {
-    Arguments args{100000, 1};
+    Arguments args{100000, 1, ""};
     for (int i = 1; i + 1 < argc; i += 2) {
         const std::string arg = argv[i];
         if (arg == "--frames") {
             args.frames = std::strtoull(argv[i + 1], nullptr, 10);
         } else if (arg == "--seed") {
             args.seed = static_cast<unsigned>(std::strtoul(argv[i + 1], nullptr, 10));
+        } else if (arg == "--timeline") {
+            args.timeline = argv[i + 1];
         } else {
-            std::cerr << "usage: quorvane-soak [--frames N] [--seed N]\n";
+            std::cerr << "usage: quorvane-soak [--frames N] [--seed N] [--timeline OUT.svg]\n";
             return 2;
         }
     }

@@ -1,6 +1,6 @@
 #pragma once
-// The extra waits routes make inside a frame. The worker loop's own pacing sleep
-// is the platform's, at the top of the worker's stack; these are always deeper.
+// The extra waits routes make inside a frame. They reach the host as the
+// platform's wait within a frame, never as the worker loop's frame wait.
 
 #include <cstdint>
 

@@ -13,7 +13,7 @@
 #include <fmt/format.h>
 
 std::unordered_map<RE::TESObjectREFR*, std::int32_t> ArmorClothCombinationCache;
-std::unordered_map<RE::TESObjectREFR*, bool> ShowSpaceSuitCache;
+CharacterStore<bool> ShowSpaceSuitCache;
 
 namespace {
 constexpr std::string_view kAltClothes = "QVAltClothes";
@@ -40,6 +40,16 @@ std::string Name(const RE::TESForm* form) {
     return std::string(host::GetEditorID(form));
 }
 } // namespace
+
+void ForgetDummySuitCaches() {
+    ArmorClothCombinationCache.clear();
+    ShowSpaceSuitCache.clear();
+}
+
+void KeepDummySuitCachesAtLoadingScreen() {
+    ArmorClothCombinationCache.clear();
+    ShowSpaceSuitCache.KeepCharactersTheGameHolds();
+}
 
 std::int32_t GetArmorClothCombination(RE::TESObjectREFR* character) {
     if (const auto cached = ArmorClothCombinationCache.find(character);

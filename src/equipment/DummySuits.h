@@ -6,12 +6,20 @@
 #include <string>
 #include <unordered_map>
 
+#include "Utility/CharacterStore.h"
 #include "host/GameTypes.h"
 
 // Worker thread only. Combination code: suitOn + 2 * clothOn, taken before stripping.
 extern std::unordered_map<RE::TESObjectREFR*, std::int32_t> ArmorClothCombinationCache;
-// Worker thread only. Whether a stripped character gets the spacesuit dummy.
-extern std::unordered_map<RE::TESObjectREFR*, bool> ShowSpaceSuitCache;
+// Worker thread only. Whether a stripped character gets the spacesuit dummy; kept through a loading
+// screen for the characters the game holds, whose corpse check may span it.
+extern CharacterStore<bool> ShowSpaceSuitCache;
+
+// Both caches forgotten, as in a fresh process.
+void ForgetDummySuitCaches();
+// What a loading screen requires: the combination codes emptied, the suit choices of the
+// characters the game still holds kept.
+void KeepDummySuitCachesAtLoadingScreen();
 
 using LookKeywords = std::set<std::string>;
 

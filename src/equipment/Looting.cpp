@@ -14,7 +14,8 @@ namespace {
 
 constexpr std::int32_t kRemoveAll = 99;
 
-void AddSpare(RE::TESObjectREFR* body, RE::TESObjectARMO* armor, std::int32_t count) {
+void AddSpare(RE::TESObjectREFR* body, RE::TESObjectARMO* armor, std::int32_t count,
+              ArmorPreparations& preparations) {
     const std::string armorHex = ToHexFormID(host::GetFormID(armor));
     LogInfo(fmt::format("  ReadyForLoot: Item's formID: {}", armorHex));
     LogInfo(fmt::format("  ReadyForLoot: Item is {}({})", host::GetEditorID(armor), armorHex));
@@ -26,17 +27,47 @@ void AddSpare(RE::TESObjectREFR* body, RE::TESObjectARMO* armor, std::int32_t co
     }
     const bool equipped = host::IsEquipped(body, armor);
     LogInfo(fmt::format("  ReadyForLoot: isEquipped: {}", equipped));
-    if (count == 1 && equipped) {
+    // A body prepared before keeps what was found then: the player may have taken its spare since.
+    const bool preparedBefore = preparations.contains(armor);
+    if (count == 1 && equipped && !preparedBefore) {
         LogInfo("  ReadyForLoot: before: AddItem");
         AddItemCommand(host::GetFormID(body), host::GetFormID(armor));
         LogInfo("  ReadyForLoot: after : AddItem");
+        preparations[armor] = LootPreparation::kSpareAdded;
         return;
+    }
+    if (count >= 2 && !preparedBefore) {
+        preparations[armor] = LootPreparation::kHeldTwiceOrMore;
     }
     LogInfo(
         fmt::format("  skip: item:{}, count:{}, isEquipped:{}", host::GetEditorID(armor), count, equipped));
 }
 
+const ArmorPreparations* PreparationsOf(RE::TESObjectREFR* body) {
+    const auto found = PreparedLootBodies.find(body);
+    return found == PreparedLootBodies.end() ? nullptr : &found->second.value;
+}
+
 } // namespace
+
+CharacterStore<ArmorPreparations> PreparedLootBodies;
+
+void ForgetLootPreparations() {
+    PreparedLootBodies.clear();
+}
+
+void KeepLootPreparationsAtLoadingScreen() {
+    PreparedLootBodies.KeepCharactersTheGameHolds();
+}
+
+bool HasSpareFromReadyForLoot(RE::TESObjectREFR* body, RE::TESObjectARMO* armor) {
+    const ArmorPreparations* preparations = PreparationsOf(body);
+    if (!preparations) {
+        return false;
+    }
+    const auto found = preparations->find(armor);
+    return found != preparations->end() && found->second == LootPreparation::kSpareAdded;
+}
 
 void ReadyForLoot(RE::TESObjectREFR* body) {
     if (body == nullptr) {
@@ -47,8 +78,9 @@ void ReadyForLoot(RE::TESObjectREFR* body) {
                         host::GetDisplayName(body)));
     const Utility::ArmorCountMap armors = Utility::CollectInventoryArmors(body);
     LogInfo(fmt::format("  ReadyForLoot: Ger armorMap: {}: {}", bodyHex, host::GetEditorID(body)));
+    ArmorPreparations& preparations = PreparedLootBodies[body];
     for (const auto& [armor, count] : armors) {
-        AddSpare(body, armor, count);
+        AddSpare(body, armor, count, preparations);
     }
     LogInfo(fmt::format("ReadyForLoot: Finish: {}: {}", bodyHex, host::GetEditorID(body)));
 }
@@ -59,11 +91,20 @@ std::vector<RE::TESObjectARMO*> CollectLootedArmors(RE::TESObjectREFR* body) {
         return looted;
     }
     // A prepared armor is held twice; once the player takes the spare it is held
-    // once again while still worn.
+    // once again while still worn. One the body held twice before was never given a spare: one
+    // piece left means the player took the other, and the worn one is still the body's.
+    const ArmorPreparations* preparations = PreparationsOf(body);
     for (const auto& [armor, count] : Utility::CollectInventoryArmors(body)) {
-        if (count == 1 && host::IsEquipped(body, armor) && !ArmorHasKeywordString(armor, "QVDontStripThis")) {
-            looted.push_back(armor);
+        if (count != 1 || !host::IsEquipped(body, armor) || ArmorHasKeywordString(armor, "QVDontStripThis")) {
+            continue;
         }
+        if (preparations) {
+            const auto found = preparations->find(armor);
+            if (found != preparations->end() && found->second == LootPreparation::kHeldTwiceOrMore) {
+                continue;
+            }
+        }
+        looted.push_back(armor);
     }
     return looted;
 }

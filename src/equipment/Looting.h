@@ -1,9 +1,28 @@
 #pragma once
 // Spare copies for looting, and removal of what the player looted.
 
+#include <cstdint>
+#include <unordered_map>
 #include <vector>
 
+#include "Utility/CharacterStore.h"
 #include "host/GameTypes.h"
+
+// What ReadyForLoot found or did with one armor of a body.
+enum class LootPreparation : std::uint8_t { kSpareAdded, kHeldTwiceOrMore };
+using ArmorPreparations = std::unordered_map<RE::TESObjectARMO*, LootPreparation>;
+
+// Worker thread only. The bodies ReadyForLoot prepared in this process, with what it did to each
+// armor; kept through a loading screen for the bodies the game holds, so a body met again is not
+// given a second spare and a piece it held twice is never taken for looted.
+extern CharacterStore<ArmorPreparations> PreparedLootBodies;
+
+// The store forgotten, as in a fresh process.
+void ForgetLootPreparations();
+// What a loading screen requires: the bodies the game still holds kept.
+void KeepLootPreparationsAtLoadingScreen();
+// The spare ReadyForLoot added of this armor, if any.
+bool HasSpareFromReadyForLoot(RE::TESObjectREFR* body, RE::TESObjectARMO* armor);
 
 void ReadyForLoot(RE::TESObjectREFR* body);
 std::vector<RE::TESObjectARMO*> CollectLootedArmors(RE::TESObjectREFR* body);

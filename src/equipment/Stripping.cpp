@@ -5,6 +5,7 @@
 #include "Utility/Log.h"
 #include "Utility/Lookups.h"
 #include "config/Settings.h"
+#include "equipment/Looting.h"
 #include "host/Operations.h"
 
 #include <fmt/format.h>
@@ -63,7 +64,12 @@ void StealEquipArmors(RE::TESObjectREFR* character, RE::TESObjectREFR* player) {
             LogInfo(fmt::format("  Equipped:{}: count:{} from {}({}) to player", host::GetEditorID(armor),
                                 count, host::GetEditorID(character), ToHexFormID(characterID)));
             UnequipItemCommand(characterID, armorID);
-            AddItemCommand(playerID, armorID);
+            // Every piece taken goes to the player but a spare the loot route made: the player
+            // would get an item the body never had, or, once it took the spare, a second copy.
+            const std::int32_t given = count - (HasSpareFromReadyForLoot(character, armor) ? 1 : 0);
+            for (std::int32_t piece = 0; piece < given; ++piece) {
+                AddItemCommand(playerID, armorID);
+            }
             RemoveItemCommand(characterID, armorID, count);
         }
     }

@@ -59,20 +59,8 @@ void AddToListForPickpocketTarget(RE::TESObjectREFR* character) {
     PickpocketTargetList[character] = true;
 }
 
-// The armor of a stolen dummy's type goes to the player; the dummy comes back from the player.
-void MoveStolenArmor(RE::TESObjectREFR* character, const std::string& type, const std::string& keyword,
-                     RE::TESObjectARMO* armor) {
-    const std::uint32_t characterID = host::GetFormID(character);
-    const std::uint32_t armorID = host::GetFormID(armor);
-    // A non-playable armor would vanish from the player's inventory or be refused by it.
-    if (!host::IsPlayable(armor)) {
-        host::SetPlayable(armor, true);
-    }
-    LogInfo(fmt::format("debug: part:{}, sKeyword:{}, flg:{}", type, keyword, false));
-    UnequipItemCommand(characterID, armorID);
-    CallStealItemFromOtherInventory(characterID, armorID);
-    QVRemoveKeywordFromSFSE(character, keyword);
-
+// The pickpocket dummy is the plug-in's token, not loot: once stolen it leaves the player again.
+void TakeDummyBackFromPlayer(const std::string& type) {
     const std::string dummyName = TableDummyName(type);
     RE::TESObjectWEAP* dummy = LookupWeapon(dummyName);
     LogInfo(fmt::format("part:{}, name:{}", type, dummyName));
@@ -88,9 +76,37 @@ void MoveStolenArmor(RE::TESObjectREFR* character, const std::string& type, cons
     }
 }
 
+// The armor of a stolen dummy's type goes to the player; the dummy comes back from the player.
+void MoveStolenArmor(RE::TESObjectREFR* character, const std::string& type, const std::string& keyword,
+                     RE::TESObjectARMO* armor) {
+    const std::uint32_t characterID = host::GetFormID(character);
+    const std::uint32_t armorID = host::GetFormID(armor);
+    // A non-playable armor would vanish from the player's inventory or be refused by it.
+    if (!host::IsPlayable(armor)) {
+        host::SetPlayable(armor, true);
+    }
+    LogInfo(fmt::format("debug: part:{}, sKeyword:{}, flg:{}", type, keyword, false));
+    UnequipItemCommand(characterID, armorID);
+    CallStealItemFromOtherInventory(characterID, armorID);
+    QVRemoveKeywordFromSFSE(character, keyword);
+
+    TakeDummyBackFromPlayer(type);
+}
+
 }  // namespace
 
+std::unordered_map<RE::TESObjectREFR*, bool> PickpocketTargetList;
 std::unordered_map<RE::TESObjectREFR*, std::unordered_set<std::string>> ResolvedPickpocketTypes;
+
+void ForgetPickpocketTargets() {
+    PickpocketTargetList.clear();
+    ResolvedPickpocketTypes.clear();
+}
+
+void ClearListForPickpocketTarget() {
+    LogDebug("ClearListForPickpocketTarget");
+    ForgetPickpocketTargets();
+}
 
 void State_Pickpocket() {
     if (!TheftFlag("PerfectTouch")) {
@@ -173,17 +189,19 @@ void ResolvePickpocketTheft(RE::TESObjectREFR* character) {
             pending = true;
             continue;
         }
+        // One dummy pays for one armor: a second pass before the keyword is gone must not resolve again.
+        if (!ResolvedPickpocketTypes[character].insert(type).second) {
+            continue;
+        }
         const auto armor = stealable.find(type);
         if (armor != stealable.end()) {
-            // One dummy pays for one armor: a second pass before the keyword is gone must not steal again.
-            if (ResolvedPickpocketTypes[character].insert(type).second) {
-                MoveStolenArmor(character, type, keyword, armor->second);
-            }
+            MoveStolenArmor(character, type, keyword, armor->second);
             continue;
         }
         LogError(fmt::format("flagItem({}) exists, but, armor doesn't exist. skip and delete keyword({})",
                              TableDummyName(type), keyword));
         QVRemoveKeywordFromSFSE(character, keyword);
+        TakeDummyBackFromPlayer(type);
     }
 
     if (!pending) {
@@ -205,9 +223,7 @@ void HouseKeepPickpocket() {
         }
         CallRemovePickpocketKeywords(memberID);
     }
-    LogDebug("ClearListForPickpocketTarget");
-    PickpocketTargetList.clear();
-    ResolvedPickpocketTypes.clear();
+    ClearListForPickpocketTarget();
 }
 
 std::unordered_map<std::string, RE::TESObjectARMO*> CollectStealableArmorsByType(RE::TESObjectREFR* character) {

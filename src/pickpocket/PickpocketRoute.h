@@ -8,11 +8,19 @@
 
 #include "host/GameTypes.h"
 
-// Worker only. Types whose armor already went to the player in this menu session, per
+// Worker only. Characters met in the pickpocket menu (value always true); the dispatch tests it for
+// emptiness to run HouseKeepPickpocket.
+extern std::unordered_map<RE::TESObjectREFR*, bool> PickpocketTargetList;
+// Worker only. Types whose stolen dummy was already paid for in this menu session, per
 // character: the script drops the type's keyword some frames later, and until then the
 // armor (or another of its type) may still be worn. ResolvePickpocketTheft writes it;
-// State_Pickpocket forgets a character when it lists it anew; HouseKeepPickpocket empties it.
+// State_Pickpocket forgets a character when it lists it anew; it is emptied with the list.
 extern std::unordered_map<RE::TESObjectREFR*, std::unordered_set<std::string>> ResolvedPickpocketTypes;
+
+// The session forgotten without a word, as in a fresh process.
+void ForgetPickpocketTargets();
+// The end of a session, after housekeeping or at a loading screen: logged, list and resolutions emptied.
+void ClearListForPickpocketTarget();
 
 void State_Pickpocket();
 void AddPickpocketItems(RE::TESObjectREFR* character);

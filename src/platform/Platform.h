@@ -3,9 +3,10 @@
 // portable/ implements it natively so the whole start-up runs on Linux against
 // the simulated game. Only src/host, src/main and src/schedule include it.
 //
-// Sleep and GetKeyState are always the process's imports (kernel32/user32 in
-// the DLL; symbols of the host executable natively), called straight from
-// here, so a stand-in game can redirect them to its clock and keyboard.
+// Sleep, SleepEx and GetKeyState are always the process's imports
+// (kernel32/user32 in the DLL; symbols of the host executable natively),
+// called straight from here, so a stand-in game can redirect them to its clock
+// and keyboard.
 
 #include <cstddef>
 #include <cstdint>
@@ -16,9 +17,14 @@
 
 namespace platform {
 
-// The OS Sleep. The worker loop calls this directly for its pacing, so that its
-// call is the shallowest Sleep on the worker's stack; other waits are deeper.
-void SleepMilliseconds(std::uint32_t milliseconds);
+// The worker loop's pacing between two passes: the OS Sleep. Nothing else calls
+// Sleep, so a stand-in game knows its frame boundary by the import alone.
+void WaitForNextFrame(std::uint32_t milliseconds);
+
+// A route's extra wait inside a pass: the OS SleepEx, not alertable. A distinct
+// import, so a stand-in game never takes it for a frame boundary, wherever it
+// is called from.
+void WaitWithinFrame(std::uint32_t milliseconds);
 
 // The OS GetKeyState: the high bit of the answer is set while the key is down.
 std::int16_t GetKeyState(int virtualKey);

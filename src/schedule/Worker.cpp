@@ -6,6 +6,7 @@
 #include "config/Settings.h"
 #include "config/SettingsFile.h"
 #include "equipment/DummySuits.h"
+#include "equipment/Looting.h"
 #include "pickpocket/PickpocketRoute.h"
 #include "platform/Platform.h"
 #include "tracking/KeyRoute.h"
@@ -125,7 +126,7 @@ void WorkerThreadMain() {
     LogInfo("Main Start");
     LoadSettings();
     for (;;) {
-        platform::SleepMilliseconds(PacingMilliseconds());
+        platform::WaitForNextFrame(PacingMilliseconds());
         RunFramePass();
     }
 }
@@ -150,17 +151,11 @@ void ResetParameter() {
     LogDebug("ResetParameter");
     ResetRequested.store(false, std::memory_order_release);
     ToggleCooldown = 0;
-    MemberMap.clear();
-    ArmorClothCombinationCache.clear();
-    LogDebug("ClearListForPickpocketTarget");
-    PickpocketTargetList.clear();
-    LogDebug("ClearListForForKeytap Dialog");
-    DialogMap.clear();
-    KeytappedMap.clear();
-    // Pointers to characters freed by the loading screen would otherwise survive in these too.
-    CandidateMap.clear();
-    ShowSpaceSuitCache.clear();
-    CurrentSpeaker = nullptr;
+    // Each owner empties or prunes its own stores; what shows is the order of the log lines.
+    KeepDummySuitCachesAtLoadingScreen();
+    KeepLootPreparationsAtLoadingScreen();
+    ClearListForPickpocketTarget();
+    KeepTrackedCharactersAtLoadingScreen();
 }
 
 void DispatchFrame() {

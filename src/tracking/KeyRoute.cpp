@@ -121,37 +121,58 @@ void State_Dialog() {
         }
         return;
     }
-    RequestCandidateCheck(CurrentSpeaker, true);
+    // Without the stripping key the check could never strip, and with the world's collection
+    // off too its answers would stay on the partner for the loot route to misread after death.
+    if (!GetStrippingKeyOn()) {
+        return;
+    }
+    RequestCandidateCheck(CurrentSpeaker, true, CandidateAsk::kDialogue);
     CollectCheckedCandidates(true);
 }
 
-void RequestCandidateCheck(RE::TESObjectREFR* character, bool forced) {
+void RequestCandidateCheck(RE::TESObjectREFR* character, bool forced, CandidateAsk ask) {
     const bool dead = host::IsDead(character, true);
     if (!BoolSettings("GeneralMajor")["UseStrippingKeyToCorpse"] && dead) {
         return;
     }
     CallAddKeywordForCandidates(host::GetFormID(character), forced || dead);
-    CandidateMap[character] = true;
+    const auto asked = CandidateMap.find(character);
+    if (asked == CandidateMap.end()) {
+        CandidateMap[character] = ask;
+    } else if (asked->second.value != CandidateAsk::kKey) {
+        // A character the stripping key picked stays a key pick when its dialogue asks again.
+        asked->second.value = ask;
+    }
 }
 
 void CollectCheckedCandidates(bool dialogue) {
-    CharacterSet& selection = dialogue ? DialogMap : KeytappedMap;
     std::vector<RE::TESObjectREFR*> answered;
-    for (const auto& [character, waiting] : CandidateMap) {
+    for (auto& [character, entry] : CandidateMap) {
         const Verdict verdict = ReadVerdict(character);
         if (verdict == Verdict::kWaiting) {
             continue;
         }
-        if (verdict == Verdict::kOK) {
+        CharacterSet* selection = nullptr;
+        if (entry.value == CandidateAsk::kKey) {
+            selection = &KeytappedMap;
+        } else if (entry.value == CandidateAsk::kDialogue && dialogue && character == CurrentSpeaker) {
+            // A dialogue's check strips only on a key press in that dialogue.
+            selection = &DialogMap;
+        }
+        if (verdict == Verdict::kOK && selection) {
             // Taken now, while the character still wears its own outfit.
             if (!ShowSpaceSuitCache.contains(character)) {
                 ShowSpaceSuitCache[character] = ShouldShowSpaceSuit(character);
             }
             CacheArmorClothCombination(character);
-            selection[character] = true;
+            (*selection)[character] = true;
         }
         RemoveCandidateKeywords(character);
-        answered.push_back(character);
+        if (entry.value == CandidateAsk::kKey) {
+            answered.push_back(character);
+        } else {
+            entry.value = CandidateAsk::kDialogueAnswered;
+        }
     }
     for (RE::TESObjectREFR* character : answered) {
         CandidateMap.erase(character);

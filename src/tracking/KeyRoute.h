@@ -5,6 +5,7 @@
 #include <string_view>
 
 #include "host/GameTypes.h"
+#include "tracking/StageModel.h"
 
 // Frames left before a key may fire again. One counter for both keys: the
 // stripping-key test and the worker's toggle-key poll both count it down and
@@ -14,7 +15,7 @@ extern std::int32_t ToggleCooldown;
 bool IsKeyPressed(std::string_view label);
 void State_StrippingByKey();
 void State_Dialog();
-void RequestCandidateCheck(RE::TESObjectREFR* character, bool forced);
+void RequestCandidateCheck(RE::TESObjectREFR* character, bool forced, CandidateAsk ask = CandidateAsk::kKey);
 void CollectCheckedCandidates(bool dialogue);
 void ProcessByKey(bool dialogue);
 void ToggleArmorsByKey();

@@ -10,10 +10,9 @@
 #include <fmt/format.h>
 
 std::unordered_map<RE::TESObjectREFR*, Stage> MemberMap;
-CharacterSet CandidateMap;
+CharacterStore<CandidateAsk> CandidateMap;
 CharacterSet DialogMap;
 CharacterSet KeytappedMap;
-CharacterSet PickpocketTargetList;
 RE::TESObjectREFR* CurrentSpeaker = nullptr;
 
 namespace {
@@ -151,4 +150,22 @@ void DumpSelectionMap(bool dialogue) {
     for (RE::TESObjectREFR* character : members) {
         LogDebug(fmt::format("\t{}", Describe(character)));
     }
+}
+
+void ForgetTrackedCharacters() {
+    MemberMap.clear();
+    CandidateMap.clear();
+    DialogMap.clear();
+    KeytappedMap.clear();
+    CurrentSpeaker = nullptr;
+}
+
+void KeepTrackedCharactersAtLoadingScreen() {
+    MemberMap.clear();
+    LogDebug("ClearListForForKeytap Dialog");
+    DialogMap.clear();
+    KeytappedMap.clear();
+    // A check asked before the loading screen is still answered on a character the game kept.
+    CandidateMap.KeepCharactersTheGameHolds();
+    CurrentSpeaker = nullptr;
 }

@@ -7,6 +7,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "Utility/CharacterStore.h"
 #include "host/GameTypes.h"
 
 enum Stage : std::int32_t {
@@ -24,12 +25,22 @@ enum Stage : std::int32_t {
 
 using CharacterSet = std::unordered_map<RE::TESObjectREFR*, bool>;
 
+// Which route asked for a character's candidate check. The dialogue route asks every frame until an
+// answer comes, so its entry stays after the first answer (kDialogueAnswered) to collect the answers
+// of the requests before it; only the stripping key or a new dialogue request makes it pending again.
+enum class CandidateAsk : std::uint8_t { kKey, kDialogue, kDialogueAnswered };
+
 extern std::unordered_map<RE::TESObjectREFR*, Stage> MemberMap;  // bodies of the loot route
-extern CharacterSet CandidateMap;          // handed to the script's candidate check, unanswered
+extern CharacterStore<CandidateAsk> CandidateMap;  // handed to the script's candidate check
 extern CharacterSet DialogMap;             // the dialogue partner, checked OK
 extern CharacterSet KeytappedMap;          // selected by the stripping key, checked OK
-extern CharacterSet PickpocketTargetList;  // met in the pickpocket menu
 extern RE::TESObjectREFR* CurrentSpeaker;  // the dialogue partner, or none
+
+// Everything above forgotten, as in a fresh process.
+void ForgetTrackedCharacters();
+// What a loading screen requires: followed bodies and selections emptied, the candidates the game
+// still holds kept, the dialogue partner forgotten.
+void KeepTrackedCharactersAtLoadingScreen();
 
 void SetStage(RE::TESObjectREFR* member, Stage stage, std::string_view debugMsg);
 Stage GetStageFromDetails(RE::TESObjectREFR* member);

@@ -1,3 +1,4 @@
+#include "equipment/Looting.h"
 #include "equipment/Stripping.h"
 
 #include "tracking/StrippingWorld.h"
@@ -6,6 +7,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+using ::testing::Contains;
 using ::testing::ElementsAre;
 using ::testing::IsEmpty;
 using ::testing::UnorderedElementsAre;
@@ -83,20 +85,46 @@ TEST_F(Stripping, StealEquipArmorsMovesWornArmorToThePlayer) {
 
     StealEquipArmors(body, game.Player());
 
-    // Per armor the three commands come together and in this order; the armors' order is the map's.
+    // Per armor the commands come together and in this order, one piece given per piece taken
+    // (the body was never prepared for looting); the armors' order is the map's.
     const std::string from = Hex(body) + ".";
     const std::vector<std::string> console = game.Console();
-    ASSERT_EQ(console.size(), 6u);
+    ASSERT_EQ(console.size(), 7u);
     for (const auto& [armor, count] : {std::pair{crowd, 1}, std::pair{helmet, 2}}) {
         const auto first =
             std::find(console.begin(), console.end(), from + "UnequipItem " + Hex(armor));
         ASSERT_NE(first, console.end());
-        ASSERT_LE(first + 3, console.end());
-        EXPECT_EQ(first[1], "0x14.additem " + Hex(armor) + " 1");
-        EXPECT_EQ(first[2], from + "RemoveItem " + Hex(armor) + " " + std::to_string(count));
+        ASSERT_LE(first + 2 + count, console.end());
+        for (int piece = 1; piece <= count; ++piece) {
+            EXPECT_EQ(first[piece], "0x14.additem " + Hex(armor) + " 1");
+        }
+        EXPECT_EQ(first[1 + count], from + "RemoveItem " + Hex(armor) + " " + std::to_string(count));
     }
     EXPECT_TRUE(log.Contains("  Equipped:Helmet: count:2 from Body(" + Hex(body) + ") to player"));
     EXPECT_EQ(log.Lines().front(), "StealEquipArmors: start");
+}
+
+// The loot route's spare is the only piece the player does not receive: the body never had it.
+TEST_F(Stripping, StealEquipArmorsGivesEveryPieceButTheSpareOfTheLootRoute) {
+    RE::TESObjectARMO* helmet = game.Armor("Helmet", {"ArmorTypeSpacesuitHelmet"});
+    RE::TESObjectARMO* jacket = Clothes("Jacket");
+    RE::TESObjectREFR* body = game.Character("Body", room);
+    game.Kill(body);
+    game.Give(body, helmet);
+    world.AddStacks(body, jacket, {1, 1}, true);
+    ReadyForLoot(body);
+    world.Boundary(false);
+    RefreshPlayerRef();
+    game.ClearConsole();
+
+    StealEquipArmors(body);
+    world.Boundary(false);
+
+    EXPECT_EQ(world.ItemCount(world.Player(), helmet), 1u);
+    EXPECT_EQ(world.ItemCount(world.Player(), jacket), 2u);
+    EXPECT_EQ(world.ItemCount(body, helmet), 0u);
+    EXPECT_EQ(world.ItemCount(body, jacket), 0u);
+    EXPECT_THAT(game.Console(), Contains(Hex(body) + ".RemoveItem " + Hex(helmet) + " 2"));
 }
 
 TEST_F(Stripping, StealEquipArmorsWithoutAPlayerTakesNothing) {

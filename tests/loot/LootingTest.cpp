@@ -16,6 +16,7 @@
 using ::testing::Contains;
 using ::testing::ElementsAre;
 using ::testing::IsEmpty;
+using ::testing::Not;
 using ::testing::UnorderedElementsAreArray;
 
 namespace {
@@ -54,12 +55,14 @@ class LootingTest : public LootWorld {
 };
 
 // Only a worn, singly held, strippable armor gets a spare: a second copy of the
-// jacket, the dummy suit and an unworn backpack are left as they are.
+// jacket, the dummy suit and an unworn backpack are left as they are. The dummy
+// is the spacesuit one, which is worn over a jacket, not in its place.
 TEST_F(LootingTest, ReadyForLootAddsOneSpareOfEachSinglyHeldWornArmor) {
+    RE::TESObjectARMO* suitDummy = DataFileArmor("Dummy_Normal_Spacesuit");
     Wear(body, helmet);
     Wear(body, jacket);
     world.AddItem(body, jacket, 1, false);
-    Wear(body, dummy);
+    Wear(body, suitDummy);
     world.AddItem(body, backpack, 1, false);
 
     ReadyForLoot(body);
@@ -72,7 +75,7 @@ TEST_F(LootingTest, ReadyForLootAddsOneSpareOfEachSinglyHeldWornArmor) {
     // The spare joins the worn piece's entry, so stripping the worn armor counts both.
     EXPECT_EQ(Utility::CollectEquipArmors(body).at(helmet), 2);
     EXPECT_EQ(Count(jacket), 2u);
-    EXPECT_EQ(Count(dummy), 1u);
+    EXPECT_EQ(Count(suitDummy), 1u);
 
     const auto& lines = log.Lines();
     EXPECT_EQ(lines.front(), fmt::format("ReadyForLoot: Start:  {}: DeadGuard(DeadGuard name)", Hex(body)));
@@ -171,6 +174,49 @@ TEST_F(LootingTest, LootedOnUnpreparedBodyTakesEverySinglyHeldWornArmor) {
     EXPECT_EQ(Count(jacket), 2u);
     EXPECT_EQ(Count(backpack), 1u);
     EXPECT_EQ(Count(helmet), 0u);
+}
+
+// What ReadyForLoot did decides what Looted may take: a piece the body held twice before is never
+// removed when one is gone; a piece whose spare the player took is, also when the body is
+// prepared again after a loading screen that kept it (no second spare is made).
+TEST_F(LootingTest, APreparedBodyKeepsAPieceItHeldTwiceAndLosesOneWhoseSpareWasTaken) {
+    Wear(body, helmet);
+    Wear(body, jacket, 2);
+    ReadyForLoot(body);
+    Settle();
+    Take(jacket);
+    Take(helmet);
+    ASSERT_EQ(Count(jacket), 1u);
+    ASSERT_EQ(Count(helmet), 1u);
+
+    for (const char* when : {"before the loading screen", "prepared again after it"}) {
+        EXPECT_THAT(CollectLootedArmors(body), ElementsAre(helmet)) << when;
+        KeepLootPreparationsAtLoadingScreen();
+        log.Clear();
+        const std::size_t before = world.ConsoleLines().size();
+        ReadyForLoot(body);
+        Settle();
+        EXPECT_EQ(world.ConsoleLines().size(), before) << "no second spare " << when;
+        EXPECT_THAT(log.Lines(), Contains("  skip: item:Helmet_A, count:1, isEquipped:true"));
+    }
+
+    EXPECT_FALSE(Looted(body));
+    Settle();
+    EXPECT_EQ(Count(helmet), 0u);
+    EXPECT_EQ(Count(jacket), 1u);
+    EXPECT_TRUE(Wears(jacket));
+    EXPECT_THAT(world.ConsoleLines(), Not(Contains(RemoveLine(jacket))));
+}
+
+// A body met for the first time after its preparation was forgotten (another process, or a
+// body the game freed) is judged by what it holds now.
+TEST_F(LootingTest, ABodyNotPreparedInThisProcessKeepsTheHoldingRule) {
+    Wear(body, jacket, 2);
+    ReadyForLoot(body);
+    Settle();
+    Take(jacket);
+    ForgetLootPreparations();
+    EXPECT_THAT(CollectLootedArmors(body), ElementsAre(jacket));
 }
 
 } // namespace

@@ -5,11 +5,14 @@
 // own game folder.
 
 #include <dlfcn.h>
+#include <fmt/format.h>
+#include <sys/wait.h>
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cstring>
 #include <fstream>
+#include <iterator>
 #include <regex>
 #include <sstream>
 #include <string>
@@ -156,10 +159,18 @@ bool RunLoad(void* library, const SFSE::LoadInterface* loader) {
     return load(loader);
 }
 
-std::vector<std::string> LogLines() {
-    std::ifstream file("My Games/Starfield/SFSE/Logs/Quorvane.log");
+const std::string kLogFolder = "My Games/Starfield/SFSE/Logs/";
+constexpr std::uintmax_t kLogFileBytes = 32u << 20;
+
+std::string ReadAll(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+std::vector<std::string> LogLines(const std::string& file = "Quorvane.log") {
+    std::ifstream in(kLogFolder + file);
     std::vector<std::string> lines;
-    for (std::string line; std::getline(file, line);) {
+    for (std::string line; std::getline(in, line);) {
         lines.push_back(line);
     }
     return lines;
@@ -228,7 +239,7 @@ class LoadTest : public testing::TestWithParam<LoadCase> {};
 TEST_P(LoadTest, StartsAndLogs) {
     const auto& param = GetParam();
     const auto result = testlib::RunInChild([&](const std::filesystem::path&) {
-        // A log left by an earlier start is emptied.
+        // A log left by an earlier start is kept aside; this start begins a new one.
         std::filesystem::create_directories("My Games/Starfield/SFSE/Logs");
         std::ofstream("My Games/Starfield/SFSE/Logs/Quorvane.log") << "an earlier start\n";
         setup = param.setup;
@@ -241,6 +252,7 @@ TEST_P(LoadTest, StartsAndLogs) {
                             "first line");
         testlib::ChildCheck(Matches(lines[1], std::string(kStamp) + R"(\[info\]\(Plugin\.cpp:\d+\) Quorvane v10000 loaded)"),
                             "second line");
+        testlib::ChildCheck(ReadAll(kLogFolder + "Quorvane.1.log") == "an earlier start\n", "the earlier log kept as .1");
         if (!param.thirdLine.empty()) {
             testlib::ChildCheck(lines.size() >= 3 && Matches(lines[2], std::string(kStamp) + param.thirdLine),
                                 "third line");
@@ -344,6 +356,113 @@ TEST(Startup, UnopenableLogFileStillStarts) {
         testlib::ChildCheck(RunLoad(library, &loadInterface), "loaded");
         testlib::ChildCheck(listener != nullptr, "listener registered");
         testlib::ChildCheck(std::filesystem::is_directory("My Games/Starfield/SFSE/Logs/Quorvane.log"), "left alone");
+    });
+    EXPECT_EQ(result.exitCode, 0) << result.err;
+}
+
+// --- The log across sessions -----------------------------------------------------------
+
+// The menu sink logs each event's name: long names make a long session quickly.
+void LogThroughTheSink(std::size_t events, std::size_t nameBytes) {
+    SFSE::MessagingInterface::Message message{"SFSE", 0, 0, nullptr};
+    listener(&message);
+    auto* sink = static_cast<RE::BSTEventSink<RE::MenuOpenCloseEvent>*>(game.lastSink);
+    const auto* table = static_cast<const RE::BSTEventSinkVTable<RE::MenuOpenCloseEvent>*>(sink->vtable);
+    for (std::size_t i = 0; i < events; ++i) {
+        const std::string name = fmt::format("Event{:05}", i) + std::string(nameBytes, 'x');
+        const RE::MenuOpenCloseEvent event{{name.c_str()}, true};
+        table->ProcessEvent(sink, &event, game.lastSource);
+    }
+}
+
+std::uintmax_t SizeOf(const std::string& file) {
+    std::error_code error;
+    const auto size = std::filesystem::file_size(kLogFolder + file, error);
+    return error ? 0 : size;
+}
+
+bool BeginsWithStartLines(const std::vector<std::string>& lines) {
+    return lines.size() >= 2 && lines[0].find("Logger init - Starfield 10000") != std::string::npos &&
+           lines[1].find("Quorvane v10000 loaded") != std::string::npos;
+}
+
+TEST(Log, RestartKeepsThePreviousTwoSessions) {
+    const auto result = testlib::RunInChild([](const std::filesystem::path&) {
+        std::filesystem::create_directories(kLogFolder);
+        std::ofstream(kLogFolder + "Quorvane.log") << "two sessions ago\n";
+        std::ofstream(kLogFolder + "Quorvane.1.log") << "three sessions ago\n";
+        std::ofstream(kLogFolder + "Quorvane.2.log") << "four sessions ago\n";
+        // The previous session: a game that starts, logs and ends.
+        if (const pid_t previous = ::fork(); previous == 0) {
+            void* library = LoadPlugin();
+            RunLoad(library, &loadInterface);
+            LogThroughTheSink(1, 0);
+            ::_exit(0);
+        } else {
+            int status = 0;
+            ::waitpid(previous, &status, 0);
+            testlib::ChildCheck(WIFEXITED(status) && WEXITSTATUS(status) == 0, "the previous session ran");
+        }
+        void* library = LoadPlugin();
+        testlib::ChildCheck(RunLoad(library, &loadInterface), "loaded");
+        const auto current = LogLines();
+        testlib::ChildCheck(BeginsWithStartLines(current), "this session's log begins with the start lines");
+        testlib::ChildCheck(ReadAll(kLogFolder + "Quorvane.log").find("Event00000") == std::string::npos,
+                            "this session's log holds nothing of the previous one");
+        const auto previous = LogLines("Quorvane.1.log");
+        testlib::ChildCheck(BeginsWithStartLines(previous), "the previous session is .1");
+        testlib::ChildCheck(ReadAll(kLogFolder + "Quorvane.1.log").find("Menu: name:Event00000, opening:true") !=
+                                std::string::npos,
+                            "the previous session's lines are all there");
+        testlib::ChildCheck(ReadAll(kLogFolder + "Quorvane.2.log") == "two sessions ago\n", "the one before is .2");
+        testlib::ChildCheck(!std::filesystem::exists(kLogFolder + "Quorvane.3.log"), "no third earlier file");
+    });
+    EXPECT_EQ(result.exitCode, 0) << result.err;
+}
+
+TEST(Log, LongSessionStaysWithinTheBound) {
+    const auto result = testlib::RunInChild([](const std::filesystem::path&) {
+        void* library = LoadPlugin();
+        testlib::ChildCheck(RunLoad(library, &loadInterface), "loaded");
+        // About 118 MiB of lines: the file moves aside three times.
+        constexpr std::size_t kEvents = 470;
+        LogThroughTheSink(kEvents, 256 * 1024);
+        for (const char* file : {"Quorvane.log", "Quorvane.1.log", "Quorvane.2.log"}) {
+            testlib::ChildCheck(SizeOf(file) > kLogFileBytes / 2 && SizeOf(file) <= kLogFileBytes,
+                                "each file filled up to the bound and no further");
+        }
+        testlib::ChildCheck(!std::filesystem::exists(kLogFolder + "Quorvane.3.log"), "no third earlier file");
+        const auto lines = LogLines();
+        testlib::ChildCheck(!lines.empty() && lines.back().find(fmt::format("Event{:05}", kEvents - 1)) != std::string::npos,
+                            "the newest line is in Quorvane.log");
+        testlib::ChildCheck(SizeOf("Quorvane.log") + SizeOf("Quorvane.1.log") + SizeOf("Quorvane.2.log") <= 3 * kLogFileBytes,
+                            "all files within three times the bound");
+    });
+    EXPECT_EQ(result.exitCode, 0) << result.err;
+}
+
+TEST(Log, FilesThatCannotBeMovedAsideLeaveATruncatedLog) {
+    const auto result = testlib::RunInChild([](const std::filesystem::path&) {
+        // Non-empty folders in the way: no file can be renamed onto them.
+        for (const char* blocked : {"Quorvane.1.log", "Quorvane.2.log"}) {
+            std::filesystem::create_directories(kLogFolder + blocked);
+            std::ofstream(kLogFolder + blocked + "/keep") << "x";
+        }
+        std::ofstream(kLogFolder + "Quorvane.log") << "an earlier start\n";
+        void* library = LoadPlugin();
+        testlib::ChildCheck(RunLoad(library, &loadInterface), "loaded");
+        const auto lines = LogLines();
+        testlib::ChildCheck(BeginsWithStartLines(lines), "the log begins with the start lines");
+        testlib::ChildCheck(ReadAll(kLogFolder + "Quorvane.log").find("an earlier start") == std::string::npos,
+                            "the earlier start was truncated away");
+        // Past the bound in the session: truncated again, and the session goes on logging.
+        constexpr std::size_t kEvents = 140;
+        LogThroughTheSink(kEvents, 256 * 1024);
+        testlib::ChildCheck(SizeOf("Quorvane.log") <= kLogFileBytes, "the file stays within the bound");
+        const auto after = LogLines();
+        testlib::ChildCheck(!after.empty() && after.back().find(fmt::format("Event{:05}", kEvents - 1)) != std::string::npos,
+                            "the newest line is in Quorvane.log");
+        testlib::ChildCheck(std::filesystem::is_directory(kLogFolder + "Quorvane.1.log"), "the folders in the way are untouched");
     });
     EXPECT_EQ(result.exitCode, 0) << result.err;
 }

@@ -37,8 +37,7 @@ class PickpocketRoute : public ::testing::Test {
 protected:
     void SetUp() override {
         ResetSettingsToDefaults();
-        PickpocketTargetList.clear();
-        ResolvedPickpocketTypes.clear();
+        ForgetPickpocketTargets();
         PlayerRef = nullptr;
         world.AddPickpocketDummies(LeftOutDummies());
         world.SetTheftRank(4);
@@ -51,8 +50,7 @@ protected:
     }
     void TearDown() override {
         ResetSettingsToDefaults();
-        PickpocketTargetList.clear();
-        ResolvedPickpocketTypes.clear();
+        ForgetPickpocketTargets();
         PlayerRef = nullptr;
         EXPECT_EQ(world.OpenLocks(), 0);
         world.World().Boundary(false); // the game's own checks: game strings released, locks given back
@@ -236,6 +234,9 @@ class LateKeywordRemoval : public PickpocketRoute, public ::testing::WithParamIn
 TEST_P(LateKeywordRemoval, OneStolenDummyMovesOneArmorPerMenuSession) {
     RE::TESObjectARMO* spare = world.Armor("Beret", "ArmorTypeApparelHead");
     world.Wear(npc, hat);
+    // No frame passes here, so the first theft's lines land only after the second session's
+    // theft: a second cap keeps that one's unequip from finding none.
+    world.Give(npc, hat, 1, false);
     world.Tag(npc, "QVPickpocketStart");
     world.Tag(npc, "QVPickpocketHat");
     PickpocketTargetList[npc] = true;
@@ -249,7 +250,7 @@ TEST_P(LateKeywordRemoval, OneStolenDummyMovesOneArmorPerMenuSession) {
     State_Pickpocket();
     ASSERT_EQ(steals(), 1);
     if (GetParam().secondPieceOfType) {
-        world.Take(npc, hat);
+        // The beret takes the caps' slot, so they are no longer worn.
         world.Wear(npc, spare);
     }
     world.ClearLines();
@@ -273,16 +274,27 @@ INSTANTIATE_TEST_SUITE_P(Lag, LateKeywordRemoval,
                          ::testing::Values(LateKeywordCase{"StolenArmorStillWorn", false},
                                            LateKeywordCase{"AnotherArmorOfTheType", true}));
 
-TEST_F(PickpocketRoute, StolenDummyWithoutStrippableArmorOnlyDropsTheKeyword) {
+// Nothing of the type can be moved, but the stolen dummy is the plug-in's token all the same.
+TEST_F(PickpocketRoute, StolenDummyWithoutStrippableArmorDropsTheKeywordAndTakesTheDummyBack) {
     world.Wear(npc, world.ArmorWith("Dummy_Suit", {"ArmorTypeApparelOrNakedBody", "QVDontStripThis"}));
     world.Tag(npc, "QVPickpocketCloth");
+    world.Give(world.Player(), world.Dummy("Cloth"), 1, false);
 
     ResolvePickpocketTheft(npc);
 
     EXPECT_TRUE(log.Contains("flagItem(Dummy_Cloth_for_PickPocket) exists, but, armor doesn't exist. skip and delete "
                        "keyword(QVPickpocketCloth)"));
+    EXPECT_TRUE(log.Contains("part:Cloth, name:Dummy_Cloth_for_PickPocket"));
+    EXPECT_TRUE(log.Contains("flagItem:Dummy_Cloth_for_PickPocket, num:1"));
     EXPECT_THAT(world.Lines(),
-                ElementsAre(RemoveKeyword(npc, "QVPickpocketCloth"), AddKeyword(npc, "QVPickpocketDone")));
+                ElementsAre(RemoveKeyword(npc, "QVPickpocketCloth"),
+                            fmt::format("0x14.RemoveItem {} 99", Hex(world.Dummy("Cloth"))),
+                            AddKeyword(npc, "QVPickpocketDone")));
+
+    // A second pass before the script has dropped the keyword resolves nothing again.
+    world.ClearLines();
+    ResolvePickpocketTheft(npc);
+    EXPECT_THAT(world.Lines(), ElementsAre(AddKeyword(npc, "QVPickpocketDone")));
 }
 
 // A data file left out the hat's dummy: the game does not know it.

@@ -1,3 +1,4 @@
+#include "BoundWorld.h"
 #include "config/Settings.h"
 #include "schedule/ScheduleState.h"
 
@@ -18,7 +19,8 @@ const std::string kWorldMarker = "SearchBodies: before: readyForHouseKeep";
 
 class Worker : public ScheduleTest {
   protected:
-    // Bookkeeping with one entry each, pointing at characters a loading screen may free.
+    // Bookkeeping with one entry each, pointing at characters this game no longer holds
+    // (its form lookup finds only the player), as after a loading screen that freed them.
     void FillBookkeeping() {
         RE::TESObjectREFR* a = game_.NewReference(0x100001);
         RE::TESObjectREFR* b = game_.NewReference(0x100002);
@@ -27,8 +29,10 @@ class Worker : public ScheduleTest {
         PickpocketTargetList[b] = true;
         DialogMap[b] = true;
         KeytappedMap[a] = true;
-        CandidateMap[b] = true;
+        CandidateMap[b] = CandidateAsk::kKey;
         ShowSpaceSuitCache[a] = true;
+        PreparedLootBodies[a] = {};
+        ResolvedPickpocketTypes[b] = {"Cloth"};
         CurrentSpeaker = b;
         ToggleCooldown = 7;
     }
@@ -40,6 +44,8 @@ class Worker : public ScheduleTest {
         EXPECT_TRUE(KeytappedMap.empty());
         EXPECT_TRUE(CandidateMap.empty());
         EXPECT_TRUE(ShowSpaceSuitCache.empty());
+        EXPECT_TRUE(PreparedLootBodies.empty());
+        EXPECT_TRUE(ResolvedPickpocketTypes.empty());
         EXPECT_EQ(CurrentSpeaker, nullptr);
         EXPECT_EQ(ToggleCooldown, 0);
     }
@@ -67,6 +73,43 @@ TEST_F(Worker, ResetEmptiesTheBookkeepingInItsOrderButKeepsTheKeywordMap) {
     ExpectBookkeepingEmpty();
     EXPECT_EQ(KeywordMap.size(), 1u);
     EXPECT_TRUE(game_.Console().empty());
+}
+
+// After a loading screen the stores that outlive the reset keep the characters the game still
+// holds, and only those; everything else is emptied as before.
+TEST_F(Worker, ResetKeepsWhatTheGameStillHoldsInTheStoresThatOutliveIt) {
+    sim::BoundWorld world;
+    RE::TESObjectCELL* bar = world->AddCell("Bar");
+    RE::TESObjectCELL* dock = world->AddCell("Dock");
+    world->CreatePlayer(bar);
+    sim::CharacterDescription traits;
+    traits.editorID = "Kept";
+    traits.cell = bar;
+    RE::TESObjectREFR* kept = world->AddCharacter(traits);
+    traits.editorID = "Freed";
+    traits.cell = dock;
+    RE::TESObjectREFR* freed = world->AddCharacter(traits);
+    for (RE::TESObjectREFR* character : {kept, freed}) {
+        MemberMap[character] = kLootWaiting;
+        CandidateMap[character] = CandidateAsk::kKey;
+        ShowSpaceSuitCache[character] = true;
+        PreparedLootBodies[character] = {};
+        KeytappedMap[character] = true;
+    }
+    CurrentSpeaker = kept;
+    world->LoadingScreen(bar, {0, 0, 0});
+
+    ResetParameter();
+
+    EXPECT_TRUE(CandidateMap.contains(kept));
+    EXPECT_TRUE(ShowSpaceSuitCache.contains(kept));
+    EXPECT_TRUE(PreparedLootBodies.contains(kept));
+    EXPECT_EQ(CandidateMap.size(), 1u);
+    EXPECT_EQ(ShowSpaceSuitCache.size(), 1u);
+    EXPECT_EQ(PreparedLootBodies.size(), 1u);
+    EXPECT_TRUE(MemberMap.empty());
+    EXPECT_TRUE(KeytappedMap.empty());
+    EXPECT_EQ(CurrentSpeaker, nullptr);
 }
 
 TEST_F(Worker, ClosedGateSkipsThePassEntirely) {

@@ -1,11 +1,16 @@
 // The sim's own checks and answers: reader locks, game strings, the console's
 // effects, the companion script's delayed keywords and loading screens.
 #include "BoundWorld.h"
+#include "DataFile.h"
 #include "Utility/ConsoleCommands.h"
 #include "host/Walks.h"
 
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
+#include <ostream>
 #include <stdexcept>
+#include <string>
+#include <vector>
 
 namespace {
 
@@ -84,6 +89,102 @@ TEST(WorldConsole, ReferenceCommandsMoveItemsAtTheNextBoundary) {
     EXPECT_EQ(stage.world->ItemCount(stage.guard, stage.outfit), 0u);
     EXPECT_EQ(stage.world->ItemCount(stage.world->Player(), stage.outfit), 1u);
     EXPECT_TRUE(stage.world->Equipped(stage.guard, stage.world->FindForm("Dummy_Normal_Clothes")));
+}
+
+// What the game never does fails the run; a RemoveItem of more than is held
+// takes what there is, which the routes' count of 99 relies on.
+struct ImpossibleLine {
+    const char* name;
+    const char* line;
+    const char* violation; // "" for none
+    std::uint32_t outfitsAfter;
+};
+
+void PrintTo(const ImpossibleLine& row, std::ostream* out) {
+    *out << row.name;
+}
+
+class WorldImpossible : public ::testing::TestWithParam<ImpossibleLine> {};
+
+TEST_P(WorldImpossible, FlagsOnlyWhatTheGameNeverDoes) {
+    Stage stage;
+    stage.world->AddWeapon("Pistol", {}, 0x40);
+    stage.world->AddArmor("Cap", {"ArmorTypeApparelHead"}, 0x41);
+    std::vector<std::string> transcript;
+    stage.world->SetTranscript([&](const std::string& line) { transcript.push_back(line); });
+    stage.world->Execute(GetParam().line);
+    stage.world->Boundary(false);
+
+    const std::string expected = GetParam().violation;
+    if (expected.empty()) {
+        EXPECT_TRUE(stage.world->Violations().empty());
+    } else {
+        ASSERT_EQ(stage.world->Violations().size(), 1u);
+        EXPECT_EQ(stage.world->Violations()[0], expected);
+        EXPECT_EQ(transcript.back(), "    ! " + expected);
+    }
+    EXPECT_EQ(stage.world->ItemCount(stage.guard, stage.outfit), GetParam().outfitsAfter);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Console, WorldImpossible,
+    ::testing::Values(
+        ImpossibleLine{"EquipWeapon", "0x100001.EquipItem 0x40",
+                       "EquipItem of Pistol(0x40), which is not an armor, on Guard(0x100001)", 1},
+        ImpossibleLine{"UnequipNotHeld", "0x100001.UnequipItem 0x41",
+                       "UnequipItem of Cap(0x41) on Guard(0x100001), which does not hold it", 1},
+        ImpossibleLine{"AddNone", "0x100001.additem 0x3f 0",
+                       "additem of Outfit(0x3f) on Guard(0x100001) with the count 0: a count below 1", 1},
+        ImpossibleLine{"RemoveNegative", "0x100001.RemoveItem 0x3f -1",
+                       "RemoveItem of Outfit(0x3f) on Guard(0x100001) with the count -1: a count below 1", 1},
+        ImpossibleLine{"RemoveMoreThanHeld", "0x100001.RemoveItem 0x3f 99", "", 0},
+        ImpossibleLine{"AddOne", "0x100001.additem 0x3f 1", "", 2}));
+
+TEST(WorldSlots, EquippingTakesOffWhatSharesASlotAndNothingElse) {
+    Stage stage;
+    auto* cap = stage.world->AddArmor("Cap", {"ArmorTypeApparelHead"}, 0x41);
+    auto* badge = stage.world->AddArmor("Badge", {}, 0x42);
+    auto* suit = stage.world->AddArmor("Suit", {"ArmorTypeSpacesuitBody"}, 0x43);
+    auto* overall =
+        stage.world->AddArmor("Overall", {"ArmorTypeApparelOrNakedBody", "ArmorTypeSpacesuitBody"}, 0x44);
+    auto* other = stage.world->AddArmor("Other_Badge", {}, 0x45);
+    stage.world->AddItem(stage.guard, cap, 1, true);
+    stage.world->AddItem(stage.guard, badge, 1, true);
+    stage.world->AddItem(stage.guard, suit, 1, true);
+    std::vector<std::string> transcript;
+    stage.world->SetTranscript([&](const std::string& line) { transcript.push_back(line); });
+
+    EquipItemCommand(stage.guard->formID, stage.world->FindForm("Dummy_Normal_Clothes")->formID);
+    stage.world->Boundary(false);
+    EXPECT_FALSE(stage.world->Equipped(stage.guard, stage.outfit));
+    EXPECT_EQ(stage.world->ItemCount(stage.guard, stage.outfit), 1u) << "taken off, not taken away";
+    EXPECT_TRUE(stage.world->Equipped(stage.guard, cap));
+    EXPECT_TRUE(stage.world->Equipped(stage.guard, suit));
+    EXPECT_THAT(transcript,
+                ::testing::ElementsAre("console: 0x100001.EquipItem 0x90002c",
+                                       "    + item Dummy_Normal_Clothes(0x90002c) x1 to Guard(0x100001)",
+                                       "    - equip Outfit(0x3f) on Guard(0x100001)",
+                                       "    + equip Dummy_Normal_Clothes(0x90002c) on Guard(0x100001)"));
+
+    stage.world->AddItem(stage.guard, other, 1, true);
+    EXPECT_TRUE(stage.world->Equipped(stage.guard, badge)) << "no type keyword, no slot";
+
+    stage.world->AddItem(stage.guard, overall, 1, true);
+    EXPECT_FALSE(stage.world->Equipped(stage.guard, stage.world->FindForm("Dummy_Normal_Clothes")));
+    EXPECT_FALSE(stage.world->Equipped(stage.guard, suit)) << "an armor of two types takes both slots";
+    EXPECT_TRUE(stage.world->Equipped(stage.guard, cap));
+    EXPECT_TRUE(stage.world->Violations().empty());
+}
+
+TEST(WorldSlots, EveryDataFileSuitCoversTheOneSlotOfItsKind) {
+    Stage stage;
+    const std::uint32_t body = sim::ArmorSlots({"ArmorTypeApparelOrNakedBody"});
+    const std::uint32_t spacesuit = sim::ArmorSlots({"ArmorTypeSpacesuitBody"});
+    for (const sim::DataFileArmor& suit : sim::kDataFileArmors) {
+        const std::string name = suit.editorID;
+        const bool clothes = name.ends_with("_Clothes");
+        EXPECT_EQ(stage.world->Slots(stage.world->FindForm(name)), clothes ? body : spacesuit) << name;
+    }
 }
 
 TEST(WorldScript, CandidateAnswersArriveAfterTheChosenFrames) {

@@ -1,23 +1,12 @@
 #pragma once
 // Every per-character container and cached reference back to a fresh process's
-// state, so a test never meets characters another test allocated and freed.
+// state (ForgetEveryCharacter), so a test never meets characters another test
+// allocated and freed. The routes' headers come along for the tests that fill them.
 
 #include "equipment/DummySuits.h"
+#include "equipment/Looting.h"
 #include "pickpocket/PickpocketRoute.h"
+#include "schedule/Bookkeeping.h"
 #include "tracking/KeyRoute.h"
 #include "tracking/NearbyScan.h"
 #include "tracking/StageModel.h"
-
-inline void ForgetEveryCharacter() {
-    MemberMap.clear();
-    CandidateMap.clear();
-    DialogMap.clear();
-    KeytappedMap.clear();
-    PickpocketTargetList.clear();
-    ResolvedPickpocketTypes.clear();
-    CurrentSpeaker = nullptr;
-    ArmorClothCombinationCache.clear();
-    ShowSpaceSuitCache.clear();
-    PlayerRef = nullptr;
-    ToggleCooldown = 0;
-}

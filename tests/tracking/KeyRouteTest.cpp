@@ -96,6 +96,76 @@ TEST_F(KeyRoute, RequestCandidateCheckOffersTheDeadOnlyWhenAllowed) {
     }
 }
 
+// Who asked decides the entry: a key pick stays one whoever asks again; a dialogue's ask,
+// answered or not, becomes whatever the new request is.
+TEST_F(KeyRoute, ARequestKeepsAKeyPickAndRenewsADialoguesAsk) {
+    using A = CandidateAsk;
+    struct Case {
+        std::optional<A> before;
+        A asked;
+        A after;
+    };
+    const std::vector<Case> cases{
+        {std::nullopt, A::kKey, A::kKey},    {std::nullopt, A::kDialogue, A::kDialogue},
+        {A::kKey, A::kDialogue, A::kKey},    {A::kDialogue, A::kKey, A::kKey},
+        {A::kDialogueAnswered, A::kDialogue, A::kDialogue}, {A::kDialogueAnswered, A::kKey, A::kKey},
+    };
+    for (const Case& entry : cases) {
+        CandidateMap.clear();
+        RE::TESObjectREFR* character = Dressed("Npc");
+        if (entry.before) {
+            CandidateMap[character] = *entry.before;
+        }
+        RequestCandidateCheck(character, true, entry.asked);
+        EXPECT_EQ(CandidateMap.at(character), entry.after);
+    }
+}
+
+// An OK answer selects a key pick for the key route in either route, and a dialogue's ask only in
+// that dialogue, for its partner. Every answer is collected; a dialogue's entry stays for the
+// answers of its repeated requests, and one already answered selects nobody.
+TEST_F(KeyRoute, AnAnswerSelectsByWhoAskedAndWhereItIsCollected) {
+    using A = CandidateAsk;
+    enum class Selected { kNone, kKeytapped, kDialog };
+    struct Case {
+        const char* what;
+        A ask;
+        bool inDialogue;
+        bool partner;
+        Selected selected;
+    };
+    const std::vector<Case> cases{
+        {"key pick in the world", A::kKey, false, false, Selected::kKeytapped},
+        {"key pick in a dialogue with it", A::kKey, true, true, Selected::kKeytapped},
+        {"dialogue's ask in that dialogue", A::kDialogue, true, true, Selected::kDialog},
+        {"dialogue's ask in the world", A::kDialogue, false, true, Selected::kNone},
+        {"dialogue's ask, another partner", A::kDialogue, true, false, Selected::kNone},
+        {"a later answer to the dialogue", A::kDialogueAnswered, true, true, Selected::kNone},
+    };
+    for (const Case& entry : cases) {
+        ForgetEveryCharacter();
+        RefreshPlayerRef();
+        game.ClearConsole();
+        RE::TESObjectREFR* character = Dressed("Npc");
+        game.Tag(character, "QVCandidateCheckReady");
+        game.Tag(character, "QVConditionOK");
+        CandidateMap[character] = entry.ask;
+        CurrentSpeaker = entry.partner ? character : Dressed("Other");
+
+        CollectCheckedCandidates(entry.inDialogue);
+
+        EXPECT_EQ(KeytappedMap.contains(character), entry.selected == Selected::kKeytapped) << entry.what;
+        EXPECT_EQ(DialogMap.contains(character), entry.selected == Selected::kDialog) << entry.what;
+        EXPECT_EQ(ShowSpaceSuitCache.contains(character), entry.selected != Selected::kNone) << entry.what;
+        EXPECT_THAT(game.Console(), ElementsAre(RemoveCandidates(character))) << entry.what;
+        if (entry.ask == A::kKey) {
+            EXPECT_FALSE(CandidateMap.contains(character)) << entry.what;
+        } else {
+            EXPECT_EQ(CandidateMap.at(character), A::kDialogueAnswered) << entry.what;
+        }
+    }
+}
+
 TEST_F(KeyRoute, CollectionMovesAnsweredCandidatesAndWaitsForTheRest) {
     RE::TESObjectREFR* ok = Dressed("Ok");
     game.Tag(ok, "QVCandidateCheckReady");
@@ -109,7 +179,7 @@ TEST_F(KeyRoute, CollectionMovesAnsweredCandidatesAndWaitsForTheRest) {
     RE::TESObjectREFR* waiting = Dressed("Waiting");
     game.Tag(waiting, "QVConditionOK");
     for (RE::TESObjectREFR* character : {ok, refused, undecided, waiting}) {
-        CandidateMap[character] = true;
+        CandidateMap[character] = CandidateAsk::kKey;
     }
 
     CollectCheckedCandidates(false);
@@ -130,7 +200,8 @@ TEST_F(KeyRoute, CollectionKeepsAnEarlierSpacesuitAnswer) {
     game.Tag(ok, "QVConditionOK");
     game.Tag(ok, "QVConditionShouldShowSuit");
     ShowSpaceSuitCache[ok] = false;
-    CandidateMap[ok] = true;
+    CurrentSpeaker = ok;
+    CandidateMap[ok] = CandidateAsk::kDialogue;
     CollectCheckedCandidates(true);
     EXPECT_THAT(DialogMap, ElementsAre(Key(ok)));
     EXPECT_FALSE(ShowSpaceSuitCache.at(ok));
@@ -243,7 +314,8 @@ TEST_F(KeyRoute, DialogueLooksForThePartnerUntilTheScriptNamesIt) {
     game.Tag(partner, "QVConditionOK");
     State_Dialog();
     EXPECT_THAT(DialogMap, ElementsAre(Key(partner)));
-    EXPECT_THAT(CandidateMap, IsEmpty());
+    // The entry stays to collect the answers of the repeated requests.
+    EXPECT_EQ(CandidateMap.at(partner), CandidateAsk::kDialogueAnswered);
 }
 
 TEST_F(KeyRoute, TheWalkForThePartnerStopsAtTheFirstCharacterMarkedAsSpeaker) {
@@ -272,12 +344,20 @@ TEST_F(KeyRoute, ToggleKeyReachesEveryValidNearbyCharacter) {
 TEST_F(KeyRoute, WithTheKeyOffNothingRunsAndTheCooldownStays) {
     BoolSettings("GeneralMajor")["StrippingKeyOn"] = false;
     ToggleCooldown = 4;
-    CandidateMap[Dressed("Npc")] = true;
+    CandidateMap[Dressed("Npc")] = CandidateAsk::kKey;
     EXPECT_FALSE(IsKeyPressed("test"));
     State_StrippingByKey();
     EXPECT_EQ(ToggleCooldown, 4);
     EXPECT_THAT(game.Console(), IsEmpty());
     EXPECT_THAT(log.Lines(), IsEmpty());
+}
+
+TEST_F(KeyRoute, WithTheKeyOffADialogueAsksForNoCheck) {
+    BoolSettings("GeneralMajor")["StrippingKeyOn"] = false;
+    CurrentSpeaker = Dressed("Partner");
+    State_Dialog();
+    EXPECT_THAT(game.Console(), IsEmpty());
+    EXPECT_THAT(CandidateMap, IsEmpty());
 }
 
 // The keyboard, the menus and the clock of the same simulated game.
@@ -347,7 +427,7 @@ TEST_F(KeyRouteInTheWorld, AnAnswerArrivingAfterThePressIsStillCollectedAndStrip
     RE::TESObjectREFR* npc = game.Character("Npc", room);
     RE::TESObjectARMO* jacket = Clothes("Jacket");
     game.Give(npc, jacket);
-    CandidateMap[npc] = true;
+    CandidateMap[npc] = CandidateAsk::kKey;
     State_StrippingByKey();
     EXPECT_THAT(game.Console(), IsEmpty());
 
@@ -420,7 +500,7 @@ TEST_F(KeyRoute, EveryLineOfAStripGoesThroughItsOwnGate) {
         log.Clear();
         levelGame.Tag(npc, "QVCandidateCheckReady");
         levelGame.Tag(npc, "QVConditionOK");
-        CandidateMap[npc] = true;
+        CandidateMap[npc] = CandidateAsk::kKey;
         CollectCheckedCandidates(false);
         ProcessByKey(false);
         KeytappedMap[body] = true;

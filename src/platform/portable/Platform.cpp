@@ -1,7 +1,7 @@
-// The native stand-in for the operating system. Sleep, GetKeyState and the
-// game's product version come from the host executable (the simulated game or
-// a test binary), exactly as the DLL takes Sleep and GetKeyState from its
-// imports, so the host decides what time and keys mean.
+// The native stand-in for the operating system. Sleep, SleepEx, GetKeyState and
+// the game's product version come from the host executable (the simulated game
+// or a test binary), exactly as the DLL takes Sleep, SleepEx and GetKeyState
+// from its imports, so the host decides what time and keys mean.
 
 #include "platform/Platform.h"
 
@@ -23,12 +23,15 @@
 #include <vector>
 
 extern "C" void Sleep(std::uint32_t milliseconds);
+extern "C" std::uint32_t SleepEx(std::uint32_t milliseconds, int alertable);
 extern "C" std::int16_t GetKeyState(int virtualKey);
 extern "C" bool QuorvaneHostProductVersion(const char* exe, char* buf, std::size_t cap);
 
 namespace platform {
 
-void SleepMilliseconds(std::uint32_t milliseconds) { ::Sleep(milliseconds); }
+void WaitForNextFrame(std::uint32_t milliseconds) { ::Sleep(milliseconds); }
+
+void WaitWithinFrame(std::uint32_t milliseconds) { ::SleepEx(milliseconds, 0); }
 
 std::int16_t GetKeyState(int virtualKey) { return ::GetKeyState(virtualKey); }
 

@@ -1,5 +1,5 @@
-// The Windows calls of the plug-in. Sleep and GetKeyState are the process's
-// kernel32/user32 imports, called directly, so a stand-in game can redirect
+// The Windows calls of the plug-in. Sleep, SleepEx and GetKeyState are the
+// process's kernel32/user32 imports, called directly, so a stand-in game can redirect
 // them through its import table.
 
 #include "platform/Platform.h"
@@ -12,7 +12,9 @@
 
 namespace platform {
 
-void SleepMilliseconds(std::uint32_t milliseconds) { ::Sleep(milliseconds); }
+void WaitForNextFrame(std::uint32_t milliseconds) { ::Sleep(milliseconds); }
+
+void WaitWithinFrame(std::uint32_t milliseconds) { ::SleepEx(milliseconds, FALSE); }
 
 std::int16_t GetKeyState(int virtualKey) { return ::GetKeyState(virtualKey); }
 

@@ -4,6 +4,9 @@
 #include <cstdint>
 
 extern "C" void Sleep(std::uint32_t) {}
+extern "C" std::uint32_t SleepEx(std::uint32_t, int) {
+    return 0;
+}
 extern "C" std::int16_t GetKeyState(int) {
     return 0;
 }
