@@ -114,10 +114,9 @@ TEST_F(Stripping, StealEquipArmorsGivesEveryPieceButTheSpareOfTheLootRoute) {
     world.AddStacks(body, jacket, {1, 1}, true);
     ReadyForLoot(body);
     world.Boundary(false);
-    RefreshPlayerRef();
     game.ClearConsole();
 
-    StealEquipArmors(body);
+    StealEquipArmors(body, game.Player());
     world.Boundary(false);
 
     EXPECT_EQ(world.ItemCount(world.Player(), helmet), 1u);
