@@ -1,4 +1,5 @@
 # Shared build settings for every target of the project.
+include(${CMAKE_CURRENT_LIST_DIR}/Warnings.cmake)
 
 set(QUORVANE_SANITIZE "" CACHE STRING "Comma-separated -fsanitize= list for native targets (empty: none)")
 
@@ -19,6 +20,7 @@ function(quorvane_target_defaults target)
         "-fmacro-prefix-map=${CMAKE_SOURCE_DIR}/="
         "-fmacro-prefix-map=${CMAKE_BINARY_DIR}/=build/"
         "-fmacro-prefix-map=${CMAKE_SOURCE_DIR}/src/=")
+    quorvane_ci_warnings(${target})
     if(WIN32)
         # No link time stamp either: one commit gives one DLL.
         target_link_options(${target} PRIVATE -Wl,--no-insert-timestamp)

@@ -5,7 +5,7 @@ set -eu
 
 PACKAGES="cmake make g++ ninja-build libfmt-dev libspdlog-dev libtomlplusplus-dev libgtest-dev \
 libgmock-dev libbenchmark-dev g++-mingw-w64-x86-64-posix wine64 zip unzip clang \
-libclang-rt-14-dev python3"
+libclang-rt-14-dev python3 clang-format clang-tidy"
 
 missing=""
 for p in $PACKAGES; do

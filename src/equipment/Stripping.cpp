@@ -7,7 +7,6 @@
 #include "config/Settings.h"
 #include "equipment/Looting.h"
 #include "host/Operations.h"
-#include "tracking/NearbyScan.h"
 
 #include <fmt/format.h>
 
@@ -50,13 +49,13 @@ void DropEquipItems(RE::TESObjectREFR* character) {
     LogInfo(fmt::format("DropEquipItems: finish {}:{}", characterHex, characterName));
 }
 
-void StealEquipArmors(RE::TESObjectREFR* character) {
+void StealEquipArmors(RE::TESObjectREFR* character, RE::TESObjectREFR* player) {
     LogInfo("StealEquipArmors: start");
     // Without a player there is nobody to receive the items; taking them off the
     // body anyway would destroy them.
-    if (character && PlayerRef) {
+    if (character && player) {
         const std::uint32_t characterID = host::GetFormID(character);
-        const std::uint32_t playerID = host::GetFormID(PlayerRef);
+        const std::uint32_t playerID = host::GetFormID(player);
         for (const auto& [armor, count] : Utility::CollectEquipArmors(character)) {
             if (ArmorHasKeywordString(armor, "QVDontStripThis")) {
                 continue;

@@ -4,4 +4,5 @@
 #include "host/GameTypes.h"
 
 void DropEquipItems(RE::TESObjectREFR* character);    // living: the script drops or unequips
-void StealEquipArmors(RE::TESObjectREFR* character);  // dead: straight into the player's inventory
+// Dead: straight into the player's inventory; nothing is taken without a player.
+void StealEquipArmors(RE::TESObjectREFR* character, RE::TESObjectREFR* player);

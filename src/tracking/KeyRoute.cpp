@@ -186,7 +186,7 @@ void ProcessByKey(bool dialogue) {
     const std::vector<RE::TESObjectREFR*> selected = Members(dialogue ? DialogMap : KeytappedMap);
     for (RE::TESObjectREFR* character : selected) {
         if (host::IsDead(character, true)) {
-            StealEquipArmors(character);
+            StealEquipArmors(character, PlayerRef);
             EquipDummysuit(character);
             SetStage(character, kLooted, "ProcessByKey");
         } else {

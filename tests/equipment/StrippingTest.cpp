@@ -82,9 +82,8 @@ TEST_F(Stripping, StealEquipArmorsMovesWornArmorToThePlayer) {
     game.Give(body, crowd);
     game.Give(body, helmet, 2);
     game.Give(body, carried, 1, false);
-    RefreshPlayerRef();
 
-    StealEquipArmors(body);
+    StealEquipArmors(body, game.Player());
 
     // Per armor the commands come together and in this order, one piece given per piece taken
     // (the body was never prepared for looting); the armors' order is the map's.
@@ -115,10 +114,9 @@ TEST_F(Stripping, StealEquipArmorsGivesEveryPieceButTheSpareOfTheLootRoute) {
     world.AddStacks(body, jacket, {1, 1}, true);
     ReadyForLoot(body);
     world.Boundary(false);
-    RefreshPlayerRef();
     game.ClearConsole();
 
-    StealEquipArmors(body);
+    StealEquipArmors(body, game.Player());
     world.Boundary(false);
 
     EXPECT_EQ(world.ItemCount(world.Player(), helmet), 1u);
@@ -131,7 +129,7 @@ TEST_F(Stripping, StealEquipArmorsGivesEveryPieceButTheSpareOfTheLootRoute) {
 TEST_F(Stripping, StealEquipArmorsWithoutAPlayerTakesNothing) {
     RE::TESObjectREFR* body = game.Character("Body", room);
     game.Give(body, Clothes("Jacket"));
-    StealEquipArmors(body);
+    StealEquipArmors(body, nullptr);
     EXPECT_THAT(game.Console(), IsEmpty());
     EXPECT_TRUE(log.Contains("StealEquipArmors: finish"));
 }

@@ -8,8 +8,8 @@ set -eu
 dll="$1"
 root="${2:-}"
 if [ ! -f "$dll" ]; then
-  echo "skipped: $dll not built (make windows)"
-  exit 77
+  echo "missing: $dll is not built (make windows)"
+  exit 1
 fi
 dump="$(x86_64-w64-mingw32-objdump -p "$dll")"
 

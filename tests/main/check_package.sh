@@ -4,8 +4,8 @@
 set -eu
 root="$1"; dll="$2"
 if [ ! -f "$dll" ]; then
-  echo "skipped: $dll not built (make windows)"
-  exit 77
+  echo "missing: $dll is not built (make windows)"
+  exit 1
 fi
 work="$(mktemp -d)"
 trap 'rm -rf "$work"' EXIT
