@@ -5,11 +5,11 @@
 
 namespace sim {
 
-int RunSoak(const std::string& program, std::uint64_t frames, unsigned seed) {
+int RunSoak(const std::string& program, std::uint64_t frames, unsigned seed, bool midFrameMenus) {
     const std::string frameText = std::to_string(frames);
     const std::string seedText = std::to_string(seed);
     execl(program.c_str(), program.c_str(), "--frames", frameText.c_str(), "--seed", seedText.c_str(),
-          static_cast<char*>(nullptr));
+          midFrameMenus ? "--mid-frame-menus" : static_cast<char*>(nullptr), static_cast<char*>(nullptr));
     std::cerr << "quorvane-sim: cannot start the soak program " << program << '\n';
     return 2;
 }

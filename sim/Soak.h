@@ -8,6 +8,7 @@
 namespace sim {
 
 // Replaces this process with the soak program; answers 2 when it cannot start.
-int RunSoak(const std::string& program, std::uint64_t frames, unsigned seed);
+// With midFrameMenus, menu events also reach the sink while the worker is mid-frame.
+int RunSoak(const std::string& program, std::uint64_t frames, unsigned seed, bool midFrameMenus);
 
 } // namespace sim

@@ -11,7 +11,7 @@
 namespace {
 
 constexpr const char* kHelp = R"(usage: quorvane-sim [options] FILE...
-       quorvane-sim --soak FRAMES [--seed N]
+       quorvane-sim --soak FRAMES [--seed N] [--mid-frame-menus]
 
 Plays each scenario file (TOML, see docs/scenarios.md) in a fresh child process
 with a temporary game folder, against the native plug-in loaded as the script
@@ -23,6 +23,9 @@ options:
   --quiet         print only the results, no transcript
   --soak FRAMES   play one long generated session of FRAMES frames instead
   --seed N        the soak's random seed (default 1)
+  --mid-frame-menus  the soak also delivers menu events from the UI thread
+                  while the worker is mid-frame (free-running, for the
+                  thread checker; make tsan)
   --help          this text
 
 exit status: 2 a file is missing or malformed (or none given), 1 an
@@ -37,6 +40,7 @@ int main(int argc, char** argv) {
     std::vector<std::string> files;
     long soakFrames = 0;
     unsigned seed = 1;
+    bool midFrameMenus = false;
     for (int i = 1; i < argc; ++i) {
         const std::string arg = argv[i];
         auto value = [&]() -> std::string {
@@ -55,6 +59,8 @@ int main(int argc, char** argv) {
             options.plugin = value();
         } else if (arg == "--soak") {
             soakFrames = std::strtol(value().c_str(), nullptr, 10);
+        } else if (arg == "--mid-frame-menus") {
+            midFrameMenus = true;
         } else if (arg == "--seed") {
             seed = static_cast<unsigned>(std::strtoul(value().c_str(), nullptr, 10));
         } else if (arg.starts_with("--")) {
@@ -65,7 +71,7 @@ int main(int argc, char** argv) {
         }
     }
     if (soakFrames > 0) {
-        return sim::RunSoak(QUORVANE_SOAK_PATH, static_cast<std::uint64_t>(soakFrames), seed);
+        return sim::RunSoak(QUORVANE_SOAK_PATH, static_cast<std::uint64_t>(soakFrames), seed, midFrameMenus);
     }
     return sim::RunFiles(files, options);
 }

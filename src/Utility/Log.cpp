@@ -3,6 +3,8 @@
 #include <fmt/format.h>
 #include <spdlog/spdlog.h>
 
+#include <exception>
+
 std::atomic<std::int32_t> PluginLogLevel{0};
 
 namespace {
@@ -38,4 +40,38 @@ void LogDebug(std::string_view message) {
 void SetPluginLogLevel(std::int32_t level) {
     PluginLogLevel.store(level);
     Notification(fmt::format("SetLogLevel: {} => {}", level, level));
+}
+
+std::string EscapeForLog(std::string_view text) {
+    std::string out;
+    out.reserve(text.size());
+    for (const char c : text) {
+        const auto byte = static_cast<unsigned char>(c);
+        if (byte >= 0x20 && byte != 0x7F) {
+            out.push_back(c);
+        } else if (c == '\n') {
+            out += "\\n";
+        } else if (c == '\r') {
+            out += "\\r";
+        } else if (c == '\t') {
+            out += "\\t";
+        } else {
+            out += fmt::format("\\x{:02x}", byte);
+        }
+    }
+    return out;
+}
+
+void LogCaughtException(std::string_view where) noexcept {
+    try {
+        try {
+            throw;
+        } catch (const std::exception& error) {
+            LogError(fmt::format("{}: stopped by an exception: {}", where, EscapeForLog(error.what())));
+        } catch (...) {
+            LogError(fmt::format("{}: stopped by an unknown exception", where));
+        }
+    } catch (...) {
+        // Composing the report needed memory that is not there; the caller goes on without it.
+    }
 }

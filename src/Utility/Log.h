@@ -4,6 +4,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <string>
 #include <string_view>
 
 // Read by every thread that logs; written by the settings load. Atomic, so a
@@ -19,3 +20,14 @@ void LogDebug(std::string_view message);  // passes at level 0 or less
 
 // Stores the level and writes "SetLogLevel: {} => {}" ungated.
 void SetPluginLogLevel(std::int32_t level);
+
+// Text from outside (the game's editor IDs and names, the settings file) as it
+// may stand in a log line: a line break in it must not forge a line of its own.
+// Control characters (below 0x20, and 0x7F) become \n, \r, \t or \xNN; a
+// backslash is written as is. Console lines never take this: they carry text byte
+// for byte.
+std::string EscapeForLog(std::string_view text);
+
+// Inside a catch block: writes with LogError what stopped `where` and what was
+// thrown. A report that cannot be composed (no memory left) is dropped.
+void LogCaughtException(std::string_view where) noexcept;

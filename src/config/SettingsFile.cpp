@@ -5,6 +5,7 @@
 #include "Utility/MenuQueries.h"
 #include "config/Settings.h"
 #include "config/SettingsText.h"
+#include "platform/Platform.h"
 
 #include <cctype>
 #include <cerrno>
@@ -12,9 +13,9 @@
 #include <filesystem>
 #include <fmt/format.h>
 #include <fstream>
-#include <iterator>
 #include <limits>
 #include <optional>
+#include <type_traits>
 #include <vector>
 
 toml::table SettingsDocument;
@@ -52,21 +53,81 @@ void ShowLoadError(const char* message) {
 
 void ReportParseError(std::string_view description) {
     SettingsLoadFailed = true;
-    LogInfo(fmt::format("Quorvane: Exception: {}\n{}", description, kMessageParseError));
+    LogInfo(fmt::format("Quorvane: Exception: {}\n{}", EscapeForLog(description), kMessageParseError));
     ShowLoadError(kMessageParseError);
 }
 
-// The whole file as bytes; none when it cannot be read.
-std::optional<std::string> ReadWholeFile(const std::string& path) {
+enum class ReadOutcome { kParsed, kParseError, kOtherError };
+
+struct Reading {
+    const std::string& path;
+    ReadOutcome outcome = ReadOutcome::kOtherError;
+    std::string description;
+};
+
+// The file's bytes, at most one past the limit; none when it cannot be read.
+std::optional<std::string> ReadCapped(const std::string& path) {
     std::ifstream file(path, std::ios::binary);
     if (!file) {
         return std::nullopt;
     }
-    std::string text{std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
+    std::string text(kMaxSettingsFileBytes + 1, '\0');
+    file.read(text.data(), static_cast<std::streamsize>(text.size()));
     if (file.bad()) {
         return std::nullopt;
     }
+    text.resize(static_cast<std::size_t>(file.gcount()));
     return text;
+}
+
+bool IsTooLarge(const std::string& path) {
+    std::error_code error;
+    const std::uintmax_t size = std::filesystem::file_size(path, error);
+    return !error && size > kMaxSettingsFileBytes;
+}
+
+void Refuse(Reading& reading, std::string description) {
+    reading.outcome = ReadOutcome::kParseError;
+    reading.description = std::move(description);
+}
+
+void ParseInto(Reading& reading) {
+    if (IsTooLarge(reading.path)) {
+        return;
+    }
+    const std::optional<std::string> text = ReadCapped(reading.path);
+    if (!text) {
+        return Refuse(reading, "File could not be opened for reading");
+    }
+    if (text->size() > kMaxSettingsFileBytes) {
+        return;
+    }
+    if (const std::optional<std::size_t> unsafe = FindUnsafeSettingsByte(*text)) {
+        return Refuse(reading,
+                      fmt::format("byte {} is a non-ASCII character outside a string or comment", *unsafe));
+    }
+    if (const SettingsNesting nesting = MeasureSettingsNesting(*text, kMaxSettingsNesting);
+        nesting.depth > kMaxSettingsNesting) {
+        return Refuse(reading, fmt::format("byte {} nests keys, tables or arrays deeper than {} levels",
+                                           nesting.offset, kMaxSettingsNesting));
+    }
+    // Replaced here, so the old document is also taken apart on this stack.
+    SettingsDocument = toml::parse(*text, reading.path);
+    reading.outcome = ReadOutcome::kParsed;
+}
+
+// Runs on the reading stack; nothing leaves it but the outcome.
+void ReadOnOwnStack(void* context) {
+    Reading& reading = *static_cast<Reading*>(context);
+    try {
+        try {
+            ParseInto(reading);
+        } catch (const toml::parse_error& error) {
+            Refuse(reading, std::string(error.description()));
+        }
+    } catch (...) {
+        reading.outcome = ReadOutcome::kOtherError;
+    }
 }
 
 // The file's text for [category].name; none when the file did not load or has
@@ -119,8 +180,13 @@ bool IsFormIDText(const std::string& text) {
 template <class Value>
 void LogStored(const std::string& category, const std::string& name, const std::string& text,
                const Value& stored) {
-    LogDebug(fmt::format("Quorvane: Category:{}, SettingName:{}, ConfigFileValue:{}, Settings:{}", category,
-                         name, text, stored));
+    if constexpr (std::is_same_v<Value, std::string>) {
+        LogDebug(fmt::format("Quorvane: Category:{}, SettingName:{}, ConfigFileValue:{}, Settings:{}", category,
+                             name, EscapeForLog(text), EscapeForLog(stored)));
+    } else {
+        LogDebug(fmt::format("Quorvane: Category:{}, SettingName:{}, ConfigFileValue:{}, Settings:{}", category,
+                             name, EscapeForLog(text), stored));
+    }
 }
 
 std::vector<std::string> NamesOf(const auto& table) {
@@ -141,25 +207,22 @@ void ReadSettingsFile() {
         return;
     }
     LogInfo(fmt::format("Quorvane: path={}", narrowPath));
-    try {
-        const std::optional<std::string> text = ReadWholeFile(narrowPath);
-        if (!text) {
-            ReportParseError("File could not be opened for reading");
-            return;
-        }
-        if (const std::optional<std::size_t> unsafe = FindUnsafeSettingsByte(*text)) {
-            ReportParseError(
-                fmt::format("byte {} is a non-ASCII character outside a string or comment", *unsafe));
-            return;
-        }
-        SettingsDocument = toml::parse(*text, narrowPath);
+    Reading reading{narrowPath, ReadOutcome::kOtherError, {}};
+    if (!platform::RunOnOwnStack(kSettingsReadingStackBytes, &ReadOnOwnStack, &reading)) {
+        reading.outcome = ReadOutcome::kOtherError;
+    }
+    switch (reading.outcome) {
+    case ReadOutcome::kParsed:
         SettingsLoadFailed = false;
-    } catch (const toml::parse_error& error) {
-        ReportParseError(error.description());
-    } catch (...) {
+        return;
+    case ReadOutcome::kParseError:
+        ReportParseError(reading.description);
+        return;
+    case ReadOutcome::kOtherError:
         SettingsLoadFailed = true;
         LogInfo(fmt::format("Quorvane: Exception: Unknown Error.\n{}", kMessageOtherError));
         ShowLoadError(kMessageOtherError);
+        return;
     }
 }
 
@@ -183,7 +246,7 @@ void ReadStringSetting(std::string category, std::string name) {
     StringTable& table = StringSettings(category);
     if (name == "EffectShaderFormIDForStripping" && !IsFormIDText(text)) {
         LogError(
-            fmt::format("value:{} is not a form ID in Category:{}, SettingName:{}", text, category, name));
+            fmt::format("value:{} is not a form ID in Category:{}, SettingName:{}", EscapeForLog(text), category, name));
         return;
     }
     table[name] = text;
@@ -200,13 +263,13 @@ void ReadIntSetting(std::string category, std::string name) {
     const std::optional<std::int32_t> value = ParseInt(text);
     if (!value) {
         LogError(
-            fmt::format("can't parse value:{} to int in Category:{}, SettingName:{}", text, category, name));
+            fmt::format("can't parse value:{} to int in Category:{}, SettingName:{}", EscapeForLog(text), category, name));
         return;
     }
     // The platform sleep takes an unsigned count: below 1 the worker would sleep for ever.
     if (name == "TimePerFrame" && *value < 1) {
         LogError(
-            fmt::format("value:{} is out of range in Category:{}, SettingName:{}", text, category, name));
+            fmt::format("value:{} is out of range in Category:{}, SettingName:{}", EscapeForLog(text), category, name));
         return;
     }
     table[name] = *value;
