@@ -38,8 +38,10 @@ void LogDebug(std::string_view message) {
 }
 
 void SetPluginLogLevel(std::int32_t level) {
+    // Composed first: a line that cannot be made leaves the level as it was, with the settings it came from.
+    const std::string line = fmt::format("SetLogLevel: {} => {}", level, level);
     PluginLogLevel.store(level);
-    Notification(fmt::format("SetLogLevel: {} => {}", level, level));
+    Notification(line);
 }
 
 std::string EscapeForLog(std::string_view text) {

@@ -293,7 +293,40 @@ void ApplyTraditionalLootingOnly() {
     IntSettings("GeneralMinor")["TimePerFrame"] = 50;
 }
 
-void LoadSettings() {
+namespace {
+// The store as it was before a load, put back whole when the load stops part-way (no memory left):
+// a half-applied load would leave new values without the override that belongs to them.
+class SavedStore {
+  public:
+    SavedStore() {
+        for (const std::string& category : SettingsCategories()) {
+            BoolTable& flags = BoolSettings(category);
+            StringTable& texts = StringSettings(category);
+            IntTable& numbers = IntSettings(category);
+            saved_.push_back({&flags, &texts, &numbers, flags, texts, numbers});
+        }
+    }
+    void PutBack() noexcept {
+        for (Tables& tables : saved_) {
+            tables.flags->swap(tables.savedFlags);
+            tables.texts->swap(tables.savedTexts);
+            tables.numbers->swap(tables.savedNumbers);
+        }
+    }
+
+  private:
+    struct Tables {
+        BoolTable* flags;
+        StringTable* texts;
+        IntTable* numbers;
+        BoolTable savedFlags;
+        StringTable savedTexts;
+        IntTable savedNumbers;
+    };
+    std::vector<Tables> saved_;
+};
+
+void LoadIntoStore() {
     ReadSettingsFile();
     for (const std::string& category : SettingsCategories()) {
         for (const std::string& name : NamesOf(BoolSettings(category))) {
@@ -310,4 +343,19 @@ void LoadSettings() {
         ApplyTraditionalLootingOnly();
     }
     SetPluginLogLevel(IntSettings("Debug")["LogLevel"]);
+}
+} // namespace
+
+void LoadSettings() {
+    try {
+        SavedStore saved;
+        try {
+            LoadIntoStore();
+        } catch (...) {
+            saved.PutBack();
+            throw;
+        }
+    } catch (...) {
+        LogCaughtException("LoadSettings");
+    }
 }

@@ -10,7 +10,7 @@
 // would stall a pause or exhaust the reading stack. A larger file is refused
 // unread, a deeper one unparsed.
 constexpr std::uintmax_t kMaxSettingsFileBytes = 1024 * 1024;
-constexpr std::size_t kMaxSettingsNesting = 256;
+constexpr std::size_t kMaxSettingsNesting = 128;
 // The file is read and parsed on a thread with this stack, whatever the caller's
 // thread has left. The deepest document let through, in every shape, parses in
 // a quarter of it in the sanitised test build (tests/config).
