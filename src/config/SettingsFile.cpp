@@ -15,7 +15,6 @@
 #include <fstream>
 #include <limits>
 #include <optional>
-#include <type_traits>
 #include <vector>
 
 toml::table SettingsDocument;
@@ -53,7 +52,7 @@ void ShowLoadError(const char* message) {
 
 void ReportParseError(std::string_view description) {
     SettingsLoadFailed = true;
-    LogInfo(fmt::format("Quorvane: Exception: {}\n{}", EscapeForLog(description), kMessageParseError));
+    LogInfoWithBreaks(fmt::format("Quorvane: Exception: {}\n{}", EscapeForLog(description), kMessageParseError));
     ShowLoadError(kMessageParseError);
 }
 
@@ -180,13 +179,8 @@ bool IsFormIDText(const std::string& text) {
 template <class Value>
 void LogStored(const std::string& category, const std::string& name, const std::string& text,
                const Value& stored) {
-    if constexpr (std::is_same_v<Value, std::string>) {
-        LogDebug(fmt::format("Quorvane: Category:{}, SettingName:{}, ConfigFileValue:{}, Settings:{}", category,
-                             name, EscapeForLog(text), EscapeForLog(stored)));
-    } else {
-        LogDebug(fmt::format("Quorvane: Category:{}, SettingName:{}, ConfigFileValue:{}, Settings:{}", category,
-                             name, EscapeForLog(text), stored));
-    }
+    LogDebug(fmt::format("Quorvane: Category:{}, SettingName:{}, ConfigFileValue:{}, Settings:{}", category,
+                         name, text, stored));
 }
 
 std::vector<std::string> NamesOf(const auto& table) {
@@ -220,7 +214,7 @@ void ReadSettingsFile() {
         return;
     case ReadOutcome::kOtherError:
         SettingsLoadFailed = true;
-        LogInfo(fmt::format("Quorvane: Exception: Unknown Error.\n{}", kMessageOtherError));
+        LogInfoWithBreaks(fmt::format("Quorvane: Exception: Unknown Error.\n{}", kMessageOtherError));
         ShowLoadError(kMessageOtherError);
         return;
     }
@@ -246,7 +240,7 @@ void ReadStringSetting(std::string category, std::string name) {
     StringTable& table = StringSettings(category);
     if (name == "EffectShaderFormIDForStripping" && !IsFormIDText(text)) {
         LogError(
-            fmt::format("value:{} is not a form ID in Category:{}, SettingName:{}", EscapeForLog(text), category, name));
+            fmt::format("value:{} is not a form ID in Category:{}, SettingName:{}", text, category, name));
         return;
     }
     table[name] = text;
@@ -263,13 +257,13 @@ void ReadIntSetting(std::string category, std::string name) {
     const std::optional<std::int32_t> value = ParseInt(text);
     if (!value) {
         LogError(
-            fmt::format("can't parse value:{} to int in Category:{}, SettingName:{}", EscapeForLog(text), category, name));
+            fmt::format("can't parse value:{} to int in Category:{}, SettingName:{}", text, category, name));
         return;
     }
     // The platform sleep takes an unsigned count: below 1 the worker would sleep for ever.
     if (name == "TimePerFrame" && *value < 1) {
         LogError(
-            fmt::format("value:{} is out of range in Category:{}, SettingName:{}", EscapeForLog(text), category, name));
+            fmt::format("value:{} is out of range in Category:{}, SettingName:{}", text, category, name));
         return;
     }
     table[name] = *value;

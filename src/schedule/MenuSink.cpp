@@ -58,7 +58,7 @@ void TrackMainMenu(std::string_view name, bool opening) {
 // The event's own line; a line that cannot be composed is reported, and the event still counts.
 void LogMenuEvent(std::string_view name, bool opening) noexcept {
     try {
-        LogInfo(fmt::format("Menu: name:{}, opening:{}", EscapeForLog(name), opening));
+        LogInfo(fmt::format("Menu: name:{}, opening:{}", name, opening));
     } catch (...) {
         LogCaughtException("Menu sink");
     }
@@ -80,7 +80,7 @@ void HandleMenuEvent(const RE::MenuOpenCloseEvent& event) {
         ResetRequested.store(true, std::memory_order_release);
     }
     if (IsMenu(name, "DialogueMenu")) {
-        LogDebug(fmt::format("Menu: name:{} openstate:{}", EscapeForLog(name), IsDialogueMenuOpen()));
+        LogDebug(fmt::format("Menu: name:{} openstate:{}", name, IsDialogueMenuOpen()));
     }
 }
 } // namespace
