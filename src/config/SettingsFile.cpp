@@ -7,6 +7,8 @@
 #include "config/SettingsText.h"
 #include "platform/Platform.h"
 
+#include <algorithm>
+#include <array>
 #include <cctype>
 #include <cerrno>
 #include <cstdlib>
@@ -64,25 +66,34 @@ struct Reading {
     std::string description;
 };
 
-// The file's bytes, at most one past the limit; none when it cannot be read.
-std::optional<std::string> ReadCapped(const std::string& path) {
+// The file's size as the folder tells it; none when it cannot be asked.
+std::optional<std::uintmax_t> FileSize(const std::string& path) {
+    std::error_code error;
+    const std::uintmax_t size = std::filesystem::file_size(path, error);
+    return error ? std::nullopt : std::optional<std::uintmax_t>(size);
+}
+
+// The file's bytes, read no further than just past the limit (a file may grow after its size was asked);
+// none when it cannot be read.
+std::optional<std::string> ReadCapped(const std::string& path, std::uintmax_t expected) {
     std::ifstream file(path, std::ios::binary);
     if (!file) {
         return std::nullopt;
     }
-    std::string text(kMaxSettingsFileBytes + 1, '\0');
-    file.read(text.data(), static_cast<std::streamsize>(text.size()));
+    std::string text;
+    text.reserve(static_cast<std::size_t>(std::min(expected, kMaxSettingsFileBytes) + 1));
+    std::array<char, 16 * 1024> chunk;
+    while (text.size() <= kMaxSettingsFileBytes) {
+        file.read(chunk.data(), static_cast<std::streamsize>(chunk.size()));
+        text.append(chunk.data(), static_cast<std::size_t>(file.gcount()));
+        if (!file) {
+            break;
+        }
+    }
     if (file.bad()) {
         return std::nullopt;
     }
-    text.resize(static_cast<std::size_t>(file.gcount()));
     return text;
-}
-
-bool IsTooLarge(const std::string& path) {
-    std::error_code error;
-    const std::uintmax_t size = std::filesystem::file_size(path, error);
-    return !error && size > kMaxSettingsFileBytes;
 }
 
 void Refuse(Reading& reading, std::string description) {
@@ -91,10 +102,11 @@ void Refuse(Reading& reading, std::string description) {
 }
 
 void ParseInto(Reading& reading) {
-    if (IsTooLarge(reading.path)) {
+    const std::uintmax_t size = FileSize(reading.path).value_or(kMaxSettingsFileBytes);
+    if (size > kMaxSettingsFileBytes) {
         return;
     }
-    const std::optional<std::string> text = ReadCapped(reading.path);
+    const std::optional<std::string> text = ReadCapped(reading.path, size);
     if (!text) {
         return Refuse(reading, "File could not be opened for reading");
     }
