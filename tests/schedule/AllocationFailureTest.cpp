@@ -69,8 +69,10 @@ TEST_F(AllocationFailure, WorkerLogsItAndTheNextPassesRecover) {
 
     std::size_t reached = 0;
     for (std::size_t nth = 0; nth < kEnoughRuns; ++nth) {
+        // Odd runs lose the memory for good from that allocation on: the report itself cannot be made.
+        const bool forGood = nth % 2 == 1;
         Prepare();
-        if (!RunWithFailedAllocation(nth, [] { RunFramePass(); })) {
+        if (!RunWithFailedAllocation(nth, [] { RunFramePass(); }, forGood)) {
             break;
         }
         ++reached;
@@ -119,11 +121,14 @@ TEST_F(AllocationFailure, SinkLogsItAndTheEventStillCounts) {
             RunPostedWork();
         }
         bool continued = true;
-        const bool failed = RunWithFailedAllocation(nth, [&] {
-            continued = Deliver("LoadingMenu", false) == RE::EventResult::kContinue &&
-                        Deliver("DialogueMenu", true) == RE::EventResult::kContinue &&
-                        Deliver("PauseMenu", true) == RE::EventResult::kContinue;
-        });
+        const bool failed = RunWithFailedAllocation(
+            nth,
+            [&] {
+                continued = Deliver("LoadingMenu", false) == RE::EventResult::kContinue &&
+                            Deliver("DialogueMenu", true) == RE::EventResult::kContinue &&
+                            Deliver("PauseMenu", true) == RE::EventResult::kContinue;
+            },
+            nth % 2 == 1);
         if (!failed) {
             break;
         }

@@ -12,13 +12,15 @@ std::atomic<bool> Armed{false};
 std::atomic<std::thread::id> ArmedThread{};
 std::atomic<std::size_t> Countdown{0};
 std::atomic<bool> Fired{false};
+std::atomic<bool> ForGood{false};
 
 void* Allocate(std::size_t size) {
-    if (Armed.load(std::memory_order_acquire) && ArmedThread.load() == std::this_thread::get_id() &&
-        Countdown.fetch_sub(1) == 0) {
-        Armed.store(false);
-        Fired.store(true);
-        throw std::bad_alloc();
+    if (Armed.load(std::memory_order_acquire) && ArmedThread.load() == std::this_thread::get_id()) {
+        if (Fired.load() || Countdown.fetch_sub(1) == 0) {
+            Armed.store(ForGood.load());
+            Fired.store(true);
+            throw std::bad_alloc();
+        }
     }
     if (void* block = std::malloc(size ? size : 1)) {
         return block;
@@ -28,8 +30,9 @@ void* Allocate(std::size_t size) {
 
 } // namespace
 
-bool RunWithFailedAllocation(std::size_t nth, const std::function<void()>& work) {
+bool RunWithFailedAllocation(std::size_t nth, const std::function<void()>& work, bool forGood) {
     Fired.store(false);
+    ForGood.store(forGood);
     std::thread thread([&] {
         Countdown.store(nth);
         ArmedThread.store(std::this_thread::get_id());

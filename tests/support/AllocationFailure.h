@@ -8,6 +8,8 @@
 #include <functional>
 
 // Runs `work` on a new thread whose allocation number `nth` (0: its first)
-// throws std::bad_alloc, and waits for it. Answers whether that allocation was
-// reached: false means `work` allocates no more than `nth` times.
-bool RunWithFailedAllocation(std::size_t nth, const std::function<void()>& work);
+// throws std::bad_alloc, and waits for it; with `forGood`, every allocation
+// after it fails too, as when the memory does not come back. Answers whether
+// that allocation was reached: false means `work` allocates no more than `nth`
+// times.
+bool RunWithFailedAllocation(std::size_t nth, const std::function<void()>& work, bool forGood = false);
