@@ -101,7 +101,16 @@ void Refuse(Reading& reading, std::string description) {
     reading.description = std::move(description);
 }
 
+// Only a plain file is read: opening a pipe put in its place would wait for a writer for ever.
+bool IsPlainFile(const std::string& path) {
+    std::error_code error;
+    return std::filesystem::is_regular_file(path, error) && !error;
+}
+
 void ParseInto(Reading& reading) {
+    if (!IsPlainFile(reading.path)) {
+        return;
+    }
     const std::uintmax_t size = FileSize(reading.path).value_or(kMaxSettingsFileBytes);
     if (size > kMaxSettingsFileBytes) {
         return;

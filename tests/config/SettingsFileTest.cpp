@@ -6,6 +6,8 @@
 
 #include <algorithm>
 #include <cstring>
+#include <functional>
+#include <sys/stat.h>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -564,6 +566,14 @@ TEST_F(SettingsFileTest, HostileFilesAreRefusedAndTheLastGoodLoadStays) {
     for (const auto& [shape, text] : NestedDocuments(kMaxSettingsNesting + 1)) {
         cases.push_back({shape + " one level over the limit", text, kMessageA});
     }
+    // Put in the file's place instead of its text; none of them is read.
+    const std::vector<std::pair<std::string, std::function<void()>>> notFiles{
+        {"a pipe without a writer", [] { ASSERT_EQ(mkfifo(kPath, 0600), 0); }},
+        {"a folder", [] { fs::create_directory(kPath); }},
+    };
+    for (const auto& [name, make] : notFiles) {
+        cases.push_back({name, "", kMessageB});
+    }
     for (const HostileCase& test : cases) {
         SCOPED_TRACE(test.name);
         ResetSettingsToDefaults();
@@ -577,8 +587,15 @@ TEST_F(SettingsFileTest, HostileFilesAreRefusedAndTheLastGoodLoadStays) {
         ui.Open({"HUDMenu"});
         ui.Open({"PauseMenu"});
         ConsoleCapture console;
-        WriteFile(test.file);
-        if (test.message == kMessageB) {
+        const auto notFile = std::find_if(notFiles.begin(), notFiles.end(),
+                                          [&](const auto& entry) { return entry.first == test.name; });
+        if (notFile != notFiles.end()) {
+            RemoveFile();
+            notFile->second();
+        } else {
+            WriteFile(test.file);
+        }
+        if (test.message == kMessageB && notFile == notFiles.end()) {
             ASSERT_GT(fs::file_size(kPath), kMaxSettingsFileBytes);
         }
         LogCapture log;
@@ -594,6 +611,7 @@ TEST_F(SettingsFileTest, HostileFilesAreRefusedAndTheLastGoodLoadStays) {
         EXPECT_EQ(reported, 1) << Joined(log.Lines());
         EXPECT_EQ(console.Lines(),
                   std::vector<std::string>{std::string("cgf \"zzQuorvane.PrintMessage\" \"") + test.message + "\""});
+        fs::remove_all(kPath);
     }
 }
 
