@@ -54,7 +54,8 @@ void ShowLoadError(const char* message) {
 
 void ReportParseError(std::string_view description) {
     SettingsLoadFailed = true;
-    LogInfoWithBreaks(fmt::format("Quorvane: Exception: {}\n{}", EscapeForLog(description), kMessageParseError));
+    LogInfoWithBreaks(
+        fmt::format("Quorvane: Exception: {}\n{}", EscapeForLog(description), kMessageParseError));
     ShowLoadError(kMessageParseError);
 }
 

@@ -1,13 +1,12 @@
-#include "Utility/Log.h"
 #include "Utility/ConsoleCommands.h"
+#include "Utility/Log.h"
 #include "commands/ConsoleCapture.h"
 #include "config/LogCapture.h"
 
 #include <fmt/format.h>
+#include <gtest/gtest.h>
 #include <string>
 #include <vector>
-
-#include <gtest/gtest.h>
 
 namespace {
 
@@ -75,7 +74,8 @@ TEST_F(LogGateTest, ControlCharactersAreWrittenEscaped) {
         std::string written;
     };
     const std::vector<EscapeCase> cases{
-        {"Npc\n[12/31/26 10:00:00][info](Log.cpp:24) forged", "Npc\\n[12/31/26 10:00:00][info](Log.cpp:24) forged"},
+        {"Npc\n[12/31/26 10:00:00][info](Log.cpp:24) forged",
+         "Npc\\n[12/31/26 10:00:00][info](Log.cpp:24) forged"},
         {"a\r\nb\tc", "a\\r\\nb\\tc"},
         {std::string("nul\0,\x01,\x1b,\x1f,\x7f", 12), "nul\\x00,\\x01,\\x1b,\\x1f,\\x7f"},
         {"\tTapped\n(0x1)", "\tTapped\\n(0x1)"},
@@ -100,8 +100,9 @@ TEST_F(LogGateTest, ReportsWithTheirOwnBreaksAreWrittenAsGivenAtTheInfoGate) {
         PluginLogLevel.store(level);
         LogCapture log;
         LogInfoWithBreaks(fmt::format("Quorvane: Exception: {}\n{}", EscapeForLog("bad\nvalue"), "message"));
-        EXPECT_EQ(log.Lines(), level <= 1 ? std::vector<std::string>{"Quorvane: Exception: bad\\nvalue\nmessage"}
-                                          : std::vector<std::string>{});
+        EXPECT_EQ(log.Lines(), level <= 1
+                                   ? std::vector<std::string>{"Quorvane: Exception: bad\\nvalue\nmessage"}
+                                   : std::vector<std::string>{});
     }
 }
 

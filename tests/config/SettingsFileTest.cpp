@@ -5,15 +5,15 @@
 #include "platform/Platform.h"
 
 #include <algorithm>
-#include <cstring>
-#include <functional>
-#include <sys/stat.h>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <gtest/gtest.h>
 #include <optional>
 #include <sstream>
+#include <sys/stat.h>
 
 namespace fs = std::filesystem;
 
@@ -256,7 +256,8 @@ std::vector<FileCase> FileCases() {
           "SettingName:EffectShaderFormIDForStripping"},
          {}},
         {"control characters of the file are escaped in the log, stored unchanged",
-         tlo + "StrippingKey = \"K\\r\\u0001\\u007f\\t\\\\\"\n[CorpseVisualEffect]\nCorpseTimer = \"x\\ny\"\n",
+         tlo +
+             "StrippingKey = \"K\\r\\u0001\\u007f\\t\\\\\"\n[CorpseVisualEffect]\nCorpseTimer = \"x\\ny\"\n",
          with({{"GeneralMajor/string/StrippingKey", "K\r\x01\x7f\t\\"}}),
          false,
          {DebugLine("GeneralMajor", "StrippingKey", "K\\r\\x01\\x7f\\t\\", "K\\r\\x01\\x7f\\t\\"),
@@ -545,10 +546,11 @@ std::vector<std::pair<std::string, std::string>> NestedDocuments(std::size_t n) 
 // Files that would have ended the game: each is refused like any broken file,
 // with its message in the log and to the player, and the last good load stays.
 TEST_F(SettingsFileTest, HostileFilesAreRefusedAndTheLastGoodLoadStays) {
-    constexpr const char* kMessageB =
-        "There is an error in editing Quorvane.ini._ Loading of Quorvane.ini has been stopped and the contents "
-        "of this file will not be reflected. _ If you are unsure, please re-download the file for this mod or "
-        "otherwise restore it to its original state.";
+    constexpr const char* kMessageB = "There is an error in editing Quorvane.ini._ Loading of Quorvane.ini "
+                                      "has been stopped and the contents "
+                                      "of this file will not be reflected. _ If you are unsure, please "
+                                      "re-download the file for this mod or "
+                                      "otherwise restore it to its original state.";
     struct HostileCase {
         std::string name;
         std::string file;
@@ -559,8 +561,9 @@ TEST_F(SettingsFileTest, HostileFilesAreRefusedAndTheLastGoodLoadStays) {
         {"40,000-segment table header", "[a" + Repeated(".a", 39999) + "]\n", kMessageA},
         {"100,000 nested arrays", "x = " + Repeated("[", 100000) + "\n", kMessageA},
         {"100,000 nested inline tables", "x = " + Repeated("{a=", 100000) + "\n", kMessageA},
-        {"one byte over the size limit", std::string(kTraditionalOff) + "#" +
-                                             std::string(kMaxSettingsFileBytes - sizeof("#") - std::strlen(kTraditionalOff) + 2, 'x'),
+        {"one byte over the size limit",
+         std::string(kTraditionalOff) + "#" +
+             std::string(kMaxSettingsFileBytes - sizeof("#") - std::strlen(kTraditionalOff) + 2, 'x'),
          kMessageB},
     };
     for (const auto& [shape, text] : NestedDocuments(kMaxSettingsNesting + 1)) {
@@ -602,15 +605,18 @@ TEST_F(SettingsFileTest, HostileFilesAreRefusedAndTheLastGoodLoadStays) {
         LoadSettings();
         EXPECT_TRUE(SettingsLoadFailed);
         EXPECT_EQ(SnapshotStore(), before);
-        const std::string prefix = test.message == kMessageB ? "Quorvane: Exception: Unknown Error." : "Quorvane: Exception: ";
+        const std::string prefix =
+            test.message == kMessageB ? "Quorvane: Exception: Unknown Error." : "Quorvane: Exception: ";
         const std::string suffix = std::string("\n") + test.message;
-        const auto reported = std::count_if(log.Lines().begin(), log.Lines().end(), [&](const std::string& line) {
-            return line.rfind(prefix, 0) == 0 && line.size() > suffix.size() &&
-                   line.compare(line.size() - suffix.size(), suffix.size(), suffix) == 0;
-        });
+        const auto reported =
+            std::count_if(log.Lines().begin(), log.Lines().end(), [&](const std::string& line) {
+                return line.rfind(prefix, 0) == 0 && line.size() > suffix.size() &&
+                       line.compare(line.size() - suffix.size(), suffix.size(), suffix) == 0;
+            });
         EXPECT_EQ(reported, 1) << Joined(log.Lines());
         EXPECT_EQ(console.Lines(),
-                  std::vector<std::string>{std::string("cgf \"zzQuorvane.PrintMessage\" \"") + test.message + "\""});
+                  std::vector<std::string>{std::string("cgf \"zzQuorvane.PrintMessage\" \"") + test.message +
+                                           "\""});
         fs::remove_all(kPath);
     }
 }
@@ -619,7 +625,8 @@ TEST_F(SettingsFileTest, HostileFilesAreRefusedAndTheLastGoodLoadStays) {
 TEST_F(SettingsFileTest, DocumentsAtTheLimitsLoad) {
     std::vector<std::pair<std::string, std::string>> cases = NestedDocuments(kMaxSettingsNesting);
     const std::string setting = std::string(kTraditionalOff) + "[CorpseVisualEffect]\nCorpseTimer = \"7\"\n";
-    cases.push_back({"size limit", setting + "#" + std::string(kMaxSettingsFileBytes - setting.size() - 2, 'x') + "\n"});
+    cases.push_back(
+        {"size limit", setting + "#" + std::string(kMaxSettingsFileBytes - setting.size() - 2, 'x') + "\n"});
     for (const auto& [name, text] : cases) {
         SCOPED_TRACE(name);
         ResetSettingsToDefaults();

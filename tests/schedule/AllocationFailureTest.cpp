@@ -20,7 +20,8 @@ class AllocationFailure : public ScheduleTest {
     void SetUp() override {
         ScheduleTest::SetUp();
         previous_ = std::filesystem::current_path();
-        folder_ = std::filesystem::temp_directory_path() / ("quorvane-allocation-" + std::to_string(::getpid()));
+        folder_ =
+            std::filesystem::temp_directory_path() / ("quorvane-allocation-" + std::to_string(::getpid()));
         std::filesystem::create_directories(folder_ / "Data/SFSE/Plugins");
         std::filesystem::current_path(folder_);
         std::ofstream(folder_ / "Data/SFSE/Plugins/Quorvane.ini")
@@ -72,7 +73,8 @@ TEST_F(AllocationFailure, WorkerLogsItAndTheNextPassesRecover) {
         // Odd runs lose the memory for good from that allocation on: the report itself cannot be made.
         const bool forGood = nth % 2 == 1;
         Prepare();
-        if (!RunWithFailedAllocation(nth, [] { RunFramePass(); }, forGood)) {
+        if (!RunWithFailedAllocation(
+                nth, [] { RunFramePass(); }, forGood)) {
             break;
         }
         ++reached;

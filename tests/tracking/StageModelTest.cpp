@@ -178,7 +178,8 @@ TEST_F(StageModel, AnEditorIDWithALineBreakStaysOnItsLine) {
     RE::TESObjectREFR* tapped = game.Character("Tap\n\tped", room);
     KeytappedMap[tapped] = true;
     DumpSelectionMap(false);
-    EXPECT_THAT(log.Lines(), ElementsAre("KeytappedMap:", fmt::format("\tTap\\n\\tped(0x{:x})", tapped->formID)));
+    EXPECT_THAT(log.Lines(),
+                ElementsAre("KeytappedMap:", fmt::format("\tTap\\n\\tped(0x{:x})", tapped->formID)));
 }
 
 } // namespace

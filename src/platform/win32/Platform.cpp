@@ -46,8 +46,8 @@ DWORD WINAPI RunOwnStackCall(LPVOID argument) {
 bool RunOnOwnStack(std::size_t stackBytes, void (*entry)(void*), void* context) {
     OwnStackCall call{entry, context};
     // A reservation, not a commit: the pages are taken only as deep as the work goes.
-    HANDLE thread = ::CreateThread(nullptr, stackBytes, &RunOwnStackCall, &call, STACK_SIZE_PARAM_IS_A_RESERVATION,
-                                   nullptr);
+    HANDLE thread = ::CreateThread(nullptr, stackBytes, &RunOwnStackCall, &call,
+                                   STACK_SIZE_PARAM_IS_A_RESERVATION, nullptr);
     if (!thread) {
         return false;
     }
