@@ -3,9 +3,10 @@ JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 NATIVE := build/native-debug
 RELEASE := build/native-release
 WINDOWS := build/windows
+TSAN := build/native-tsan
 SIM := $(NATIVE)/sim/quorvane-sim
 
-.PHONY: all setup native release windows package run test e2e bench fuzz soak clean
+.PHONY: all setup native release windows package run test e2e bench fuzz soak tsan clean
 
 all: native windows
 
@@ -46,6 +47,13 @@ fuzz: setup
 
 soak: native
 	@./scripts/soak.sh $(NATIVE)
+
+# The core, the sim and the runner under ThreadSanitizer: every scenario, then the soak with menu
+# events delivered while the worker is mid-frame.
+tsan: setup
+	@cmake --preset native-tsan >/dev/null
+	@cmake --build $(TSAN) -j $(JOBS) --target quorvane-sim
+	@./scripts/tsan.sh $(TSAN)
 
 clean:
 	rm -rf build dist

@@ -36,9 +36,19 @@ for target in $targets; do
     rm -rf "$findings"
     mkdir -p "$work" "$findings"
     echo "fuzz: $target for ${seconds}s"
+    # The settings file is read on a stack of its own; everything else of a load
+    # runs on the caller's, here held to 1 MiB (a Windows thread's default) so
+    # that 64 KB inputs show any other recursion that would outgrow a game thread.
+    limits=""
+    if [ "$target" = settings_file ]; then
+        limits="-max_len=65536"
+    fi
     status=0
-    "$build/fuzz/fuzz_$target" -max_total_time="$seconds" -print_final_stats=1 -timeout=10 \
-        -artifact_prefix="$findings/" "$work" "$root/fuzz/corpus/$target" >"$log" 2>&1 || status=$?
+    (
+        if [ "$target" = settings_file ]; then ulimit -s 1024; fi
+        exec "$build/fuzz/fuzz_$target" -max_total_time="$seconds" -print_final_stats=1 -timeout=10 $limits \
+            -artifact_prefix="$findings/" "$work" "$root/fuzz/corpus/$target"
+    ) >"$log" 2>&1 || status=$?
     runs="$(sed -n 's/^stat::number_of_executed_units: *//p' "$log" | tail -n 1)"
     count="$(find "$findings" -type f | wc -l)"
     summary="$summary$(printf '%-16s %10s executions, %s findings' "$target" "${runs:-?}" "$count")

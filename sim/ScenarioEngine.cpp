@@ -69,12 +69,14 @@ void DriveFrame(const Scenario& s, World& world, Outcome& outcome, const FrameOb
         return;
     }
     {
+        // Notified under the lock: the waiting thread may return and destroy the outcome as soon as it
+        // can take the lock, so the signal must be over by then.
         std::lock_guard lock(outcome.mutex);
         outcome.finished = true;
         outcome.failure = failure;
         outcome.frame = frame;
+        outcome.done.notify_all();
     }
-    outcome.done.notify_all();
     Park();
 }
 

@@ -1,20 +1,33 @@
 #include "Soak.h"
 
 #include <iostream>
+#include <vector>
 #include <unistd.h>
 
 namespace sim {
 
-int RunSoak(const std::string& program, std::uint64_t frames, unsigned seed, const std::string& timeline) {
+int RunSoak(const std::string& program, std::uint64_t frames, unsigned seed, const std::string& timeline,
+            bool midFrameMenus) {
     const std::string frameText = std::to_string(frames);
     const std::string seedText = std::to_string(seed);
-    if (timeline.empty()) {
-        execl(program.c_str(), program.c_str(), "--frames", frameText.c_str(), "--seed", seedText.c_str(),
-              static_cast<char*>(nullptr));
-    } else {
-        execl(program.c_str(), program.c_str(), "--frames", frameText.c_str(), "--seed", seedText.c_str(),
-              "--timeline", timeline.c_str(), static_cast<char*>(nullptr));
+    std::vector<char*> args;
+    auto add = [&args](const std::string& text) { args.push_back(const_cast<char*>(text.c_str())); };
+    const std::string framesFlag = "--frames", seedFlag = "--seed", timelineFlag = "--timeline",
+                      midFrameFlag = "--mid-frame-menus";
+    add(program);
+    add(framesFlag);
+    add(frameText);
+    add(seedFlag);
+    add(seedText);
+    if (!timeline.empty()) {
+        add(timelineFlag);
+        add(timeline);
     }
+    if (midFrameMenus) {
+        add(midFrameFlag);
+    }
+    args.push_back(nullptr);
+    execv(program.c_str(), args.data());
     std::cerr << "quorvane-sim: cannot start the soak program " << program << '\n';
     return 2;
 }

@@ -8,7 +8,9 @@
 namespace sim {
 
 // Replaces this process with the soak program; answers 2 when it cannot start.
-// A timeline path, when not empty, is handed on for the picture of the session.
-int RunSoak(const std::string& program, std::uint64_t frames, unsigned seed, const std::string& timeline);
+// A timeline path, when not empty, is handed on for the picture of the session; with
+// midFrameMenus, menu events also reach the sink while the worker is mid-frame.
+int RunSoak(const std::string& program, std::uint64_t frames, unsigned seed, const std::string& timeline,
+            bool midFrameMenus);
 
 } // namespace sim

@@ -817,7 +817,13 @@ void World::Deliver(const std::string& name, bool opening) {
     void* source = reinterpret_cast<std::uint8_t*>(ui) + RE::kUIMenuOpenCloseSourceOffset;
     auto* target = static_cast<RE::BSTEventSink<RE::MenuOpenCloseEvent>*>(sink);
     const auto* table = static_cast<const RE::BSTEventSinkVTable<RE::MenuOpenCloseEvent>*>(target->vtable);
+    {
+        std::lock_guard lock(mutex_);
+        ++delivering_;
+    }
     uiThread_->Run([&] { table->ProcessEvent(target, &event, source); });
+    std::lock_guard lock(mutex_);
+    --delivering_;
 }
 
 void World::SetKey(int virtualKey, bool down) {
@@ -848,9 +854,13 @@ void World::Boundary(bool frame) {
                               held_.size()));
         held_.clear();
     }
-    if (stringsMade_ != stringsReleased_) {
-        Violation(fmt::format("{} game string(s) made and never released", stringsMade_ - stringsReleased_));
-        stringsReleased_ = stringsMade_;
+    for (auto& [thread, open] : openStrings_) {
+        if (open == 0 || (delivering_ > 0 && thread != std::this_thread::get_id())) {
+            continue;
+        }
+        Violation(fmt::format("{} game string(s) made and never released", open));
+        stringsReleased_ += static_cast<std::uint64_t>(open);
+        open = 0;
     }
     std::vector<std::function<void()>> now;
     now.swap(pending_);
@@ -866,6 +876,18 @@ void World::Boundary(bool frame) {
         due_.erase(due_.begin());
         effect();
     }
+}
+
+void World::StringMade() {
+    std::lock_guard lock(mutex_);
+    ++stringsMade_;
+    ++openStrings_[std::this_thread::get_id()];
+}
+
+void World::StringReleased() {
+    std::lock_guard lock(mutex_);
+    ++stringsReleased_;
+    --openStrings_[std::this_thread::get_id()];
 }
 
 std::vector<std::string> World::ConsoleLines() const {

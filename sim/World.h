@@ -182,8 +182,8 @@ class World {
     void UnlockReadOp(RE::BSReadWriteLock* lock);
     bool IsEquippedOp(RE::TESObjectREFR* ref, RE::TESForm* item);
     const char* Intern(const char* text);
-    void StringMade() { ++stringsMade_; }
-    void StringReleased() { ++stringsReleased_; }
+    void StringMade();
+    void StringReleased();
     struct FormRecord;
     FormRecord* Record(const RE::TESForm* form) const;
     void Violation(const std::string& text);
@@ -243,6 +243,10 @@ class World {
     std::multiset<std::pair<std::thread::id, RE::BSReadWriteLock*>> held_;
     std::uint64_t stringsMade_ = 0;
     std::uint64_t stringsReleased_ = 0;
+    // Strings not yet released, by the thread that made them: a boundary judges the threads that stand
+    // still, not a menu event still being delivered on the UI thread.
+    std::map<std::thread::id, std::int64_t> openStrings_;
+    int delivering_ = 0;
     std::vector<std::string> menuQueries_;
     std::uint64_t keywordQueries_ = 0;
     std::function<void(const std::string&)> transcript_;

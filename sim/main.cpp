@@ -12,7 +12,7 @@
 namespace {
 
 constexpr const char* kHelp = R"(usage: quorvane-sim [options] FILE...
-       quorvane-sim --soak FRAMES [--seed N] [--timeline OUT.svg]
+       quorvane-sim --soak FRAMES [--seed N] [--timeline OUT.svg] [--mid-frame-menus]
 
 Plays each scenario file (TOML, see docs/scenarios.md) in a fresh child process
 with a temporary game folder, against the native plug-in loaded as the script
@@ -28,6 +28,9 @@ options:
                   character with its loot stage, marks for strips, loots,
                   corpse looks and pickpockets, the menus and loading screens
                   (exactly one FILE, or with --soak)
+  --mid-frame-menus  the soak also delivers menu events from the UI thread
+                  while the worker is mid-frame (free-running, for the
+                  thread checker; make tsan)
   --help          this text
 
 exit status: 2 a file is missing or malformed (or none given), 1 an
@@ -42,6 +45,7 @@ int main(int argc, char** argv) {
     std::vector<std::string> files;
     long soakFrames = 0;
     unsigned seed = 1;
+    bool midFrameMenus = false;
     for (int i = 1; i < argc; ++i) {
         const std::string arg = argv[i];
         auto value = [&]() -> std::string {
@@ -63,6 +67,8 @@ int main(int argc, char** argv) {
         } else if (arg == "--timeline") {
             std::error_code error;
             options.timeline = std::filesystem::absolute(value(), error).string();
+        } else if (arg == "--mid-frame-menus") {
+            midFrameMenus = true;
         } else if (arg == "--seed") {
             seed = static_cast<unsigned>(std::strtoul(value().c_str(), nullptr, 10));
         } else if (arg.starts_with("--")) {
@@ -73,7 +79,8 @@ int main(int argc, char** argv) {
         }
     }
     if (soakFrames > 0) {
-        return sim::RunSoak(QUORVANE_SOAK_PATH, static_cast<std::uint64_t>(soakFrames), seed, options.timeline);
+        return sim::RunSoak(QUORVANE_SOAK_PATH, static_cast<std::uint64_t>(soakFrames), seed, options.timeline,
+                            midFrameMenus);
     }
     if (!options.timeline.empty() && files.size() != 1) {
         std::cerr << "quorvane-sim: --timeline draws one run: give exactly one FILE (see --help)\n";

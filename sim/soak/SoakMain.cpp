@@ -21,9 +21,11 @@
 #include "tracking/StageModel.h"
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <cstdlib>
+#include <deque>
 #include <fmt/format.h>
 #include <functional>
 #include <iostream>
@@ -34,6 +36,7 @@
 #include <spdlog/sinks/null_sink.h>
 #include <spdlog/spdlog.h>
 #include <string>
+#include <thread>
 #include <unistd.h>
 #include <unordered_map>
 #include <unordered_set>
@@ -51,14 +54,72 @@ AlternativeClothOn = "{}"
 LogLevel = "{}"
 )";
 
+// The mid-frame mode's second UI source: menu events handed over at a frame boundary are delivered
+// from this thread right after it, while the worker runs its pass, so the thread checker sees the sink
+// and the worker at once. Only menus that change no world state beyond the open list are sent here.
+class MidFrameMenus {
+  public:
+    explicit MidFrameMenus(sim::World& world) : world_(world), thread_([this] { Loop(); }) {}
+
+    // Worker thread, at a boundary; never waits for a delivery.
+    void Send(const char* name) {
+        {
+            std::lock_guard lock(mutex_);
+            queue_.push_back(name);
+        }
+        wake_.notify_one();
+    }
+
+    void Stop() {
+        {
+            std::lock_guard lock(mutex_);
+            stop_ = true;
+        }
+        wake_.notify_one();
+        thread_.join();
+    }
+
+    std::uint64_t Delivered() const { return delivered_.load(); }
+
+  private:
+    void Loop() {
+        std::unique_lock lock(mutex_);
+        while (true) {
+            wake_.wait(lock, [this] { return stop_ || !queue_.empty(); });
+            if (stop_) {
+                return;
+            }
+            const char* name = queue_.front();
+            queue_.pop_front();
+            lock.unlock();
+            world_.OpenMenu(name);
+            world_.CloseMenu(name);
+            delivered_.fetch_add(2);
+            lock.lock();
+        }
+    }
+
+    sim::World& world_;
+    std::mutex mutex_;
+    std::condition_variable wake_;
+    std::deque<const char*> queue_;
+    bool stop_ = false;
+    std::atomic<std::uint64_t> delivered_{0};
+    std::thread thread_;
+};
+
 struct MapSizes {
     std::map<std::string, std::size_t> peak;
 };
 
 class Session {
   public:
-    Session(sim::World& world, std::uint64_t frames, unsigned seed)
-        : world_(world), frames_(frames), rng_(seed) {}
+    Session(sim::World& world, std::uint64_t frames, unsigned seed, bool midFrameMenus)
+        : world_(world), frames_(frames), rng_(seed) {
+        if (midFrameMenus) {
+            midFrame_ = std::make_unique<MidFrameMenus>(world);
+        }
+    }
 
     void Build() {
         world_.InstallDataFile();
@@ -109,6 +170,9 @@ class Session {
             "{} console lines\n",
             lastFrame, spawned_, reused_, deaths_, loots_, presses_, loadings_, pauses_, pickpockets_, dialogues_,
             world_.Console().size());
+        if (midFrame_) {
+            out << fmt::format("soak: {} menu events delivered mid-frame\n", midFrame_->Delivered());
+        }
         std::map<std::string, std::size_t> calls;
         for (const auto& record : world_.Console()) {
             const auto parsed = sim::ParseConsoleLine(record.line);
@@ -212,12 +276,15 @@ class Session {
     }
 
     void Finish(std::uint64_t frame) {
+        if (midFrame_) {
+            midFrame_->Stop();
+        }
         {
             std::lock_guard lock(mutex);
             finished = true;
             lastFrame = frame;
+            done.notify_all();
         }
-        done.notify_all();
         sim::Park();
     }
 
@@ -377,6 +444,12 @@ class Session {
             Menu("PauseMenu", frame, 2);
             ++pauses_;
         }
+        if (midFrame_ && Chance(0.05)) {
+            // A pause reloads the settings and a closing loading screen posts the map build and the
+            // reset; the others are only logged. None of them frees anything in the world.
+            static const char* const kMenus[] = {"PauseMenu", "LoadingMenu", "InventoryMenu", "DialogueMenu"};
+            midFrame_->Send(kMenus[Pick(4)]);
+        }
         if (Chance(0.0015)) {
             RE::TESObjectCELL* to = world_.Player()->parentCell == home_ ? away_ : home_;
             world_.LoadingScreen(to, {0, 0, 0});
@@ -403,6 +476,7 @@ class Session {
     std::uint64_t loadingsDrawn_ = 0;
     std::vector<std::string> keptMemory_;
     std::uint64_t reused_ = 0;
+    std::unique_ptr<MidFrameMenus> midFrame_;
     std::uint64_t spawned_ = 0, deaths_ = 0, loots_ = 0, presses_ = 0, loadings_ = 0, pauses_ = 0,
                   pickpockets_ = 0, dialogues_ = 0;
 };
@@ -411,6 +485,7 @@ struct Arguments {
     std::uint64_t frames;
     unsigned seed;
     std::string timeline;
+    bool midFrameMenus;
 };
 
 int Play(const void* argument) {
@@ -420,7 +495,7 @@ int Play(const void* argument) {
         std::make_shared<spdlog::logger>("global log", std::make_shared<spdlog::sinks::null_sink_mt>()));
     static sim::World world;
     host::BindOperations(world.Operations());
-    static Session session(world, args.frames, args.seed);
+    static Session session(world, args.frames, args.seed, args.midFrameMenus);
     static sim::Timeline timeline;
     if (!args.timeline.empty()) {
         session.Draw(&timeline);
@@ -456,9 +531,17 @@ int Play(const void* argument) {
 } // namespace
 
 int main(int argc, char** argv) {
-    Arguments args{100000, 1, ""};
-    for (int i = 1; i + 1 < argc; i += 2) {
+    Arguments args{100000, 1, "", false};
+    for (int i = 1; i < argc; ++i) {
         const std::string arg = argv[i];
+        if (arg == "--mid-frame-menus") {
+            args.midFrameMenus = true;
+            continue;
+        }
+        if (i + 1 >= argc) {
+            std::cerr << "usage: quorvane-soak [--frames N] [--seed N] [--timeline OUT.svg] [--mid-frame-menus]\n";
+            return 2;
+        }
         if (arg == "--frames") {
             args.frames = std::strtoull(argv[i + 1], nullptr, 10);
         } else if (arg == "--seed") {
@@ -466,9 +549,10 @@ int main(int argc, char** argv) {
         } else if (arg == "--timeline") {
             args.timeline = argv[i + 1];
         } else {
-            std::cerr << "usage: quorvane-soak [--frames N] [--seed N] [--timeline OUT.svg]\n";
+            std::cerr << "usage: quorvane-soak [--frames N] [--seed N] [--timeline OUT.svg] [--mid-frame-menus]\n";
             return 2;
         }
+        ++i;
     }
     if (args.frames == 0) {
         std::cerr << "quorvane-soak: --frames must be at least 1\n";

@@ -4,18 +4,35 @@
 
 #include <atomic>
 #include <cstdint>
+#include <string>
 #include <string_view>
 
 // Read by every thread that logs; written by the settings load. Atomic, so a
 // reader on another thread sees the old or the new level, never a torn one.
 extern std::atomic<std::int32_t> PluginLogLevel;
 
-// Writes the text unchanged at info level to the default logger.
+// Writes the text at info level to the default logger, its control characters
+// escaped (EscapeForLog) but for a leading indent of tabs: text from the game or
+// the settings file, which every kind of line may carry, can never forge a line
+// of its own.
 void Notification(std::string_view message);
 
 void LogError(std::string_view message);  // passes at level 2 or less
 void LogInfo(std::string_view message);   // passes at level 1 or less
 void LogDebug(std::string_view message);  // passes at level 0 or less
+// LogInfo for the few reports whose line breaks are their own (the settings
+// file's exception lines): written as given, so any outside text in them must
+// have been put through EscapeForLog.
+void LogInfoWithBreaks(std::string_view message);
 
 // Stores the level and writes "SetLogLevel: {} => {}" ungated.
 void SetPluginLogLevel(std::int32_t level);
+
+// Text as it may stand in a log line: control characters (below 0x20, and 0x7F)
+// become \n, \r, \t or \xNN; everything else, a backslash too, stays. Console
+// lines never take this: they carry text byte for byte.
+std::string EscapeForLog(std::string_view text);
+
+// Inside a catch block: writes with LogError what stopped `where` and what was
+// thrown. A report that cannot be composed (no memory left) is dropped.
+void LogCaughtException(std::string_view where) noexcept;

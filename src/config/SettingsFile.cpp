@@ -5,14 +5,16 @@
 #include "Utility/MenuQueries.h"
 #include "config/Settings.h"
 #include "config/SettingsText.h"
+#include "platform/Platform.h"
 
+#include <algorithm>
+#include <array>
 #include <cctype>
 #include <cerrno>
 #include <cstdlib>
 #include <filesystem>
 #include <fmt/format.h>
 #include <fstream>
-#include <iterator>
 #include <limits>
 #include <optional>
 #include <vector>
@@ -52,21 +54,101 @@ void ShowLoadError(const char* message) {
 
 void ReportParseError(std::string_view description) {
     SettingsLoadFailed = true;
-    LogInfo(fmt::format("Quorvane: Exception: {}\n{}", description, kMessageParseError));
+    LogInfoWithBreaks(
+        fmt::format("Quorvane: Exception: {}\n{}", EscapeForLog(description), kMessageParseError));
     ShowLoadError(kMessageParseError);
 }
 
-// The whole file as bytes; none when it cannot be read.
-std::optional<std::string> ReadWholeFile(const std::string& path) {
+enum class ReadOutcome { kParsed, kParseError, kOtherError };
+
+struct Reading {
+    const std::string& path;
+    ReadOutcome outcome = ReadOutcome::kOtherError;
+    std::string description;
+};
+
+// The file's size as the folder tells it; none when it cannot be asked.
+std::optional<std::uintmax_t> FileSize(const std::string& path) {
+    std::error_code error;
+    const std::uintmax_t size = std::filesystem::file_size(path, error);
+    return error ? std::nullopt : std::optional<std::uintmax_t>(size);
+}
+
+// The file's bytes, read no further than just past the limit (a file may grow after its size was asked);
+// none when it cannot be read.
+std::optional<std::string> ReadCapped(const std::string& path, std::uintmax_t expected) {
     std::ifstream file(path, std::ios::binary);
     if (!file) {
         return std::nullopt;
     }
-    std::string text{std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
+    std::string text;
+    text.reserve(static_cast<std::size_t>(std::min(expected, kMaxSettingsFileBytes) + 1));
+    std::array<char, 16 * 1024> chunk;
+    while (text.size() <= kMaxSettingsFileBytes) {
+        file.read(chunk.data(), static_cast<std::streamsize>(chunk.size()));
+        text.append(chunk.data(), static_cast<std::size_t>(file.gcount()));
+        if (!file) {
+            break;
+        }
+    }
     if (file.bad()) {
         return std::nullopt;
     }
     return text;
+}
+
+void Refuse(Reading& reading, std::string description) {
+    reading.outcome = ReadOutcome::kParseError;
+    reading.description = std::move(description);
+}
+
+// Only a plain file is read: opening a pipe put in its place would wait for a writer for ever.
+bool IsPlainFile(const std::string& path) {
+    std::error_code error;
+    return std::filesystem::is_regular_file(path, error) && !error;
+}
+
+void ParseInto(Reading& reading) {
+    if (!IsPlainFile(reading.path)) {
+        return;
+    }
+    const std::uintmax_t size = FileSize(reading.path).value_or(kMaxSettingsFileBytes);
+    if (size > kMaxSettingsFileBytes) {
+        return;
+    }
+    const std::optional<std::string> text = ReadCapped(reading.path, size);
+    if (!text) {
+        return Refuse(reading, "File could not be opened for reading");
+    }
+    if (text->size() > kMaxSettingsFileBytes) {
+        return;
+    }
+    if (const std::optional<std::size_t> unsafe = FindUnsafeSettingsByte(*text)) {
+        return Refuse(reading,
+                      fmt::format("byte {} is a non-ASCII character outside a string or comment", *unsafe));
+    }
+    if (const SettingsNesting nesting = MeasureSettingsNesting(*text, kMaxSettingsNesting);
+        nesting.depth > kMaxSettingsNesting) {
+        return Refuse(reading, fmt::format("byte {} nests keys, tables or arrays deeper than {} levels",
+                                           nesting.offset, kMaxSettingsNesting));
+    }
+    // Replaced here, so the old document is also taken apart on this stack.
+    SettingsDocument = toml::parse(*text, reading.path);
+    reading.outcome = ReadOutcome::kParsed;
+}
+
+// Runs on the reading stack; nothing leaves it but the outcome.
+void ReadOnOwnStack(void* context) {
+    Reading& reading = *static_cast<Reading*>(context);
+    try {
+        try {
+            ParseInto(reading);
+        } catch (const toml::parse_error& error) {
+            Refuse(reading, std::string(error.description()));
+        }
+    } catch (...) {
+        reading.outcome = ReadOutcome::kOtherError;
+    }
 }
 
 // The file's text for [category].name; none when the file did not load or has
@@ -141,25 +223,22 @@ void ReadSettingsFile() {
         return;
     }
     LogInfo(fmt::format("Quorvane: path={}", narrowPath));
-    try {
-        const std::optional<std::string> text = ReadWholeFile(narrowPath);
-        if (!text) {
-            ReportParseError("File could not be opened for reading");
-            return;
-        }
-        if (const std::optional<std::size_t> unsafe = FindUnsafeSettingsByte(*text)) {
-            ReportParseError(
-                fmt::format("byte {} is a non-ASCII character outside a string or comment", *unsafe));
-            return;
-        }
-        SettingsDocument = toml::parse(*text, narrowPath);
+    Reading reading{narrowPath, ReadOutcome::kOtherError, {}};
+    if (!platform::RunOnOwnStack(kSettingsReadingStackBytes, &ReadOnOwnStack, &reading)) {
+        reading.outcome = ReadOutcome::kOtherError;
+    }
+    switch (reading.outcome) {
+    case ReadOutcome::kParsed:
         SettingsLoadFailed = false;
-    } catch (const toml::parse_error& error) {
-        ReportParseError(error.description());
-    } catch (...) {
+        return;
+    case ReadOutcome::kParseError:
+        ReportParseError(reading.description);
+        return;
+    case ReadOutcome::kOtherError:
         SettingsLoadFailed = true;
-        LogInfo(fmt::format("Quorvane: Exception: Unknown Error.\n{}", kMessageOtherError));
+        LogInfoWithBreaks(fmt::format("Quorvane: Exception: Unknown Error.\n{}", kMessageOtherError));
         ShowLoadError(kMessageOtherError);
+        return;
     }
 }
 
@@ -230,7 +309,40 @@ void ApplyTraditionalLootingOnly() {
     IntSettings("GeneralMinor")["TimePerFrame"] = 50;
 }
 
-void LoadSettings() {
+namespace {
+// The store as it was before a load, put back whole when the load stops part-way (no memory left):
+// a half-applied load would leave new values without the override that belongs to them.
+class SavedStore {
+  public:
+    SavedStore() {
+        for (const std::string& category : SettingsCategories()) {
+            BoolTable& flags = BoolSettings(category);
+            StringTable& texts = StringSettings(category);
+            IntTable& numbers = IntSettings(category);
+            saved_.push_back({&flags, &texts, &numbers, flags, texts, numbers});
+        }
+    }
+    void PutBack() noexcept {
+        for (Tables& tables : saved_) {
+            tables.flags->swap(tables.savedFlags);
+            tables.texts->swap(tables.savedTexts);
+            tables.numbers->swap(tables.savedNumbers);
+        }
+    }
+
+  private:
+    struct Tables {
+        BoolTable* flags;
+        StringTable* texts;
+        IntTable* numbers;
+        BoolTable savedFlags;
+        StringTable savedTexts;
+        IntTable savedNumbers;
+    };
+    std::vector<Tables> saved_;
+};
+
+void LoadIntoStore() {
     ReadSettingsFile();
     for (const std::string& category : SettingsCategories()) {
         for (const std::string& name : NamesOf(BoolSettings(category))) {
@@ -247,4 +359,19 @@ void LoadSettings() {
         ApplyTraditionalLootingOnly();
     }
     SetPluginLogLevel(IntSettings("Debug")["LogLevel"]);
+}
+} // namespace
+
+void LoadSettings() {
+    try {
+        SavedStore saved;
+        try {
+            LoadIntoStore();
+        } catch (...) {
+            saved.PutBack();
+            throw;
+        }
+    } catch (...) {
+        LogCaughtException("LoadSettings");
+    }
 }

@@ -1,5 +1,8 @@
 #include "config/SettingsText.h"
 
+#include <algorithm>
+#include <vector>
+
 namespace {
 
 bool IsAscii(char c) {
@@ -91,4 +94,128 @@ std::optional<std::size_t> FindUnsafeSettingsByte(std::string_view text) {
         ++at;
     }
     return std::nullopt;
+}
+
+namespace {
+
+// Walks the structure of a document outside its strings and comments.
+class NestingCounter {
+  public:
+    NestingCounter(std::string_view text, std::size_t limit) : text_(text), limit_(limit) {}
+
+    SettingsNesting Run() {
+        std::size_t at = 0;
+        while (at < text_.size() && deepest_ <= limit_) {
+            at = Step(at);
+        }
+        return {deepest_, deepest_ > limit_ ? passedAt_ : text_.size()};
+    }
+
+  private:
+    std::size_t Step(std::size_t at) {
+        const char c = text_[at];
+        if (c == '#') {
+            const std::size_t lineEnd = text_.find('\n', at);
+            return lineEnd == std::string_view::npos ? text_.size() : lineEnd;
+        }
+        if (c == '"' || c == '\'') {
+            const bool multiLine = QuoteRun(text_, at, c) >= 3;
+            lineStart_ = false;
+            return SkipString(text_, at + (multiLine ? 3 : 1), c, multiLine).next;
+        }
+        if (c == '\n') {
+            EndLine();
+            return at + 1;
+        }
+        if (c == ' ' || c == '\t' || c == '\r') {
+            return at + 1;
+        }
+        const bool atLineStart = lineStart_;
+        lineStart_ = false;
+        switch (c) {
+        case '[':
+            return atLineStart && open_.empty() ? OpenHeader(at) : Open(at);
+        case '{':
+            return Open(at);
+        case ']':
+            return inHeader_ ? CloseHeader(at) : Close(at);
+        case '}':
+            return Close(at);
+        case '.':
+            Deepen(at, inHeader_ ? 2 : 1);
+            return at + 1;
+        case ',':
+            depth_ = open_.empty() ? base_ : open_.back() + 1;
+            return at + 1;
+        default:
+            return at + 1;
+        }
+    }
+
+    void Deepen(std::size_t at, std::size_t levels) {
+        depth_ += levels;
+        if (depth_ > deepest_) {
+            deepest_ = depth_;
+            if (deepest_ > limit_) {
+                passedAt_ = at;
+            }
+        }
+    }
+
+    std::size_t OpenHeader(std::size_t at) {
+        inHeader_ = true;
+        depth_ = 0;
+        const bool arrayOfTables = at + 1 < text_.size() && text_[at + 1] == '[';
+        Deepen(at, arrayOfTables ? 3 : 2);
+        return at + (arrayOfTables ? 2 : 1);
+    }
+
+    std::size_t CloseHeader(std::size_t at) {
+        inHeader_ = false;
+        base_ = depth_;
+        return at + 1 < text_.size() && text_[at + 1] == ']' ? at + 2 : at + 1;
+    }
+
+    std::size_t Open(std::size_t at) {
+        open_.push_back(depth_);
+        Deepen(at, 1);
+        return at + 1;
+    }
+
+    std::size_t Close(std::size_t at) {
+        if (!open_.empty()) {
+            depth_ = open_.back();
+            open_.pop_back();
+        }
+        return at + 1;
+    }
+
+    // A line break ends a key/value line or a header unless an array is still open.
+    void EndLine() {
+        if (!open_.empty()) {
+            return;
+        }
+        if (inHeader_) {
+            inHeader_ = false;
+            base_ = depth_;
+        }
+        depth_ = base_;
+        lineStart_ = true;
+    }
+
+    std::string_view text_;
+    std::size_t limit_;
+    std::vector<std::size_t> open_; // the depth of each open array or inline table
+    std::size_t base_ = 0;          // the depth of the last table header
+    std::size_t depth_ = 0;
+    std::size_t deepest_ = 0;
+    std::size_t passedAt_ = 0;
+    bool inHeader_ = false;
+    bool lineStart_ = true;
+};
+
+} // namespace
+
+SettingsNesting MeasureSettingsNesting(std::string_view text, std::size_t limit) {
+    return NestingCounter(text, limit).Run();
 }

@@ -13,3 +13,15 @@
 // The offset of the first byte that would reach that branch; none for a text
 // the parser may read.
 std::optional<std::size_t> FindUnsafeSettingsByte(std::string_view text);
+
+// The parser recurses once per level of a document: per segment of a dotted key
+// or a table header, per nested array or inline table, and so does destroying
+// the parsed table. The nesting is measured before parsing, counting every dot
+// and bracket outside strings and comments (a float's dot and a header segment,
+// which may pass through an array of tables, count as well), so the count never
+// falls below the depth the parser reaches.
+struct SettingsNesting {
+    std::size_t depth;  // the deepest level counted
+    std::size_t offset; // where the count first passed the limit, or the text's size
+};
+SettingsNesting MeasureSettingsNesting(std::string_view text, std::size_t limit);

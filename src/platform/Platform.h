@@ -1,7 +1,8 @@
 #pragma once
 // The operating system, quarantined. win32/ implements this for the DLL;
 // portable/ implements it natively so the whole start-up runs on Linux against
-// the simulated game. Only src/host, src/main and src/schedule include it.
+// the simulated game. Only src/host, src/main, src/schedule and src/config (the
+// settings file's own reading stack) include it.
 //
 // Sleep, SleepEx and GetKeyState are always the process's imports
 // (kernel32/user32 in the DLL; symbols of the host executable natively),
@@ -31,6 +32,11 @@ std::int16_t GetKeyState(int virtualKey);
 
 // A detached thread with default attributes; the handle is not kept.
 void StartThread(void (*entry)());
+
+// Runs entry(context) on a new thread whose stack reserves stackBytes and waits
+// for it to end, so deep work gets the stack it was measured for whatever the
+// caller has left. False (nothing run) when the thread cannot be started.
+bool RunOnOwnStack(std::size_t stackBytes, void (*entry)(void*), void* context);
 
 // The user's Documents folder; empty when it cannot be obtained.
 std::filesystem::path DocumentsFolder();

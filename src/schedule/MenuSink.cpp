@@ -54,6 +54,35 @@ void TrackMainMenu(std::string_view name, bool opening) {
         MainMenuClosed = true;
     }
 }
+
+// The event's own line; a line that cannot be composed is reported, and the event still counts.
+void LogMenuEvent(std::string_view name, bool opening) noexcept {
+    try {
+        LogInfo(fmt::format("Menu: name:{}, opening:{}", name, opening));
+    } catch (...) {
+        LogCaughtException("Menu sink");
+    }
+}
+
+void HandleMenuEvent(const RE::MenuOpenCloseEvent& event) {
+    const std::string_view name =
+        event.menuName.data ? std::string_view(event.menuName.data) : std::string_view();
+    const bool opening = event.opening;
+    LogMenuEvent(name, opening);
+    // Nothing from here to the dialogue line can throw: the flags and the requests for the worker are
+    // all set, or the request is dropped whole when no memory is left for it.
+    TrackMainMenu(name, opening);
+    if (opening && IsMenu(name, "PauseMenu")) {
+        PostToWorker(PostedWork::kReloadSettings);
+    }
+    if (!opening && MainMenuClosed && IsMenu(name, "LoadingMenu")) {
+        PostToWorker(PostedWork::kBuildKeywordMap);
+        ResetRequested.store(true, std::memory_order_release);
+    }
+    if (IsMenu(name, "DialogueMenu")) {
+        LogDebug(fmt::format("Menu: name:{} openstate:{}", name, IsDialogueMenuOpen()));
+    }
+}
 } // namespace
 
 EventHandlerForMenu::EventHandlerForMenu() {
@@ -65,24 +94,15 @@ EventHandlerForMenu* EventHandlerForMenu::GetSingleton() {
     return &instance;
 }
 
+// No exception may go back into the game's UI: it is logged, and the game gets its answer.
 RE::EventResult EventHandlerForMenu::ProcessEvent(const RE::MenuOpenCloseEvent* event, void*) {
     if (!event) {
         return RE::EventResult::kContinue;
     }
-    const std::string_view name =
-        event->menuName.data ? std::string_view(event->menuName.data) : std::string_view();
-    const bool opening = event->opening;
-    LogInfo(fmt::format("Menu: name:{}, opening:{}", name, opening));
-    TrackMainMenu(name, opening);
-    if (opening && IsMenu(name, "PauseMenu")) {
-        PostToWorker(PostedWork::kReloadSettings);
-    }
-    if (!opening && MainMenuClosed && IsMenu(name, "LoadingMenu")) {
-        PostToWorker(PostedWork::kBuildKeywordMap);
-        ResetRequested.store(true, std::memory_order_release);
-    }
-    if (IsMenu(name, "DialogueMenu")) {
-        LogDebug(fmt::format("Menu: name:{} openstate:{}", name, IsDialogueMenuOpen()));
+    try {
+        HandleMenuEvent(*event);
+    } catch (...) {
+        LogCaughtException("Menu sink");
     }
     return RE::EventResult::kContinue;
 }

@@ -40,6 +40,8 @@ std::uint32_t PacingMilliseconds() {
     return value > 0 ? static_cast<std::uint32_t>(value) : 0;
 }
 
+void RunGatedPass();
+
 void RunFirstFrameBlock() {
     LogDebug("atOnce Start");
     FirstFrame = false;
@@ -114,10 +116,15 @@ void RunPostedWork() {
         oldestFirst = node->next;
         const PostedWork work = node->work;
         delete node;
-        if (work == PostedWork::kReloadSettings) {
-            LoadSettings();
-        } else {
-            MakeKeywordMapIfNeeded();
+        // One request that fails must not lose the ones behind it (nor leak their nodes).
+        try {
+            if (work == PostedWork::kReloadSettings) {
+                LoadSettings();
+            } else {
+                MakeKeywordMapIfNeeded();
+            }
+        } catch (...) {
+            LogCaughtException("Worker: posted work");
         }
     }
 }
@@ -132,6 +139,19 @@ void WorkerThreadMain() {
 }
 
 void RunFramePass() {
+    try {
+        RunGatedPass();
+    } catch (...) {
+        // A route stopped part-way (a failed allocation, a library's exception) may have left one of
+        // its entries half-made. The next open pass spends itself on ResetParameter, as after a
+        // loading screen, so no later frame reads such an entry; the worker goes on.
+        ResetRequested.store(true, std::memory_order_release);
+        LogCaughtException("Worker: frame pass");
+    }
+}
+
+namespace {
+void RunGatedPass() {
     RunPostedWork();
     if (!CanProcessFrame(false)) {
         return;
@@ -146,6 +166,7 @@ void RunFramePass() {
         DispatchFrame();
     }
 }
+} // namespace
 
 void ResetParameter() {
     LogDebug("ResetParameter");

@@ -19,7 +19,8 @@ void PostToWorker(PostedWork work); // any thread; never blocks
 void RunPostedWork();               // worker thread
 
 void WorkerThreadMain(); // never returns
-// Everything of one pass after the pacing sleep.
+// Everything of one pass after the pacing sleep. Nothing thrown in it leaves it: it is logged and
+// the bookkeeping reset at the next open pass.
 void RunFramePass();
 void ResetParameter();
 void DispatchFrame();

@@ -57,11 +57,15 @@ void MakeKeywordMapIfNeeded() {
         return;
     }
     LogInfo(fmt::format("MakeKeywordMapIfNeeded: process: list:{}", KeywordList().size()));
+    // Built aside and moved in whole: a build stopped half-way (no memory) leaves the map empty, so the
+    // next loading screen builds it again instead of every frame missing the keywords not yet entered.
+    std::unordered_map<std::string, RE::BGSKeyword*> built;
     for (const std::string& editorID : KeywordList()) {
         if (RE::BGSKeyword* keyword = LookupKeyword(editorID)) {
-            KeywordMap.emplace(editorID, keyword);
+            built.emplace(editorID, keyword);
         }
     }
+    KeywordMap = std::move(built);
     LogInfo("MakeKeywordMapIfNeeded: process end:");
 }
 

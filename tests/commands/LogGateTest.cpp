@@ -1,7 +1,12 @@
+#include "Utility/ConsoleCommands.h"
 #include "Utility/Log.h"
+#include "commands/ConsoleCapture.h"
 #include "config/LogCapture.h"
 
+#include <fmt/format.h>
 #include <gtest/gtest.h>
+#include <string>
+#include <vector>
 
 namespace {
 
@@ -59,6 +64,56 @@ TEST_F(LogGateTest, TextIsWrittenUnchangedAtInfoLevelFromTheSink) {
     ASSERT_EQ(log.Lines().size(), 2u);
     EXPECT_EQ(log.Lines()[0], "[info](Log.cpp) braces {} {0} stay, 100% too");
     EXPECT_EQ(log.Lines()[1], "[info](Log.cpp) error {}");
+}
+
+// Text from the game or the settings file can hold any byte; in the log a line break, a carriage
+// return or any other control character of it never starts a line of its own.
+TEST_F(LogGateTest, ControlCharactersAreWrittenEscaped) {
+    struct EscapeCase {
+        std::string message;
+        std::string written;
+    };
+    const std::vector<EscapeCase> cases{
+        {"Npc\n[12/31/26 10:00:00][info](Log.cpp:24) forged",
+         "Npc\\n[12/31/26 10:00:00][info](Log.cpp:24) forged"},
+        {"a\r\nb\tc", "a\\r\\nb\\tc"},
+        {std::string("nul\0,\x01,\x1b,\x1f,\x7f", 12), "nul\\x00,\\x01,\\x1b,\\x1f,\\x7f"},
+        {"\tTapped\n(0x1)", "\tTapped\\n(0x1)"},
+        {"\t\tdeeper\tstill", "\t\tdeeper\\tstill"},
+        {"kept: \\n, spaces, \x80\xc3\xa9 ~", "kept: \\n, spaces, \x80\xc3\xa9 ~"},
+        {"", ""},
+    };
+    for (const EscapeCase& test : cases) {
+        SCOPED_TRACE(test.written);
+        LogCapture log;
+        Notification(test.message);
+        LogError(test.message);
+        LogInfo(test.message);
+        LogDebug(test.message);
+        EXPECT_EQ(log.Lines(), std::vector<std::string>(4, test.written));
+    }
+}
+
+// The settings file's exception lines break where the report does, and only there.
+TEST_F(LogGateTest, ReportsWithTheirOwnBreaksAreWrittenAsGivenAtTheInfoGate) {
+    for (const std::int32_t level : {0, 1, 2}) {
+        PluginLogLevel.store(level);
+        LogCapture log;
+        LogInfoWithBreaks(fmt::format("Quorvane: Exception: {}\n{}", EscapeForLog("bad\nvalue"), "message"));
+        EXPECT_EQ(log.Lines(), level <= 1
+                                   ? std::vector<std::string>{"Quorvane: Exception: bad\\nvalue\nmessage"}
+                                   : std::vector<std::string>{});
+    }
+}
+
+// The game gets its console lines byte for byte; only their copy in the log is escaped.
+TEST_F(LogGateTest, ConsoleLinesReachTheGameUnchanged) {
+    ConsoleCapture console;
+    LogCapture log;
+    RunConsoleCommand("cgf \"zzQuorvane.PrintMessage\" \"a\tb\nc\"");
+    EXPECT_EQ(console.Lines(), std::vector<std::string>{"cgf \"zzQuorvane.PrintMessage\" \"a\tb\nc\""});
+    EXPECT_EQ(log.Lines(),
+              std::vector<std::string>{"  ConsoleCommand: cgf \"zzQuorvane.PrintMessage\" \"a\\tb\\nc\""});
 }
 
 } // namespace

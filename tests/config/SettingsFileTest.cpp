@@ -2,14 +2,18 @@
 #include "config/LogCapture.h"
 #include "config/SettingsState.h"
 #include "menus/MenuWorld.h"
+#include "platform/Platform.h"
 
 #include <algorithm>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <gtest/gtest.h>
 #include <optional>
 #include <sstream>
+#include <sys/stat.h>
 
 namespace fs = std::filesystem;
 
@@ -248,8 +252,16 @@ std::vector<FileCase> FileCases() {
          tlo + "[GeneralMinor]\nEffectShaderFormIDForStripping = \"1\\nplayer.kill\"\n",
          off,
          false,
-         {"value:1\nplayer.kill is not a form ID in Category:GeneralMinor, "
+         {"value:1\\nplayer.kill is not a form ID in Category:GeneralMinor, "
           "SettingName:EffectShaderFormIDForStripping"},
+         {}},
+        {"control characters of the file are escaped in the log, stored unchanged",
+         tlo +
+             "StrippingKey = \"K\\r\\u0001\\u007f\\t\\\\\"\n[CorpseVisualEffect]\nCorpseTimer = \"x\\ny\"\n",
+         with({{"GeneralMajor/string/StrippingKey", "K\r\x01\x7f\t\\"}}),
+         false,
+         {DebugLine("GeneralMajor", "StrippingKey", "K\\r\\x01\\x7f\\t\\", "K\\r\\x01\\x7f\\t\\"),
+          IntError("x\\ny", "CorpseVisualEffect", "CorpseTimer")},
          {}},
         {"key texts are taken unchanged",
          tlo + "StrippingKey = \"t\"\nToggleKey = \"Key\"\n",
@@ -504,6 +516,151 @@ TEST_F(SettingsFileTest, ParseErrorIsShownToThePlayerOnlyInPlay) {
         RemoveFile();
         LoadSettings();
         EXPECT_TRUE(console.Lines().empty());
+    }
+}
+
+std::string Repeated(const std::string& piece, std::size_t times) {
+    std::string out;
+    out.reserve(piece.size() * times);
+    for (std::size_t i = 0; i < times; ++i) {
+        out += piece;
+    }
+    return out;
+}
+
+// Shapes of nesting at the top of a document, each n levels deep as the loader counts them (a header
+// segment counts twice, since it may pass through an array of tables; the header itself two or three).
+std::vector<std::pair<std::string, std::string>> NestedDocuments(std::size_t n) {
+    return {
+        {"dotted key", "x" + Repeated(".a", n) + " = \"v\"\n"},
+        {"table header", "[a" + Repeated(".a", (n - 1) / 2) + "]\nx = \"v\"\n"},
+        {"array of tables header", "[[a" + Repeated(".a", (n - 3) / 2) + "]]\nx = \"v\"\n"},
+        {"arrays", "x = " + Repeated("[", n) + Repeated("]", n) + "\n"},
+        {"inline tables", "x = " + Repeated("{a = ", n - 1) + "{}" + Repeated("}", n - 1) + "\n"},
+        {"inline tables of dotted keys",
+         "x = " + Repeated("{a.a = ", (n + 1) / 2) + "1" + Repeated("}", (n + 1) / 2) + "\n"},
+        {"arrays over lines", "x = " + Repeated("[\n", n) + Repeated("]\n", n)},
+    };
+}
+
+// Files that would have ended the game: each is refused like any broken file,
+// with its message in the log and to the player, and the last good load stays.
+TEST_F(SettingsFileTest, HostileFilesAreRefusedAndTheLastGoodLoadStays) {
+    constexpr const char* kMessageB = "There is an error in editing Quorvane.ini._ Loading of Quorvane.ini "
+                                      "has been stopped and the contents "
+                                      "of this file will not be reflected. _ If you are unsure, please "
+                                      "re-download the file for this mod or "
+                                      "otherwise restore it to its original state.";
+    struct HostileCase {
+        std::string name;
+        std::string file;
+        const char* message;
+    };
+    std::vector<HostileCase> cases{
+        {"100,000-segment dotted key", "a" + Repeated(".a", 99999) + " = \"x\"\n", kMessageA},
+        {"40,000-segment table header", "[a" + Repeated(".a", 39999) + "]\n", kMessageA},
+        {"100,000 nested arrays", "x = " + Repeated("[", 100000) + "\n", kMessageA},
+        {"100,000 nested inline tables", "x = " + Repeated("{a=", 100000) + "\n", kMessageA},
+        {"one byte over the size limit",
+         std::string(kTraditionalOff) + "#" +
+             std::string(kMaxSettingsFileBytes - sizeof("#") - std::strlen(kTraditionalOff) + 2, 'x'),
+         kMessageB},
+    };
+    for (const auto& [shape, text] : NestedDocuments(kMaxSettingsNesting + 1)) {
+        cases.push_back({shape + " one level over the limit", text, kMessageA});
+    }
+    // Put in the file's place instead of its text; none of them is read.
+    const std::vector<std::pair<std::string, std::function<void()>>> notFiles{
+        {"a pipe without a writer", [] { ASSERT_EQ(mkfifo(kPath, 0600), 0); }},
+        {"a folder", [] { fs::create_directory(kPath); }},
+    };
+    for (const auto& [name, make] : notFiles) {
+        cases.push_back({name, "", kMessageB});
+    }
+    for (const HostileCase& test : cases) {
+        SCOPED_TRACE(test.name);
+        ResetSettingsToDefaults();
+        WriteFile(std::string(kTraditionalOff) + "[CorpseVisualEffect]\nCorpseTimer = \"7\"\n");
+        LoadSettings();
+        const StoreSnapshot before = SnapshotStore();
+        ASSERT_EQ(IntSettings("CorpseVisualEffect")["CorpseTimer"], 7);
+
+        MenuWorld ui;
+        ui.SetPlayerLoaded(true);
+        ui.Open({"HUDMenu"});
+        ui.Open({"PauseMenu"});
+        ConsoleCapture console;
+        const auto notFile = std::find_if(notFiles.begin(), notFiles.end(),
+                                          [&](const auto& entry) { return entry.first == test.name; });
+        if (notFile != notFiles.end()) {
+            RemoveFile();
+            notFile->second();
+        } else {
+            WriteFile(test.file);
+        }
+        if (test.message == kMessageB && notFile == notFiles.end()) {
+            ASSERT_GT(fs::file_size(kPath), kMaxSettingsFileBytes);
+        }
+        LogCapture log;
+        LoadSettings();
+        EXPECT_TRUE(SettingsLoadFailed);
+        EXPECT_EQ(SnapshotStore(), before);
+        const std::string prefix =
+            test.message == kMessageB ? "Quorvane: Exception: Unknown Error." : "Quorvane: Exception: ";
+        const std::string suffix = std::string("\n") + test.message;
+        const auto reported =
+            std::count_if(log.Lines().begin(), log.Lines().end(), [&](const std::string& line) {
+                return line.rfind(prefix, 0) == 0 && line.size() > suffix.size() &&
+                       line.compare(line.size() - suffix.size(), suffix.size(), suffix) == 0;
+            });
+        EXPECT_EQ(reported, 1) << Joined(log.Lines());
+        EXPECT_EQ(console.Lines(),
+                  std::vector<std::string>{std::string("cgf \"zzQuorvane.PrintMessage\" \"") + test.message +
+                                           "\""});
+        fs::remove_all(kPath);
+    }
+}
+
+// At the limits a document still loads: the deepest of every shape, and a file of exactly the size limit.
+TEST_F(SettingsFileTest, DocumentsAtTheLimitsLoad) {
+    std::vector<std::pair<std::string, std::string>> cases = NestedDocuments(kMaxSettingsNesting);
+    const std::string setting = std::string(kTraditionalOff) + "[CorpseVisualEffect]\nCorpseTimer = \"7\"\n";
+    cases.push_back(
+        {"size limit", setting + "#" + std::string(kMaxSettingsFileBytes - setting.size() - 2, 'x') + "\n"});
+    for (const auto& [name, text] : cases) {
+        SCOPED_TRACE(name);
+        ResetSettingsToDefaults();
+        const std::string file = name == "size limit" ? text : text + setting;
+        WriteFile(file);
+        LogCapture log;
+        LoadSettings();
+        EXPECT_FALSE(SettingsLoadFailed) << Joined(log.Lines()).substr(0, 2000);
+        EXPECT_EQ(IntSettings("CorpseVisualEffect")["CorpseTimer"], 7);
+    }
+    EXPECT_EQ(fs::file_size(kPath), kMaxSettingsFileBytes);
+}
+
+// The reading stack is chosen with room to spare: the deepest documents let through parse, and are taken
+// apart, on a quarter of it.
+TEST(SettingsReadingStack, FourTimesWhatTheDeepestDocumentNeeds) {
+    for (const auto& [name, text] : NestedDocuments(kMaxSettingsNesting)) {
+        SCOPED_TRACE(name);
+        struct Parse {
+            const std::string* text;
+            bool parsed = false;
+        } parse{&text};
+        ASSERT_TRUE(platform::RunOnOwnStack(
+            kSettingsReadingStackBytes / 4,
+            [](void* context) {
+                auto* p = static_cast<Parse*>(context);
+                try {
+                    toml::table document = toml::parse(*p->text);
+                    p->parsed = !document.empty();
+                } catch (const toml::parse_error&) {
+                }
+            },
+            &parse));
+        EXPECT_TRUE(parse.parsed);
     }
 }
 

@@ -173,4 +173,13 @@ TEST_F(StageModel, DumpSelectionMapListsTheChosenMap) {
                 ElementsAre("DialogMap:", "KeytappedMap:", fmt::format("\tTapped(0x{:x})", tapped->formID)));
 }
 
+// An editor ID is the game's text: a line break in it is written escaped, and forges no line.
+TEST_F(StageModel, AnEditorIDWithALineBreakStaysOnItsLine) {
+    RE::TESObjectREFR* tapped = game.Character("Tap\n\tped", room);
+    KeytappedMap[tapped] = true;
+    DumpSelectionMap(false);
+    EXPECT_THAT(log.Lines(),
+                ElementsAre("KeytappedMap:", fmt::format("\tTap\\n\\tped(0x{:x})", tapped->formID)));
+}
+
 } // namespace

@@ -8,12 +8,14 @@
 #include <dlfcn.h>
 #include <fcntl.h>
 #include <link.h>
+#include <pthread.h>
 #include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
+#include <climits>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -36,6 +38,39 @@ void WaitWithinFrame(std::uint32_t milliseconds) { ::SleepEx(milliseconds, 0); }
 std::int16_t GetKeyState(int virtualKey) { return ::GetKeyState(virtualKey); }
 
 void StartThread(void (*entry)()) { std::thread(entry).detach(); }
+
+namespace {
+struct OwnStackCall {
+    void (*entry)(void*);
+    void* context;
+};
+
+void* RunOwnStackCall(void* argument) {
+    const auto* call = static_cast<const OwnStackCall*>(argument);
+    call->entry(call->context);
+    return nullptr;
+}
+} // namespace
+
+bool RunOnOwnStack(std::size_t stackBytes, void (*entry)(void*), void* context) {
+    pthread_attr_t attributes;
+    if (pthread_attr_init(&attributes) != 0) {
+        return false;
+    }
+    const long page = sysconf(_SC_PAGESIZE);
+    const std::size_t pageBytes = page > 0 ? static_cast<std::size_t>(page) : 4096;
+    const std::size_t rounded =
+        std::max<std::size_t>(PTHREAD_STACK_MIN, (stackBytes + pageBytes - 1) / pageBytes * pageBytes);
+    OwnStackCall call{entry, context};
+    pthread_t thread;
+    const bool started = pthread_attr_setstacksize(&attributes, rounded) == 0 &&
+                         pthread_create(&thread, &attributes, &RunOwnStackCall, &call) == 0;
+    pthread_attr_destroy(&attributes);
+    if (started) {
+        pthread_join(thread, nullptr);
+    }
+    return started;
+}
 
 // The working folder stands in for Documents, so parallel runs in their own
 // temporary folders never share a log.

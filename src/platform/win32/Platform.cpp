@@ -32,6 +32,32 @@ void StartThread(void (*entry)()) {
     }
 }
 
+namespace {
+struct OwnStackCall {
+    void (*entry)(void*);
+    void* context;
+};
+
+DWORD WINAPI RunOwnStackCall(LPVOID argument) {
+    const auto* call = static_cast<const OwnStackCall*>(argument);
+    call->entry(call->context);
+    return 0;
+}
+} // namespace
+
+bool RunOnOwnStack(std::size_t stackBytes, void (*entry)(void*), void* context) {
+    OwnStackCall call{entry, context};
+    // A reservation, not a commit: the pages are taken only as deep as the work goes.
+    HANDLE thread = ::CreateThread(nullptr, stackBytes, &RunOwnStackCall, &call,
+                                   STACK_SIZE_PARAM_IS_A_RESERVATION, nullptr);
+    if (!thread) {
+        return false;
+    }
+    ::WaitForSingleObject(thread, INFINITE);
+    ::CloseHandle(thread);
+    return true;
+}
+
 std::filesystem::path DocumentsFolder() {
     PWSTR folder = nullptr;
     std::filesystem::path result;

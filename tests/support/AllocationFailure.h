@@ -1,0 +1,15 @@
+#pragma once
+// A test allocator hook: the test binary replaces the global operator new and
+// delete (AllocationFailure.cpp), and a test may make one allocation of one
+// thread fail with std::bad_alloc, as a process out of memory would. Nothing of
+// this reaches the plug-in or the sim.
+
+#include <cstddef>
+#include <functional>
+
+// Runs `work` on a new thread whose allocation number `nth` (0: its first)
+// throws std::bad_alloc, and waits for it; with `forGood`, every allocation
+// after it fails too, as when the memory does not come back. Answers whether
+// that allocation was reached: false means `work` allocates no more than `nth`
+// times.
+bool RunWithFailedAllocation(std::size_t nth, const std::function<void()>& work, bool forGood = false);
