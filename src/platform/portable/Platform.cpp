@@ -60,7 +60,7 @@ bool RunOnOwnStack(std::size_t stackBytes, void (*entry)(void*), void* context) 
     const long page = sysconf(_SC_PAGESIZE);
     const std::size_t pageBytes = page > 0 ? static_cast<std::size_t>(page) : 4096;
     const std::size_t rounded =
-        std::max<std::size_t>(PTHREAD_STACK_MIN, (stackBytes + pageBytes - 1) / pageBytes * pageBytes);
+        std::max(static_cast<std::size_t>(PTHREAD_STACK_MIN), (stackBytes + pageBytes - 1) / pageBytes * pageBytes);
     OwnStackCall call{entry, context};
     pthread_t thread;
     const bool started = pthread_attr_setstacksize(&attributes, rounded) == 0 &&
