@@ -8,6 +8,7 @@
 #include "config/Settings.h"
 #include "host/Operations.h"
 #include "vocabulary/ArmorTypes.h"
+#include "vocabulary/EditorIDs.h"
 #include "vocabulary/Keywords.h"
 
 #include <fmt/format.h>
@@ -16,10 +17,6 @@ std::unordered_map<RE::TESObjectREFR*, std::int32_t> ArmorClothCombinationCache;
 CharacterStore<bool> ShowSpaceSuitCache;
 
 namespace {
-constexpr std::string_view kAltClothes = "QVAltClothes";
-constexpr std::string_view kCorpseFrozen = "QVCorpseFrozen";
-constexpr std::string_view kCorpseDusty = "QVCorpseDusty";
-
 void EquipArmorOn(RE::TESObjectREFR* character, RE::TESObjectARMO* armor) {
     if (!armor) {
         return;
@@ -85,9 +82,9 @@ bool ShouldShowSpaceSuit(RE::TESObjectREFR* character) {
     if (GetArmorClothCombination(character) == 1) {
         return true;
     }
-    const bool isReadyCandidate = HasMappedKeyword(character, "QVCandidateCheckReady");
-    const bool isReadyCorpse = HasMappedKeyword(character, "QVCorpseCheckReady");
-    const bool ok = HasMappedKeyword(character, "QVConditionShouldShowSuit");
+    const bool isReadyCandidate = HasMappedKeyword(character, keyword::kCandidateCheckReady);
+    const bool isReadyCorpse = HasMappedKeyword(character, keyword::kCorpseCheckReady);
+    const bool ok = HasMappedKeyword(character, keyword::kConditionShouldShowSuit);
     LogDebug(fmt::format(
         "ShouldShowSpaceSuit: {}({}): isReadyCandidate={}, isReadyCorpse={}, ShouldShowSpaceSuitOK={}",
         host::GetEditorID(character), ToHexFormID(host::GetFormID(character)), isReadyCandidate,
@@ -102,8 +99,8 @@ void EquipDummysuit(RE::TESObjectREFR* character) {
     LogInfo(fmt::format("EquipDummysuit: start: {}", Name(character)));
     const bool spacesuit = ShowSpaceSuitCache[character];
     const bool alternative = GetAlternativeClothOn();
-    const std::string_view clothes = alternative ? "Dummy_NormalAlt_Clothes" : "Dummy_Normal_Clothes";
-    const std::string_view suit = alternative ? "Dummy_NormalAlt_Spacesuit" : "Dummy_Normal_Spacesuit";
+    const std::string_view clothes = DummySuitName(SuitLook::kNormal, alternative, false);
+    const std::string_view suit = DummySuitName(SuitLook::kNormal, alternative, true);
     RE::TESObjectARMO* main = LookupArmor(spacesuit ? suit : clothes);
     if (spacesuit) {
         EquipArmorOn(character, LookupArmor(clothes));
@@ -123,12 +120,18 @@ void PlayStrippingEffect(RE::TESObjectREFR* character) {
 }
 
 bool WearsDummySuit(RE::TESObjectREFR* character) {
-    return WearsArmorWithKeyword(character, "QVDontStripThis");
+    for (const auto& [armor, count] : Utility::CollectEquipArmors(character)) {
+        if (!IsStrippable(armor)) {
+            return true;
+        }
+    }
+    return false;
 }
 
 bool WearsCorpseSuit(RE::TESObjectREFR* character) {
     for (const auto& [armor, count] : Utility::CollectEquipArmors(character)) {
-        if (ArmorHasKeywordString(armor, kCorpseFrozen) || ArmorHasKeywordString(armor, kCorpseDusty)) {
+        if (ArmorHasKeywordString(armor, keyword::kCorpseFrozen) ||
+            ArmorHasKeywordString(armor, keyword::kCorpseDusty)) {
             return true;
         }
     }
@@ -144,7 +147,7 @@ void EquipToggleSuit(RE::TESObjectREFR* character, bool spacesuit) {
         return;
     }
     LogInfo(fmt::format("EquipToggleSuit: start: {}", Name(character)));
-    EquipArmorOn(character, LookupArmor(spacesuit ? "Dummy_Toggle_Spacesuit" : "Dummy_Toggle_Clothes"));
+    EquipArmorOn(character, LookupArmor(spacesuit ? dummy::kToggleSpacesuit : dummy::kToggleClothes));
     LogInfo(fmt::format("EquipToggleSuit: finish: {}", Name(character)));
 }
 
@@ -157,13 +160,13 @@ LookKeywords GetLookKeywordsFromSuit(RE::TESObjectREFR* character) {
         }
         const std::string_view editorID = host::GetEditorID(armor);
         if (editorID.find("Alt") != std::string_view::npos) {
-            keywords.emplace(kAltClothes);
+            keywords.emplace(keyword::kAltClothes);
         }
         if (editorID.find("Frozen") != std::string_view::npos) {
-            keywords.emplace(kCorpseFrozen);
+            keywords.emplace(keyword::kCorpseFrozen);
         }
         if (editorID.find("Dusty") != std::string_view::npos) {
-            keywords.emplace(kCorpseDusty);
+            keywords.emplace(keyword::kCorpseDusty);
         }
     }
     return keywords;
@@ -171,33 +174,28 @@ LookKeywords GetLookKeywordsFromSuit(RE::TESObjectREFR* character) {
 
 LookKeywords GetLookKeywordsFromCharacter(RE::TESObjectREFR* character) {
     LookKeywords keywords;
-    for (std::string_view keyword : {kAltClothes, kCorpseFrozen, kCorpseDusty}) {
-        if (HasKeywordByEditorID(character, keyword)) {
-            keywords.emplace(keyword);
+    for (std::string_view look : {keyword::kAltClothes, keyword::kCorpseFrozen, keyword::kCorpseDusty}) {
+        if (HasKeywordByEditorID(character, look)) {
+            keywords.emplace(look);
         }
     }
     return keywords;
 }
 
 RE::TESObjectARMO* GetDummySuitForLook(const LookKeywords& lookKeywords, bool spacesuit) {
-    std::string editorID;
-    if (lookKeywords.contains(std::string(kCorpseFrozen))) {
-        editorID = "Dummy_CorpseFrozen";
-    } else if (lookKeywords.contains(std::string(kCorpseDusty))) {
-        editorID = "Dummy_CorpseDusty";
-    } else {
-        editorID = "Dummy_Normal";
+    SuitLook look = SuitLook::kNormal;
+    if (lookKeywords.contains(std::string(keyword::kCorpseFrozen))) {
+        look = SuitLook::kCorpseFrozen;
+    } else if (lookKeywords.contains(std::string(keyword::kCorpseDusty))) {
+        look = SuitLook::kCorpseDusty;
     }
-    if (lookKeywords.contains(std::string(kAltClothes))) {
-        editorID += "Alt";
-    }
-    editorID += spacesuit ? "_Spacesuit" : "_Clothes";
-    return LookupArmor(editorID);
+    const bool alternative = lookKeywords.contains(std::string(keyword::kAltClothes));
+    return LookupArmor(DummySuitName(look, alternative, spacesuit));
 }
 
 void ToggleBodyRoute(RE::TESObjectREFR* character) {
     const std::string name = Name(character);
-    if (WearsArmorWithKeyword(character, "QVThisIsForToggle")) {
+    if (WearsArmorWithKeyword(character, keyword::kThisIsForToggle)) {
         LogInfo(fmt::format("ToggleBodyRoute: {} has ToggleKeyword", name));
         const bool spacesuit = IsWearingSpacesuitBody(character);
         const LookKeywords keywords = GetLookKeywordsFromCharacter(character);

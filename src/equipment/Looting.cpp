@@ -6,6 +6,7 @@
 #include "Utility/Lookups.h"
 #include "host/Operations.h"
 #include "vocabulary/ArmorTypes.h"
+#include "vocabulary/Keywords.h"
 
 #include <fmt/format.h>
 #include <string>
@@ -20,7 +21,7 @@ void AddSpare(RE::TESObjectREFR* body, RE::TESObjectARMO* armor, std::int32_t co
     LogInfo(fmt::format("  ReadyForLoot: Item's formID: {}", armorHex));
     LogInfo(fmt::format("  ReadyForLoot: Item is {}({})", host::GetEditorID(armor), armorHex));
 
-    const bool isDummySuit = ArmorHasKeywordString(armor, "QVDontStripThis");
+    const bool isDummySuit = !IsStrippable(armor);
     LogInfo(fmt::format("  ReadyForLoot: isDummySuits: {}", isDummySuit));
     if (isDummySuit) {
         return;
@@ -95,7 +96,7 @@ std::vector<RE::TESObjectARMO*> CollectLootedArmors(RE::TESObjectREFR* body) {
     // piece left means the player took the other, and the worn one is still the body's.
     const ArmorPreparations* preparations = PreparationsOf(body);
     for (const auto& [armor, count] : Utility::CollectInventoryArmors(body)) {
-        if (count != 1 || !host::IsEquipped(body, armor) || ArmorHasKeywordString(armor, "QVDontStripThis")) {
+        if (count != 1 || !host::IsEquipped(body, armor) || !IsStrippable(armor)) {
             continue;
         }
         if (preparations) {

@@ -7,6 +7,7 @@
 #include "config/Settings.h"
 #include "equipment/Looting.h"
 #include "host/Operations.h"
+#include "vocabulary/Keywords.h"
 
 #include <fmt/format.h>
 
@@ -26,7 +27,7 @@ void DropEquipItems(RE::TESObjectREFR* character) {
     const std::string_view characterName = host::GetEditorID(character);
     LogInfo(fmt::format("DropEquipItems: start: {}:{}", characterHex, characterName));
     for (const auto& [armor, count] : Utility::CollectEquipArmors(character)) {
-        if (ArmorHasKeywordString(armor, "QVDontStripThis")) {
+        if (!IsStrippable(armor)) {
             continue;
         }
         const std::uint32_t armorID = host::GetFormID(armor);
@@ -57,7 +58,7 @@ void StealEquipArmors(RE::TESObjectREFR* character, RE::TESObjectREFR* player) {
         const std::uint32_t characterID = host::GetFormID(character);
         const std::uint32_t playerID = host::GetFormID(player);
         for (const auto& [armor, count] : Utility::CollectEquipArmors(character)) {
-            if (ArmorHasKeywordString(armor, "QVDontStripThis")) {
+            if (!IsStrippable(armor)) {
                 continue;
             }
             const std::uint32_t armorID = host::GetFormID(armor);

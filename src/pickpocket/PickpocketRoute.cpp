@@ -16,15 +16,11 @@
 #include "tracking/NearbyScan.h"
 #include "tracking/StageModel.h"
 #include "vocabulary/ArmorTypes.h"
+#include "vocabulary/EditorIDs.h"
 #include "vocabulary/Keywords.h"
 
 namespace {
 
-constexpr std::string_view kDummyFormat = "Dummy_{}_for_PickPocket";
-constexpr std::string_view kForPickpocket = "QVForPickpocket";
-constexpr std::string_view kDontStripThis = "QVDontStripThis";
-constexpr std::string_view kPickpocketStart = "QVPickpocketStart";
-constexpr std::string_view kPickpocketDone = "QVPickpocketDone";
 // The player's count of a stolen dummy is taken back whole; no character holds more.
 constexpr std::int32_t kTakeAll = 99;
 
@@ -35,21 +31,18 @@ bool TheftFlag(const std::string& name) {
     return found != flags.end() && found->second;
 }
 
-std::string DummyNameFor(const std::string& type) { return fmt::format(fmt::runtime(kDummyFormat), type); }
-
-std::string TypeKeyword(const std::string& type) { return fmt::format("QVPickpocket{}", type); }
-
 // The dummy table's editor ID of a type; the formatted name when the table lacks it.
 std::string TableDummyName(const std::string& type) {
     const auto& names = PickpocketDummyNames();
     const auto found = names.find(type);
-    return found != names.end() ? found->second : DummyNameFor(type);
+    return found != names.end() ? found->second : PickpocketDummyNameFor(type);
 }
 
 bool CarriesPickpocketWeapon(RE::TESObjectREFR* character) {
     const Utility::WeaponCountMap weapons = Utility::CollectInventoryWeapons(character);
-    return std::any_of(weapons.begin(), weapons.end(),
-                       [](const auto& entry) { return ArmorHasKeywordString(entry.first, kForPickpocket); });
+    return std::any_of(weapons.begin(), weapons.end(), [](const auto& entry) {
+        return ArmorHasKeywordString(entry.first, keyword::kForPickpocket);
+    });
 }
 
 void AddToListForPickpocketTarget(RE::TESObjectREFR* character) {
@@ -126,7 +119,8 @@ void State_Pickpocket() {
         }
         // A pointer not listed is a new session for it, even at an address a freed one had.
         ResolvedPickpocketTypes.erase(character);
-        if (!HasKeywordByEditorID(character, kPickpocketStart) && !CarriesPickpocketWeapon(character)) {
+        if (!HasKeywordByEditorID(character, keyword::kPickpocketStart) &&
+            !CarriesPickpocketWeapon(character)) {
             AddPickpocketItems(character);
         }
         AddToListForPickpocketTarget(character);
@@ -155,7 +149,7 @@ void AddPickpocketItems(RE::TESObjectREFR* character) {
 
     const std::uint32_t characterID = host::GetFormID(character);
     for (const std::string& type : types) {
-        const std::string dummyName = DummyNameFor(type);
+        const std::string dummyName = PickpocketDummyNameFor(type);
         RE::TESObjectWEAP* dummy = LookupWeapon(dummyName);
         if (!dummy) {
             continue;
@@ -167,13 +161,13 @@ void AddPickpocketItems(RE::TESObjectREFR* character) {
         }
         LogInfo(fmt::format("GetArmorType: {} is {}", dummyName, host::GetEditorID(dummy)));
         AddItemCommand(characterID, host::GetFormID(dummy));
-        CallQVAddKeywordFromSFSE(characterID, TypeKeyword(type));
+        CallQVAddKeywordFromSFSE(characterID, PickpocketTypeKeyword(type));
     }
-    CallQVAddKeywordFromSFSE(characterID, kPickpocketStart);
+    CallQVAddKeywordFromSFSE(characterID, keyword::kPickpocketStart);
 }
 
 void ResolvePickpocketTheft(RE::TESObjectREFR* character) {
-    if (!character || HasKeywordByEditorID(character, kPickpocketDone)) {
+    if (!character || HasKeywordByEditorID(character, keyword::kPickpocketDone)) {
         return;
     }
     const auto stealable = CollectStealableArmorsByType(character);
@@ -181,7 +175,7 @@ void ResolvePickpocketTheft(RE::TESObjectREFR* character) {
     bool pending = false;
 
     for (const std::string& type : ArmorTypeNames()) {
-        const std::string keyword = TypeKeyword(type);
+        const std::string keyword = PickpocketTypeKeyword(type);
         if (!HasKeywordByEditorID(character, keyword)) {
             continue;
         }
@@ -205,7 +199,7 @@ void ResolvePickpocketTheft(RE::TESObjectREFR* character) {
     }
 
     if (!pending) {
-        QVAddKeywordFromSFSE(character, kPickpocketDone);
+        QVAddKeywordFromSFSE(character, keyword::kPickpocketDone);
     }
 }
 
@@ -229,7 +223,7 @@ void HouseKeepPickpocket() {
 std::unordered_map<std::string, RE::TESObjectARMO*> CollectStealableArmorsByType(RE::TESObjectREFR* character) {
     std::unordered_map<std::string, RE::TESObjectARMO*> result;
     for (const auto& [armor, count] : Utility::CollectEquipArmors(character)) {
-        if (ArmorHasKeywordString(armor, kDontStripThis)) {
+        if (!IsStrippable(armor)) {
             continue;
         }
         result[GetArmorType(armor)] = armor;
@@ -239,12 +233,12 @@ std::unordered_map<std::string, RE::TESObjectARMO*> CollectStealableArmorsByType
 
 std::unordered_map<std::string, RE::TESObjectWEAP*> CollectPickpocketItems(RE::TESObjectREFR* character) {
     std::unordered_map<std::string, RE::TESObjectWEAP*> result;
-    if (!character || HasKeywordByEditorID(character, kPickpocketDone)) {
+    if (!character || HasKeywordByEditorID(character, keyword::kPickpocketDone)) {
         return result;
     }
     const auto& types = PickpocketDummyTypes();
     for (const auto& [weapon, count] : Utility::CollectInventoryWeapons(character)) {
-        if (!ArmorHasKeywordString(weapon, kForPickpocket)) {
+        if (!ArmorHasKeywordString(weapon, keyword::kForPickpocket)) {
             continue;
         }
         const auto type = types.find(std::string(host::GetEditorID(weapon)));

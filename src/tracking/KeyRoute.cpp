@@ -13,6 +13,7 @@
 #include "host/Operations.h"
 #include "tracking/NearbyScan.h"
 #include "tracking/StageModel.h"
+#include "vocabulary/EditorIDs.h"
 #include "vocabulary/Keywords.h"
 
 #include <fmt/format.h>
@@ -40,13 +41,13 @@ std::vector<RE::TESObjectREFR*> Members(const CharacterSet& selection) {
 enum class Verdict { kWaiting, kOK, kNG };
 
 Verdict ReadVerdict(RE::TESObjectREFR* character) {
-    if (!HasMappedKeyword(character, "QVCandidateCheckReady")) {
+    if (!HasMappedKeyword(character, keyword::kCandidateCheckReady)) {
         return Verdict::kWaiting;
     }
-    if (HasMappedKeyword(character, "QVConditionNG")) {
+    if (HasMappedKeyword(character, keyword::kConditionNG)) {
         return Verdict::kNG;
     }
-    if (!HasMappedKeyword(character, "QVConditionOK")) {
+    if (!HasMappedKeyword(character, keyword::kConditionOK)) {
         return Verdict::kWaiting;
     }
     return Verdict::kOK;
@@ -61,7 +62,7 @@ void FindDialoguePartner() {
             continue;
         }
         CallSetKeywordDialogTarget(host::GetFormID(character));
-        if (HasMappedKeyword(character, "QVIAMSpeaker")) {
+        if (HasMappedKeyword(character, keyword::kIAMSpeaker)) {
             CurrentSpeaker = character;
             return;
         }
@@ -221,7 +222,7 @@ bool HasStrippableArmor(RE::TESObjectREFR* character) {
         return false;
     }
     for (const auto& [armor, count] : Utility::CollectEquipArmors(character)) {
-        if (!ArmorHasKeywordString(armor, "QVDontStripThis")) {
+        if (IsStrippable(armor)) {
             return true;
         }
     }

@@ -12,6 +12,7 @@
 #include "tracking/KeyRoute.h"
 #include "tracking/NearbyScan.h"
 #include "tracking/StageModel.h"
+#include "vocabulary/EditorIDs.h"
 #include "vocabulary/Keywords.h"
 
 #include <fmt/format.h>
@@ -156,16 +157,16 @@ void ProcessForStageDead(RE::TESObjectREFR* body) {
 }
 
 void ProcessForStageLootCandidate(RE::TESObjectREFR* body) {
-    if (!HasMappedKeyword(body, "QVCandidateCheckReady")) {
+    if (!HasMappedKeyword(body, keyword::kCandidateCheckReady)) {
         return;
     }
     Stage next = kNone;
     const char* label = nullptr;
-    if (HasMappedKeyword(body, "QVConditionOK")) {
+    if (HasMappedKeyword(body, keyword::kConditionOK)) {
         RememberShowSpaceSuit(body);
         next = kLootWaiting;
         label = "ProcessForStageLootCandidate1";
-    } else if (HasMappedKeyword(body, "QVConditionNG")) {
+    } else if (HasMappedKeyword(body, keyword::kConditionNG)) {
         LogError(
             fmt::format("ProcessForStageLootCandidate: Unknown Error. {} has QVConditionNG in Loot Route",
                         Describe(body)));
@@ -180,7 +181,7 @@ void ProcessForStageLootCandidate(RE::TESObjectREFR* body) {
 
 void ProcessForStageCorpseCandidate(RE::TESObjectREFR* body) {
     Looted(body);
-    if (!HasMappedKeyword(body, "QVCorpseCheckReady")) {
+    if (!HasMappedKeyword(body, keyword::kCorpseCheckReady)) {
         return;
     }
     RememberShowSpaceSuit(body);

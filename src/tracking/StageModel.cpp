@@ -5,6 +5,7 @@
 #include "Utility/Lookups.h"
 #include "equipment/DummySuits.h"
 #include "host/Operations.h"
+#include "vocabulary/EditorIDs.h"
 #include "vocabulary/Keywords.h"
 
 #include <fmt/format.h>
@@ -41,13 +42,13 @@ Stage GetStageFromKeyword(RE::TESObjectREFR* member) {
     if (IsInvalidMember(member, "GetStageFromKeyword")) {
         return kNone;
     }
-    if (HasMappedKeyword(member, "QVStateCorpsed")) {
+    if (HasMappedKeyword(member, keyword::kStateCorpsed)) {
         return kCorpsed;
     }
-    if (HasMappedKeyword(member, "QVStateLooted")) {
+    if (HasMappedKeyword(member, keyword::kStateLooted)) {
         return kLooted;
     }
-    if (HasMappedKeyword(member, "QVCandidateCheckReady")) {
+    if (HasMappedKeyword(member, keyword::kCandidateCheckReady)) {
         return kLootCandidate;
     }
     return kNone;
@@ -86,9 +87,9 @@ void SetStage(RE::TESObjectREFR* member, Stage stage, std::string_view debugMsg)
     LogDebug(fmt::format("SetStage: member:{}({}) from:{} to:{}: debugMsg:{}", editorID, hex,
                          static_cast<std::int32_t>(from), static_cast<std::int32_t>(stage), debugMsg));
     if (stage == kLooted) {
-        QVAddKeywordFromSFSE(member, "QVStateLooted");
+        QVAddKeywordFromSFSE(member, keyword::kStateLooted);
     } else if (stage == kCorpsed) {
-        QVAddKeywordFromSFSE(member, "QVStateCorpsed");
+        QVAddKeywordFromSFSE(member, keyword::kStateCorpsed);
     }
     MemberMap[member] = stage;
     LogDebug(fmt::format("SetStage: Done. member:{}({}) from:{} to:{}", editorID, hex,
@@ -132,7 +133,7 @@ void RemoveFromSelection(RE::TESObjectREFR* character) {
     if (!character) {
         return;
     }
-    if (HasMappedKeyword(character, "QVIAMSpeaker")) {
+    if (HasMappedKeyword(character, keyword::kIAMSpeaker)) {
         DialogMap.erase(character);
     } else {
         KeytappedMap.erase(character);
