@@ -9,8 +9,6 @@
 #include "vocabulary/EditorIDs.h"
 #include "vocabulary/Keywords.h"
 
-#include <fmt/format.h>
-
 bool IsCorpseCheckReady(RE::TESObjectREFR* character) {
     if (character == nullptr || !host::IsDead(character, true)) {
         return false;
@@ -37,8 +35,8 @@ RE::TESObjectARMO* EquipCorpsesuit(RE::TESObjectREFR* character) {
     }
     const bool altCloth = GetAlternativeClothOn();
     const std::int32_t highOrLow = GetCorpseHighOrLow(character);
-    LogInfo(fmt::format("EquipCorpsesuit: start: {}, altCloth:{}, HighOrLow:{}", host::GetEditorID(character),
-                        altCloth, highOrLow));
+    LogInfo("EquipCorpsesuit: start: {}, altCloth:{}, HighOrLow:{}", host::GetEditorID(character), altCloth,
+            highOrLow);
     if (highOrLow == 0) {
         return nullptr;
     }

@@ -2,6 +2,7 @@
 
 #include "Utility/Collectors.h"
 #include "Utility/ConsoleCommands.h"
+#include "Utility/FormLabel.h"
 #include "Utility/Log.h"
 #include "Utility/Lookups.h"
 #include "Utility/Pause.h"
@@ -10,8 +11,6 @@
 #include "vocabulary/ArmorTypes.h"
 #include "vocabulary/EditorIDs.h"
 #include "vocabulary/Keywords.h"
-
-#include <fmt/format.h>
 
 std::unordered_map<RE::TESObjectREFR*, std::int32_t> ArmorClothCombinationCache;
 CharacterStore<bool> ShowSpaceSuitCache;
@@ -64,7 +63,7 @@ std::int32_t GetArmorClothCombination(RE::TESObjectREFR* character) {
         }
     }
     const std::int32_t code = (suitOn ? 1 : 0) + 2 * (clothOn ? 1 : 0);
-    LogInfo(fmt::format("GetArmorClothCombination: result:{}, clothOn:{}, suitOn:{}", code, clothOn, suitOn));
+    LogInfo("GetArmorClothCombination: result:{}, clothOn:{}, suitOn:{}", code, clothOn, suitOn);
     return code;
 }
 
@@ -85,10 +84,8 @@ bool ShouldShowSpaceSuit(RE::TESObjectREFR* character) {
     const bool isReadyCandidate = HasMappedKeyword(character, keyword::kCandidateCheckReady);
     const bool isReadyCorpse = HasMappedKeyword(character, keyword::kCorpseCheckReady);
     const bool ok = HasMappedKeyword(character, keyword::kConditionShouldShowSuit);
-    LogDebug(fmt::format(
-        "ShouldShowSpaceSuit: {}({}): isReadyCandidate={}, isReadyCorpse={}, ShouldShowSpaceSuitOK={}",
-        host::GetEditorID(character), ToHexFormID(host::GetFormID(character)), isReadyCandidate,
-        isReadyCorpse, ok));
+    LogDebug("ShouldShowSpaceSuit: {}: isReadyCandidate={}, isReadyCorpse={}, ShouldShowSpaceSuitOK={}",
+             FormLabel{character}, isReadyCandidate, isReadyCorpse, ok);
     return (isReadyCandidate || isReadyCorpse) ? ok : false;
 }
 
@@ -96,7 +93,7 @@ void EquipDummysuit(RE::TESObjectREFR* character) {
     if (!character) {
         return;
     }
-    LogInfo(fmt::format("EquipDummysuit: start: {}", Name(character)));
+    LogInfo("EquipDummysuit: start: {}", Name(character));
     const bool spacesuit = ShowSpaceSuitCache[character];
     const bool alternative = GetAlternativeClothOn();
     const std::string_view clothes = DummySuitName(SuitLook::kNormal, alternative, false);
@@ -108,7 +105,7 @@ void EquipDummysuit(RE::TESObjectREFR* character) {
     // Kept apart so the spacesuit dummy is put on after, and over, the clothes dummy.
     WaitMilliseconds(1);
     EquipArmorOn(character, main);
-    LogInfo(fmt::format("EquipDummysuit: finish: {}", Name(character)));
+    LogInfo("EquipDummysuit: finish: {}", Name(character));
 }
 
 void PlayStrippingEffect(RE::TESObjectREFR* character) {
@@ -146,9 +143,9 @@ void EquipToggleSuit(RE::TESObjectREFR* character, bool spacesuit) {
     if (!character) {
         return;
     }
-    LogInfo(fmt::format("EquipToggleSuit: start: {}", Name(character)));
+    LogInfo("EquipToggleSuit: start: {}", Name(character));
     EquipArmorOn(character, LookupArmor(spacesuit ? dummy::kToggleSpacesuit : dummy::kToggleClothes));
-    LogInfo(fmt::format("EquipToggleSuit: finish: {}", Name(character)));
+    LogInfo("EquipToggleSuit: finish: {}", Name(character));
 }
 
 LookKeywords GetLookKeywordsFromSuit(RE::TESObjectREFR* character) {
@@ -196,26 +193,26 @@ RE::TESObjectARMO* GetDummySuitForLook(const LookKeywords& lookKeywords, bool sp
 void ToggleBodyRoute(RE::TESObjectREFR* character) {
     const std::string name = Name(character);
     if (WearsArmorWithKeyword(character, keyword::kThisIsForToggle)) {
-        LogInfo(fmt::format("ToggleBodyRoute: {} has ToggleKeyword", name));
+        LogInfo("ToggleBodyRoute: {} has ToggleKeyword", name);
         const bool spacesuit = IsWearingSpacesuitBody(character);
         const LookKeywords keywords = GetLookKeywordsFromCharacter(character);
         EquipArmorOn(character, GetDummySuitForLook(keywords, spacesuit));
         for (const std::string& keyword : keywords) {
-            LogDebug(fmt::format("Debug:{} RemoveKeyword:{}", name, keyword));
+            LogDebug("Debug:{} RemoveKeyword:{}", name, keyword);
             QVRemoveKeywordFromSFSE(character, keyword);
         }
         return;
     }
     if (WearsDummySuit(character)) {
-        LogInfo(fmt::format("ToggleBodyRoute: {} has DummySuit", name));
+        LogInfo("ToggleBodyRoute: {} has DummySuit", name);
         const bool spacesuit = IsWearingSpacesuitBody(character);
         const LookKeywords keywords = GetLookKeywordsFromSuit(character);
         EquipToggleSuit(character, spacesuit);
         for (const std::string& keyword : keywords) {
-            LogDebug(fmt::format("Debug:{} AddKeyword:{}", name, keyword));
+            LogDebug("Debug:{} AddKeyword:{}", name, keyword);
             QVAddKeywordFromSFSE(character, keyword);
         }
         return;
     }
-    LogInfo(fmt::format("ToggleBodyRoute: {} doesn't have keyword and suit", name));
+    LogInfo("ToggleBodyRoute: {} doesn't have keyword and suit", name);
 }

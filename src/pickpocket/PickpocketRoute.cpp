@@ -4,10 +4,9 @@
 #include <string_view>
 #include <vector>
 
-#include <fmt/format.h>
-
 #include "Utility/Collectors.h"
 #include "Utility/ConsoleCommands.h"
+#include "Utility/FormLabel.h"
 #include "Utility/Log.h"
 #include "Utility/Lookups.h"
 #include "config/Settings.h"
@@ -56,14 +55,14 @@ void AddToListForPickpocketTarget(RE::TESObjectREFR* character) {
 void TakeDummyBackFromPlayer(const std::string& type) {
     const std::string dummyName = TableDummyName(type);
     RE::TESObjectWEAP* dummy = LookupWeapon(dummyName);
-    LogInfo(fmt::format("part:{}, name:{}", type, dummyName));
+    LogInfo("part:{}, name:{}", type, dummyName);
     if (!dummy) {
         LogInfo("weapon is null");
         return;
     }
     const std::uint32_t dummyID = host::GetFormID(dummy);
     const std::int32_t held = GetPlayerItemCount(dummyID, "WEAPON");
-    LogInfo(fmt::format("flagItem:{}, num:{}", host::GetEditorID(dummy), held));
+    LogInfo("flagItem:{}, num:{}", host::GetEditorID(dummy), held);
     if (held > 0) {
         RemoveItemCommand(RE::kPlayerFormID, dummyID, kTakeAll);
     }
@@ -78,7 +77,7 @@ void MoveStolenArmor(RE::TESObjectREFR* character, const std::string& type, cons
     if (!host::IsPlayable(armor)) {
         host::SetPlayable(armor, true);
     }
-    LogInfo(fmt::format("debug: part:{}, sKeyword:{}, flg:{}", type, keyword, false));
+    LogInfo("debug: part:{}, sKeyword:{}, flg:{}", type, keyword, false);
     UnequipItemCommand(characterID, armorID);
     CallStealItemFromOtherInventory(characterID, armorID);
     QVRemoveKeywordFromSFSE(character, keyword);
@@ -133,15 +132,15 @@ void AddPickpocketItems(RE::TESObjectREFR* character) {
     }
     const std::int32_t level = GetPlayerTheftLevel();
     const bool traditional = GetTraditionalLootingOn();
-    LogInfo(fmt::format("debug: GetTraditionalLootingOn():{}", traditional));
-    LogInfo(fmt::format("debug: GetTraditionalLootingOn():{}", traditional));
-    LogInfo(fmt::format("AddPickpocketItems: {}", host::GetEditorID(character)));
+    LogInfo("debug: GetTraditionalLootingOn():{}", traditional);
+    LogInfo("debug: GetTraditionalLootingOn():{}", traditional);
+    LogInfo("AddPickpocketItems: {}", host::GetEditorID(character));
 
     // First-seen order keeps the commands in the order the character's armor is walked.
     std::vector<std::string> types;
     for (RE::TESObjectARMO* armor : Utility::CollectEquipArmorsWithoutCount(character)) {
         std::string type = GetArmorType(armor);
-        LogInfo(fmt::format("GetArmorType: {} is {}", host::GetEditorID(armor), type));
+        LogInfo("GetArmorType: {} is {}", host::GetEditorID(armor), type);
         if (std::find(types.begin(), types.end(), type) == types.end()) {
             types.push_back(std::move(type));
         }
@@ -155,11 +154,11 @@ void AddPickpocketItems(RE::TESObjectREFR* character) {
             continue;
         }
         const std::int32_t required = GetPickpocketLevel(type);
-        LogInfo(fmt::format("AllowTypeByTheftLevel: type:{}, level:{}, PPLevel:{}", type, level, required));
+        LogInfo("AllowTypeByTheftLevel: type:{}, level:{}, PPLevel:{}", type, level, required);
         if (level < required) {
             continue;
         }
-        LogInfo(fmt::format("GetArmorType: {} is {}", dummyName, host::GetEditorID(dummy)));
+        LogInfo("GetArmorType: {} is {}", dummyName, host::GetEditorID(dummy));
         AddItemCommand(characterID, host::GetFormID(dummy));
         CallQVAddKeywordFromSFSE(characterID, PickpocketTypeKeyword(type));
     }
@@ -192,8 +191,8 @@ void ResolvePickpocketTheft(RE::TESObjectREFR* character) {
             MoveStolenArmor(character, type, keyword, armor->second);
             continue;
         }
-        LogError(fmt::format("flagItem({}) exists, but, armor doesn't exist. skip and delete keyword({})",
-                             TableDummyName(type), keyword));
+        LogError("flagItem({}) exists, but, armor doesn't exist. skip and delete keyword({})",
+                 TableDummyName(type), keyword);
         QVRemoveKeywordFromSFSE(character, keyword);
         TakeDummyBackFromPlayer(type);
     }
@@ -211,7 +210,7 @@ void HouseKeepPickpocket() {
     }
     for (RE::TESObjectREFR* member : members) {
         const std::uint32_t memberID = host::GetFormID(member);
-        LogDebug(fmt::format("HouseKeepPickpocket: member:{}({})", host::GetEditorID(member), ToHexFormID(memberID)));
+        LogDebug("HouseKeepPickpocket: member:{}", FormLabel{member});
         for (const auto& [type, dummy] : CollectPickpocketItems(member)) {
             RemoveItemCommand(memberID, host::GetFormID(dummy), kTakeAll);
         }

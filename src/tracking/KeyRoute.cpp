@@ -2,6 +2,7 @@
 
 #include "Utility/Collectors.h"
 #include "Utility/ConsoleCommands.h"
+#include "Utility/FormLabel.h"
 #include "Utility/Keyboard.h"
 #include "Utility/Log.h"
 #include "Utility/Lookups.h"
@@ -16,7 +17,6 @@
 #include "vocabulary/EditorIDs.h"
 #include "vocabulary/Keywords.h"
 
-#include <fmt/format.h>
 #include <vector>
 
 std::int32_t ToggleCooldown = 0;
@@ -84,7 +84,7 @@ bool IsKeyPressed(std::string_view label) {
     if (!IsVirtualKeyDown(KeyCodeFromText(StringSettings("GeneralMajor")["StrippingKey"]))) {
         return false;
     }
-    LogDebug(fmt::format("IsKeyPressed: {}", label));
+    LogDebug("IsKeyPressed: {}", label);
     ToggleCooldown = kKeyCooldownTests;
     return true;
 }
@@ -191,7 +191,7 @@ void ProcessByKey(bool dialogue) {
             EquipDummysuit(character);
             SetStage(character, kLooted, "ProcessByKey");
         } else {
-            LogDebug(fmt::format("Debug: {}", dialogue ? "in Dialog" : "in KeyPressed"));
+            LogDebug("Debug: {}", dialogue ? "in Dialog" : "in KeyPressed");
             DropEquipItems(character);
             EquipDummysuit(character);
         }
@@ -209,8 +209,7 @@ void ProcessByKey(bool dialogue) {
 
 void ToggleArmorsByKey() {
     for (const auto& [character, near] : GetTargetBodies()) {
-        LogDebug(fmt::format("ToggleArmorsByKey: member:{}({})", host::GetEditorID(character),
-                             ToHexFormID(host::GetFormID(character))));
+        LogDebug("ToggleArmorsByKey: member:{}", FormLabel{character});
         if (IsValidNPC(character)) {
             ToggleBodyRoute(character);
         }

@@ -55,11 +55,11 @@ const std::vector<std::string>& KeywordList() {
 }
 
 void MakeKeywordMapIfNeeded() {
-    LogInfo(fmt::format("MakeKeywordMapIfNeeded: start: KeywordMap:{}", KeywordMap.size()));
+    LogInfo("MakeKeywordMapIfNeeded: start: KeywordMap:{}", KeywordMap.size());
     if (!KeywordMap.empty()) {
         return;
     }
-    LogInfo(fmt::format("MakeKeywordMapIfNeeded: process: list:{}", KeywordList().size()));
+    LogInfo("MakeKeywordMapIfNeeded: process: list:{}", KeywordList().size());
     // Built aside and moved in whole: a build stopped half-way (no memory) leaves the map empty, so the
     // next loading screen builds it again instead of every frame missing the keywords not yet entered.
     std::unordered_map<std::string, RE::BGSKeyword*> built;
@@ -85,7 +85,7 @@ bool HasMappedKeyword(RE::TESObjectREFR* reference, std::string_view editorID) {
 // The script call needs a character; without one there is nothing to address.
 void QVAddKeywordFromSFSE(RE::TESObjectREFR* reference, std::string_view editorID) {
     if (!reference) {
-        LogError(fmt::format("QVAddKeywordFromSFSE: no reference for {}", editorID));
+        LogError("QVAddKeywordFromSFSE: no reference for {}", editorID);
         return;
     }
     CallQVAddKeywordFromSFSE(host::GetFormID(reference), editorID);
@@ -93,7 +93,7 @@ void QVAddKeywordFromSFSE(RE::TESObjectREFR* reference, std::string_view editorI
 
 void QVRemoveKeywordFromSFSE(RE::TESObjectREFR* reference, std::string_view editorID) {
     if (!reference) {
-        LogError(fmt::format("QVRemoveKeywordFromSFSE: no reference for {}", editorID));
+        LogError("QVRemoveKeywordFromSFSE: no reference for {}", editorID);
         return;
     }
     CallQVRemoveKeywordFromSFSE(host::GetFormID(reference), editorID);
