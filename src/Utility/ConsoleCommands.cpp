@@ -21,7 +21,7 @@ template <class... Args> void RunFormatted(fmt::format_string<Args...> format, A
 void RunConsoleCommand(std::string_view command) {
     const std::string line(command);
     host::ExecuteConsoleCommand(line.c_str());
-    LogInfo("  ConsoleCommand: " + line);
+    LogInfo("  ConsoleCommand: {}", line);
 }
 
 std::string ToHexFormID(std::uint32_t formID) {

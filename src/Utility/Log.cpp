@@ -92,9 +92,9 @@ void LogCaughtException(std::string_view where) noexcept {
         try {
             throw;
         } catch (const std::exception& error) {
-            LogError(fmt::format("{}: stopped by an exception: {}", where, error.what()));
+            LogError("{}: stopped by an exception: {}", where, error.what());
         } catch (...) {
-            LogError(fmt::format("{}: stopped by an unknown exception", where));
+            LogError("{}: stopped by an unknown exception", where);
         }
     } catch (...) {
         // Composing the report needed memory that is not there; the caller goes on without it.

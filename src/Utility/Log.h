@@ -1,11 +1,14 @@
 #pragma once
 // The plug-in's log filter: one sink and three level gates in front of it.
-// Callers compose their text with fmt before asking a gate.
+// A gate takes a finished text, or a format and its arguments, which it composes
+// first: the text is made whether or not the level lets it through.
 
 #include <atomic>
 #include <cstdint>
+#include <fmt/format.h>
 #include <string>
 #include <string_view>
+#include <utility>
 
 // Read by every thread that logs; written by the settings load. Atomic, so a
 // reader on another thread sees the old or the new level, never a torn one.
@@ -24,6 +27,21 @@ void LogDebug(std::string_view message);  // passes at level 0 or less
 // file's exception lines): written as given, so any outside text in them must
 // have been put through EscapeForLog.
 void LogInfoWithBreaks(std::string_view message);
+
+// The gates above for a message still to be composed; the format is checked
+// against its arguments when the call is compiled.
+template <typename... Args> void LogError(fmt::format_string<Args...> format, Args&&... args) {
+    LogError(std::string_view(fmt::format(format, std::forward<Args>(args)...)));
+}
+template <typename... Args> void LogInfo(fmt::format_string<Args...> format, Args&&... args) {
+    LogInfo(std::string_view(fmt::format(format, std::forward<Args>(args)...)));
+}
+template <typename... Args> void LogDebug(fmt::format_string<Args...> format, Args&&... args) {
+    LogDebug(std::string_view(fmt::format(format, std::forward<Args>(args)...)));
+}
+template <typename... Args> void LogInfoWithBreaks(fmt::format_string<Args...> format, Args&&... args) {
+    LogInfoWithBreaks(std::string_view(fmt::format(format, std::forward<Args>(args)...)));
+}
 
 // Stores the level and writes "SetLogLevel: {} => {}" ungated.
 void SetPluginLogLevel(std::int32_t level);

@@ -6,7 +6,6 @@
 #include "host/Walks.h"
 
 #include <cctype>
-#include <fmt/format.h>
 #include <string>
 
 namespace {
@@ -22,7 +21,7 @@ RE::TESForm* LookupTyped(std::string_view editorID, std::uint8_t formType) {
 template <class T> T* LookupOrLog(std::string_view editorID, std::uint8_t formType, const char* kind) {
     RE::TESForm* form = LookupTyped(editorID, formType);
     if (!form) {
-        LogError(fmt::format("{}({}) was not found.", kind, editorID));
+        LogError("{}({}) was not found.", kind, editorID);
     }
     return static_cast<T*>(form);
 }
@@ -88,11 +87,11 @@ RE::TESObjectWEAP* AsWeapon(RE::TESBoundObject* object) {
 
 bool IsInvalidMember(const RE::TESObjectREFR* reference, std::string_view label) {
     if (!reference) {
-        LogError(fmt::format("  ERROR!! {}: member is null", label));
+        LogError("  ERROR!! {}: member is null", label);
         return true;
     }
     if (host::GetFormID(reference) == 0) {
-        LogError(fmt::format("  ERROR!! {}: member is 0x0", label));
+        LogError("  ERROR!! {}: member is 0x0", label);
         return true;
     }
     return false;

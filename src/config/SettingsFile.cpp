@@ -54,8 +54,7 @@ void ShowLoadError(const char* message) {
 
 void ReportParseError(std::string_view description) {
     SettingsLoadFailed = true;
-    LogInfoWithBreaks(
-        fmt::format("Quorvane: Exception: {}\n{}", EscapeForLog(description), kMessageParseError));
+    LogInfoWithBreaks("Quorvane: Exception: {}\n{}", EscapeForLog(description), kMessageParseError);
     ShowLoadError(kMessageParseError);
 }
 
@@ -201,8 +200,8 @@ bool IsFormIDText(const std::string& text) {
 template <class Value>
 void LogStored(const std::string& category, const std::string& name, const std::string& text,
                const Value& stored) {
-    LogDebug(fmt::format("Quorvane: Category:{}, SettingName:{}, ConfigFileValue:{}, Settings:{}", category,
-                         name, text, stored));
+    LogDebug("Quorvane: Category:{}, SettingName:{}, ConfigFileValue:{}, Settings:{}", category, name, text,
+             stored);
 }
 
 std::vector<std::string> NamesOf(const auto& table) {
@@ -219,10 +218,10 @@ void ReadSettingsFile() {
     const std::filesystem::path path = SettingsPath();
     const std::string narrowPath = path.string();
     if (!SettingsFileExists(path)) {
-        LogError(fmt::format("path:{} not found", narrowPath));
+        LogError("path:{} not found", narrowPath);
         return;
     }
-    LogInfo(fmt::format("Quorvane: path={}", narrowPath));
+    LogInfo("Quorvane: path={}", narrowPath);
     Reading reading{narrowPath, ReadOutcome::kOtherError, {}};
     if (!platform::RunOnOwnStack(kSettingsReadingStackBytes, &ReadOnOwnStack, &reading)) {
         reading.outcome = ReadOutcome::kOtherError;
@@ -236,7 +235,7 @@ void ReadSettingsFile() {
         return;
     case ReadOutcome::kOtherError:
         SettingsLoadFailed = true;
-        LogInfoWithBreaks(fmt::format("Quorvane: Exception: Unknown Error.\n{}", kMessageOtherError));
+        LogInfoWithBreaks("Quorvane: Exception: Unknown Error.\n{}", kMessageOtherError);
         ShowLoadError(kMessageOtherError);
         return;
     }
@@ -261,8 +260,7 @@ void ReadStringSetting(std::string category, std::string name) {
     const std::string& text = *found;
     StringTable& table = StringSettings(category);
     if (name == "EffectShaderFormIDForStripping" && !IsFormIDText(text)) {
-        LogError(
-            fmt::format("value:{} is not a form ID in Category:{}, SettingName:{}", text, category, name));
+        LogError("value:{} is not a form ID in Category:{}, SettingName:{}", text, category, name);
         return;
     }
     table[name] = text;
@@ -278,14 +276,12 @@ void ReadIntSetting(std::string category, std::string name) {
     IntTable& table = IntSettings(category);
     const std::optional<std::int32_t> value = ParseInt(text);
     if (!value) {
-        LogError(
-            fmt::format("can't parse value:{} to int in Category:{}, SettingName:{}", text, category, name));
+        LogError("can't parse value:{} to int in Category:{}, SettingName:{}", text, category, name);
         return;
     }
     // The platform sleep takes an unsigned count: below 1 the worker would sleep for ever.
     if (name == "TimePerFrame" && *value < 1) {
-        LogError(
-            fmt::format("value:{} is out of range in Category:{}, SettingName:{}", text, category, name));
+        LogError("value:{} is out of range in Category:{}, SettingName:{}", text, category, name);
         return;
     }
     table[name] = *value;

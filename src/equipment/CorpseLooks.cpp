@@ -6,26 +6,24 @@
 #include "config/Settings.h"
 #include "equipment/DummySuits.h"
 #include "host/Operations.h"
+#include "vocabulary/EditorIDs.h"
 #include "vocabulary/Keywords.h"
-
-#include <fmt/format.h>
-#include <string>
 
 bool IsCorpseCheckReady(RE::TESObjectREFR* character) {
     if (character == nullptr || !host::IsDead(character, true)) {
         return false;
     }
-    return HasMappedKeyword(character, "QVCorpseCheckReady");
+    return HasMappedKeyword(character, keyword::kCorpseCheckReady);
 }
 
 std::int32_t GetCorpseHighOrLow(RE::TESObjectREFR* character) {
-    if (!IsCorpseCheckReady(character) || HasMappedKeyword(character, "QVConditionSealed")) {
+    if (!IsCorpseCheckReady(character) || HasMappedKeyword(character, keyword::kConditionSealed)) {
         return 0;
     }
-    if (HasMappedKeyword(character, "QVTemparetureLow")) {
+    if (HasMappedKeyword(character, keyword::kTemparetureLow)) {
         return -1;
     }
-    if (HasMappedKeyword(character, "QVTemparetureHigh")) {
+    if (HasMappedKeyword(character, keyword::kTemparetureHigh)) {
         return 1;
     }
     return 0;
@@ -37,16 +35,13 @@ RE::TESObjectARMO* EquipCorpsesuit(RE::TESObjectREFR* character) {
     }
     const bool altCloth = GetAlternativeClothOn();
     const std::int32_t highOrLow = GetCorpseHighOrLow(character);
-    LogInfo(fmt::format("EquipCorpsesuit: start: {}, altCloth:{}, HighOrLow:{}", host::GetEditorID(character),
-                        altCloth, highOrLow));
+    LogInfo("EquipCorpsesuit: start: {}, altCloth:{}, HighOrLow:{}", host::GetEditorID(character), altCloth,
+            highOrLow);
     if (highOrLow == 0) {
         return nullptr;
     }
-    std::string editorID = "Dummy_Corpse";
-    editorID += highOrLow == -1 ? "Frozen" : "Dusty";
-    editorID += altCloth ? "Alt_" : "_";
-    editorID += ShowSpaceSuitCache[character] ? "Spacesuit" : "Clothes";
-    return LookupArmor(editorID);
+    const SuitLook look = highOrLow == -1 ? SuitLook::kCorpseFrozen : SuitLook::kCorpseDusty;
+    return LookupArmor(DummySuitName(look, altCloth, ShowSpaceSuitCache[character]));
 }
 
 void ChangingCorpse(RE::TESObjectREFR* character, std::int32_t highOrLow) {

@@ -2,24 +2,20 @@
 
 #include "Utility/Collectors.h"
 #include "Utility/ConsoleCommands.h"
+#include "Utility/FormLabel.h"
 #include "Utility/Log.h"
 #include "Utility/Lookups.h"
 #include "Utility/Pause.h"
 #include "config/Settings.h"
 #include "host/Operations.h"
 #include "vocabulary/ArmorTypes.h"
+#include "vocabulary/EditorIDs.h"
 #include "vocabulary/Keywords.h"
-
-#include <fmt/format.h>
 
 std::unordered_map<RE::TESObjectREFR*, std::int32_t> ArmorClothCombinationCache;
 CharacterStore<bool> ShowSpaceSuitCache;
 
 namespace {
-constexpr std::string_view kAltClothes = "QVAltClothes";
-constexpr std::string_view kCorpseFrozen = "QVCorpseFrozen";
-constexpr std::string_view kCorpseDusty = "QVCorpseDusty";
-
 void EquipArmorOn(RE::TESObjectREFR* character, RE::TESObjectARMO* armor) {
     if (!armor) {
         return;
@@ -67,7 +63,7 @@ std::int32_t GetArmorClothCombination(RE::TESObjectREFR* character) {
         }
     }
     const std::int32_t code = (suitOn ? 1 : 0) + 2 * (clothOn ? 1 : 0);
-    LogInfo(fmt::format("GetArmorClothCombination: result:{}, clothOn:{}, suitOn:{}", code, clothOn, suitOn));
+    LogInfo("GetArmorClothCombination: result:{}, clothOn:{}, suitOn:{}", code, clothOn, suitOn);
     return code;
 }
 
@@ -85,13 +81,11 @@ bool ShouldShowSpaceSuit(RE::TESObjectREFR* character) {
     if (GetArmorClothCombination(character) == 1) {
         return true;
     }
-    const bool isReadyCandidate = HasMappedKeyword(character, "QVCandidateCheckReady");
-    const bool isReadyCorpse = HasMappedKeyword(character, "QVCorpseCheckReady");
-    const bool ok = HasMappedKeyword(character, "QVConditionShouldShowSuit");
-    LogDebug(fmt::format(
-        "ShouldShowSpaceSuit: {}({}): isReadyCandidate={}, isReadyCorpse={}, ShouldShowSpaceSuitOK={}",
-        host::GetEditorID(character), ToHexFormID(host::GetFormID(character)), isReadyCandidate,
-        isReadyCorpse, ok));
+    const bool isReadyCandidate = HasMappedKeyword(character, keyword::kCandidateCheckReady);
+    const bool isReadyCorpse = HasMappedKeyword(character, keyword::kCorpseCheckReady);
+    const bool ok = HasMappedKeyword(character, keyword::kConditionShouldShowSuit);
+    LogDebug("ShouldShowSpaceSuit: {}: isReadyCandidate={}, isReadyCorpse={}, ShouldShowSpaceSuitOK={}",
+             FormLabel{character}, isReadyCandidate, isReadyCorpse, ok);
     return (isReadyCandidate || isReadyCorpse) ? ok : false;
 }
 
@@ -99,11 +93,11 @@ void EquipDummysuit(RE::TESObjectREFR* character) {
     if (!character) {
         return;
     }
-    LogInfo(fmt::format("EquipDummysuit: start: {}", Name(character)));
+    LogInfo("EquipDummysuit: start: {}", Name(character));
     const bool spacesuit = ShowSpaceSuitCache[character];
     const bool alternative = GetAlternativeClothOn();
-    const std::string_view clothes = alternative ? "Dummy_NormalAlt_Clothes" : "Dummy_Normal_Clothes";
-    const std::string_view suit = alternative ? "Dummy_NormalAlt_Spacesuit" : "Dummy_Normal_Spacesuit";
+    const std::string_view clothes = DummySuitName(SuitLook::kNormal, alternative, false);
+    const std::string_view suit = DummySuitName(SuitLook::kNormal, alternative, true);
     RE::TESObjectARMO* main = LookupArmor(spacesuit ? suit : clothes);
     if (spacesuit) {
         EquipArmorOn(character, LookupArmor(clothes));
@@ -111,7 +105,7 @@ void EquipDummysuit(RE::TESObjectREFR* character) {
     // Kept apart so the spacesuit dummy is put on after, and over, the clothes dummy.
     WaitMilliseconds(1);
     EquipArmorOn(character, main);
-    LogInfo(fmt::format("EquipDummysuit: finish: {}", Name(character)));
+    LogInfo("EquipDummysuit: finish: {}", Name(character));
 }
 
 void PlayStrippingEffect(RE::TESObjectREFR* character) {
@@ -123,12 +117,18 @@ void PlayStrippingEffect(RE::TESObjectREFR* character) {
 }
 
 bool WearsDummySuit(RE::TESObjectREFR* character) {
-    return WearsArmorWithKeyword(character, "QVDontStripThis");
+    for (const auto& [armor, count] : Utility::CollectEquipArmors(character)) {
+        if (!IsStrippable(armor)) {
+            return true;
+        }
+    }
+    return false;
 }
 
 bool WearsCorpseSuit(RE::TESObjectREFR* character) {
     for (const auto& [armor, count] : Utility::CollectEquipArmors(character)) {
-        if (ArmorHasKeywordString(armor, kCorpseFrozen) || ArmorHasKeywordString(armor, kCorpseDusty)) {
+        if (ArmorHasKeywordString(armor, keyword::kCorpseFrozen) ||
+            ArmorHasKeywordString(armor, keyword::kCorpseDusty)) {
             return true;
         }
     }
@@ -143,9 +143,9 @@ void EquipToggleSuit(RE::TESObjectREFR* character, bool spacesuit) {
     if (!character) {
         return;
     }
-    LogInfo(fmt::format("EquipToggleSuit: start: {}", Name(character)));
-    EquipArmorOn(character, LookupArmor(spacesuit ? "Dummy_Toggle_Spacesuit" : "Dummy_Toggle_Clothes"));
-    LogInfo(fmt::format("EquipToggleSuit: finish: {}", Name(character)));
+    LogInfo("EquipToggleSuit: start: {}", Name(character));
+    EquipArmorOn(character, LookupArmor(spacesuit ? dummy::kToggleSpacesuit : dummy::kToggleClothes));
+    LogInfo("EquipToggleSuit: finish: {}", Name(character));
 }
 
 LookKeywords GetLookKeywordsFromSuit(RE::TESObjectREFR* character) {
@@ -157,13 +157,13 @@ LookKeywords GetLookKeywordsFromSuit(RE::TESObjectREFR* character) {
         }
         const std::string_view editorID = host::GetEditorID(armor);
         if (editorID.find("Alt") != std::string_view::npos) {
-            keywords.emplace(kAltClothes);
+            keywords.emplace(keyword::kAltClothes);
         }
         if (editorID.find("Frozen") != std::string_view::npos) {
-            keywords.emplace(kCorpseFrozen);
+            keywords.emplace(keyword::kCorpseFrozen);
         }
         if (editorID.find("Dusty") != std::string_view::npos) {
-            keywords.emplace(kCorpseDusty);
+            keywords.emplace(keyword::kCorpseDusty);
         }
     }
     return keywords;
@@ -171,53 +171,48 @@ LookKeywords GetLookKeywordsFromSuit(RE::TESObjectREFR* character) {
 
 LookKeywords GetLookKeywordsFromCharacter(RE::TESObjectREFR* character) {
     LookKeywords keywords;
-    for (std::string_view keyword : {kAltClothes, kCorpseFrozen, kCorpseDusty}) {
-        if (HasKeywordByEditorID(character, keyword)) {
-            keywords.emplace(keyword);
+    for (std::string_view look : {keyword::kAltClothes, keyword::kCorpseFrozen, keyword::kCorpseDusty}) {
+        if (HasKeywordByEditorID(character, look)) {
+            keywords.emplace(look);
         }
     }
     return keywords;
 }
 
 RE::TESObjectARMO* GetDummySuitForLook(const LookKeywords& lookKeywords, bool spacesuit) {
-    std::string editorID;
-    if (lookKeywords.contains(std::string(kCorpseFrozen))) {
-        editorID = "Dummy_CorpseFrozen";
-    } else if (lookKeywords.contains(std::string(kCorpseDusty))) {
-        editorID = "Dummy_CorpseDusty";
-    } else {
-        editorID = "Dummy_Normal";
+    SuitLook look = SuitLook::kNormal;
+    if (lookKeywords.contains(std::string(keyword::kCorpseFrozen))) {
+        look = SuitLook::kCorpseFrozen;
+    } else if (lookKeywords.contains(std::string(keyword::kCorpseDusty))) {
+        look = SuitLook::kCorpseDusty;
     }
-    if (lookKeywords.contains(std::string(kAltClothes))) {
-        editorID += "Alt";
-    }
-    editorID += spacesuit ? "_Spacesuit" : "_Clothes";
-    return LookupArmor(editorID);
+    const bool alternative = lookKeywords.contains(std::string(keyword::kAltClothes));
+    return LookupArmor(DummySuitName(look, alternative, spacesuit));
 }
 
 void ToggleBodyRoute(RE::TESObjectREFR* character) {
     const std::string name = Name(character);
-    if (WearsArmorWithKeyword(character, "QVThisIsForToggle")) {
-        LogInfo(fmt::format("ToggleBodyRoute: {} has ToggleKeyword", name));
+    if (WearsArmorWithKeyword(character, keyword::kThisIsForToggle)) {
+        LogInfo("ToggleBodyRoute: {} has ToggleKeyword", name);
         const bool spacesuit = IsWearingSpacesuitBody(character);
         const LookKeywords keywords = GetLookKeywordsFromCharacter(character);
         EquipArmorOn(character, GetDummySuitForLook(keywords, spacesuit));
         for (const std::string& keyword : keywords) {
-            LogDebug(fmt::format("Debug:{} RemoveKeyword:{}", name, keyword));
+            LogDebug("Debug:{} RemoveKeyword:{}", name, keyword);
             QVRemoveKeywordFromSFSE(character, keyword);
         }
         return;
     }
     if (WearsDummySuit(character)) {
-        LogInfo(fmt::format("ToggleBodyRoute: {} has DummySuit", name));
+        LogInfo("ToggleBodyRoute: {} has DummySuit", name);
         const bool spacesuit = IsWearingSpacesuitBody(character);
         const LookKeywords keywords = GetLookKeywordsFromSuit(character);
         EquipToggleSuit(character, spacesuit);
         for (const std::string& keyword : keywords) {
-            LogDebug(fmt::format("Debug:{} AddKeyword:{}", name, keyword));
+            LogDebug("Debug:{} AddKeyword:{}", name, keyword);
             QVAddKeywordFromSFSE(character, keyword);
         }
         return;
     }
-    LogInfo(fmt::format("ToggleBodyRoute: {} doesn't have keyword and suit", name));
+    LogInfo("ToggleBodyRoute: {} doesn't have keyword and suit", name);
 }

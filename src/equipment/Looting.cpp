@@ -2,12 +2,13 @@
 
 #include "Utility/Collectors.h"
 #include "Utility/ConsoleCommands.h"
+#include "Utility/FormLabel.h"
 #include "Utility/Log.h"
 #include "Utility/Lookups.h"
 #include "host/Operations.h"
 #include "vocabulary/ArmorTypes.h"
+#include "vocabulary/Keywords.h"
 
-#include <fmt/format.h>
 #include <string>
 
 namespace {
@@ -17,16 +18,16 @@ constexpr std::int32_t kRemoveAll = 99;
 void AddSpare(RE::TESObjectREFR* body, RE::TESObjectARMO* armor, std::int32_t count,
               ArmorPreparations& preparations) {
     const std::string armorHex = ToHexFormID(host::GetFormID(armor));
-    LogInfo(fmt::format("  ReadyForLoot: Item's formID: {}", armorHex));
-    LogInfo(fmt::format("  ReadyForLoot: Item is {}({})", host::GetEditorID(armor), armorHex));
+    LogInfo("  ReadyForLoot: Item's formID: {}", armorHex);
+    LogInfo("  ReadyForLoot: Item is {}", FormLabel{armor});
 
-    const bool isDummySuit = ArmorHasKeywordString(armor, "QVDontStripThis");
-    LogInfo(fmt::format("  ReadyForLoot: isDummySuits: {}", isDummySuit));
+    const bool isDummySuit = !IsStrippable(armor);
+    LogInfo("  ReadyForLoot: isDummySuits: {}", isDummySuit);
     if (isDummySuit) {
         return;
     }
     const bool equipped = host::IsEquipped(body, armor);
-    LogInfo(fmt::format("  ReadyForLoot: isEquipped: {}", equipped));
+    LogInfo("  ReadyForLoot: isEquipped: {}", equipped);
     // A body prepared before keeps what was found then: the player may have taken its spare since.
     const bool preparedBefore = preparations.contains(armor);
     if (count == 1 && equipped && !preparedBefore) {
@@ -39,8 +40,7 @@ void AddSpare(RE::TESObjectREFR* body, RE::TESObjectARMO* armor, std::int32_t co
     if (count >= 2 && !preparedBefore) {
         preparations[armor] = LootPreparation::kHeldTwiceOrMore;
     }
-    LogInfo(
-        fmt::format("  skip: item:{}, count:{}, isEquipped:{}", host::GetEditorID(armor), count, equipped));
+    LogInfo("  skip: item:{}, count:{}, isEquipped:{}", host::GetEditorID(armor), count, equipped);
 }
 
 const ArmorPreparations* PreparationsOf(RE::TESObjectREFR* body) {
@@ -74,15 +74,14 @@ void ReadyForLoot(RE::TESObjectREFR* body) {
         return;
     }
     const std::string bodyHex = ToHexFormID(host::GetFormID(body));
-    LogInfo(fmt::format("ReadyForLoot: Start:  {}: {}({})", bodyHex, host::GetEditorID(body),
-                        host::GetDisplayName(body)));
+    LogInfo("ReadyForLoot: Start:  {}: {}({})", bodyHex, host::GetEditorID(body), host::GetDisplayName(body));
     const Utility::ArmorCountMap armors = Utility::CollectInventoryArmors(body);
-    LogInfo(fmt::format("  ReadyForLoot: Ger armorMap: {}: {}", bodyHex, host::GetEditorID(body)));
+    LogInfo("  ReadyForLoot: Ger armorMap: {}: {}", bodyHex, host::GetEditorID(body));
     ArmorPreparations& preparations = PreparedLootBodies[body];
     for (const auto& [armor, count] : armors) {
         AddSpare(body, armor, count, preparations);
     }
-    LogInfo(fmt::format("ReadyForLoot: Finish: {}: {}", bodyHex, host::GetEditorID(body)));
+    LogInfo("ReadyForLoot: Finish: {}: {}", bodyHex, host::GetEditorID(body));
 }
 
 std::vector<RE::TESObjectARMO*> CollectLootedArmors(RE::TESObjectREFR* body) {
@@ -95,7 +94,7 @@ std::vector<RE::TESObjectARMO*> CollectLootedArmors(RE::TESObjectREFR* body) {
     // piece left means the player took the other, and the worn one is still the body's.
     const ArmorPreparations* preparations = PreparationsOf(body);
     for (const auto& [armor, count] : Utility::CollectInventoryArmors(body)) {
-        if (count != 1 || !host::IsEquipped(body, armor) || ArmorHasKeywordString(armor, "QVDontStripThis")) {
+        if (count != 1 || !host::IsEquipped(body, armor) || !IsStrippable(armor)) {
             continue;
         }
         if (preparations) {
@@ -113,8 +112,7 @@ bool Looted(RE::TESObjectREFR* body) {
     bool spacesuitTaken = false;
     for (RE::TESObjectARMO* armor : CollectLootedArmors(body)) {
         const std::string type = GetArmorType(armor);
-        LogInfo(fmt::format("  Looted:{}: {}: {}", ToHexFormID(host::GetFormID(armor)),
-                            host::GetEditorID(armor), type));
+        LogInfo("  Looted:{}: {}: {}", ToHexFormID(host::GetFormID(armor)), host::GetEditorID(armor), type);
         UnequipItemCommand(host::GetFormID(body), host::GetFormID(armor));
         RemoveItemCommand(host::GetFormID(body), host::GetFormID(armor), kRemoveAll);
         if (type == "Spacesuit") {

@@ -2,13 +2,13 @@
 
 #include "Utility/Collectors.h"
 #include "Utility/ConsoleCommands.h"
+#include "Utility/FormLabel.h"
 #include "Utility/Log.h"
 #include "Utility/Lookups.h"
 #include "config/Settings.h"
 #include "equipment/Looting.h"
 #include "host/Operations.h"
-
-#include <fmt/format.h>
+#include "vocabulary/Keywords.h"
 
 namespace {
 // Crowd-race characters are background figures: their outfits stay on.
@@ -24,19 +24,18 @@ void DropEquipItems(RE::TESObjectREFR* character) {
     const std::uint32_t characterID = host::GetFormID(character);
     const std::string characterHex = ToHexFormID(characterID);
     const std::string_view characterName = host::GetEditorID(character);
-    LogInfo(fmt::format("DropEquipItems: start: {}:{}", characterHex, characterName));
+    LogInfo("DropEquipItems: start: {}:{}", characterHex, characterName);
     for (const auto& [armor, count] : Utility::CollectEquipArmors(character)) {
-        if (ArmorHasKeywordString(armor, "QVDontStripThis")) {
+        if (!IsStrippable(armor)) {
             continue;
         }
         const std::uint32_t armorID = host::GetFormID(armor);
         const std::string_view armorName = host::GetEditorID(armor);
         if (IsCrowdItem(armorName)) {
-            LogInfo(
-                fmt::format("  Skip. This item is for crowd race.: {}, {}", ToHexFormID(armorID), armorName));
+            LogInfo("  Skip. This item is for crowd race.: {}, {}", ToHexFormID(armorID), armorName);
             continue;
         }
-        LogInfo(fmt::format("  Equipped:{}: {}", ToHexFormID(armorID), armorName));
+        LogInfo("  Equipped:{}: {}", ToHexFormID(armorID), armorName);
         const bool dropping = BoolSettings("GeneralMajor")["EnableDroppingItems"];
         const bool canSteal = BoolSettings("GeneralMajor")["CanStealDroppedItem"];
         const std::int32_t timer = IntSettings("GeneralMinor")["TakingBackEquipmentTimer"];
@@ -46,7 +45,7 @@ void DropEquipItems(RE::TESObjectREFR* character) {
             CallUnequipItem2(characterID, armorID, timer, canSteal);
         }
     }
-    LogInfo(fmt::format("DropEquipItems: finish {}:{}", characterHex, characterName));
+    LogInfo("DropEquipItems: finish {}:{}", characterHex, characterName);
 }
 
 void StealEquipArmors(RE::TESObjectREFR* character, RE::TESObjectREFR* player) {
@@ -57,12 +56,12 @@ void StealEquipArmors(RE::TESObjectREFR* character, RE::TESObjectREFR* player) {
         const std::uint32_t characterID = host::GetFormID(character);
         const std::uint32_t playerID = host::GetFormID(player);
         for (const auto& [armor, count] : Utility::CollectEquipArmors(character)) {
-            if (ArmorHasKeywordString(armor, "QVDontStripThis")) {
+            if (!IsStrippable(armor)) {
                 continue;
             }
             const std::uint32_t armorID = host::GetFormID(armor);
-            LogInfo(fmt::format("  Equipped:{}: count:{} from {}({}) to player", host::GetEditorID(armor),
-                                count, host::GetEditorID(character), ToHexFormID(characterID)));
+            LogInfo("  Equipped:{}: count:{} from {} to player", host::GetEditorID(armor), count,
+                    FormLabel{character});
             UnequipItemCommand(characterID, armorID);
             // Every piece taken goes to the player but a spare the loot route made: the player
             // would get an item the body never had, or, once it took the spare, a second copy.

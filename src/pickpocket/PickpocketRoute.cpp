@@ -4,10 +4,9 @@
 #include <string_view>
 #include <vector>
 
-#include <fmt/format.h>
-
 #include "Utility/Collectors.h"
 #include "Utility/ConsoleCommands.h"
+#include "Utility/FormLabel.h"
 #include "Utility/Log.h"
 #include "Utility/Lookups.h"
 #include "config/Settings.h"
@@ -16,15 +15,11 @@
 #include "tracking/NearbyScan.h"
 #include "tracking/StageModel.h"
 #include "vocabulary/ArmorTypes.h"
+#include "vocabulary/EditorIDs.h"
 #include "vocabulary/Keywords.h"
 
 namespace {
 
-constexpr std::string_view kDummyFormat = "Dummy_{}_for_PickPocket";
-constexpr std::string_view kForPickpocket = "QVForPickpocket";
-constexpr std::string_view kDontStripThis = "QVDontStripThis";
-constexpr std::string_view kPickpocketStart = "QVPickpocketStart";
-constexpr std::string_view kPickpocketDone = "QVPickpocketDone";
 // The player's count of a stolen dummy is taken back whole; no character holds more.
 constexpr std::int32_t kTakeAll = 99;
 
@@ -35,21 +30,18 @@ bool TheftFlag(const std::string& name) {
     return found != flags.end() && found->second;
 }
 
-std::string DummyNameFor(const std::string& type) { return fmt::format(fmt::runtime(kDummyFormat), type); }
-
-std::string TypeKeyword(const std::string& type) { return fmt::format("QVPickpocket{}", type); }
-
 // The dummy table's editor ID of a type; the formatted name when the table lacks it.
 std::string TableDummyName(const std::string& type) {
     const auto& names = PickpocketDummyNames();
     const auto found = names.find(type);
-    return found != names.end() ? found->second : DummyNameFor(type);
+    return found != names.end() ? found->second : PickpocketDummyNameFor(type);
 }
 
 bool CarriesPickpocketWeapon(RE::TESObjectREFR* character) {
     const Utility::WeaponCountMap weapons = Utility::CollectInventoryWeapons(character);
-    return std::any_of(weapons.begin(), weapons.end(),
-                       [](const auto& entry) { return ArmorHasKeywordString(entry.first, kForPickpocket); });
+    return std::any_of(weapons.begin(), weapons.end(), [](const auto& entry) {
+        return ArmorHasKeywordString(entry.first, keyword::kForPickpocket);
+    });
 }
 
 void AddToListForPickpocketTarget(RE::TESObjectREFR* character) {
@@ -63,14 +55,14 @@ void AddToListForPickpocketTarget(RE::TESObjectREFR* character) {
 void TakeDummyBackFromPlayer(const std::string& type) {
     const std::string dummyName = TableDummyName(type);
     RE::TESObjectWEAP* dummy = LookupWeapon(dummyName);
-    LogInfo(fmt::format("part:{}, name:{}", type, dummyName));
+    LogInfo("part:{}, name:{}", type, dummyName);
     if (!dummy) {
         LogInfo("weapon is null");
         return;
     }
     const std::uint32_t dummyID = host::GetFormID(dummy);
     const std::int32_t held = GetPlayerItemCount(dummyID, "WEAPON");
-    LogInfo(fmt::format("flagItem:{}, num:{}", host::GetEditorID(dummy), held));
+    LogInfo("flagItem:{}, num:{}", host::GetEditorID(dummy), held);
     if (held > 0) {
         RemoveItemCommand(RE::kPlayerFormID, dummyID, kTakeAll);
     }
@@ -85,7 +77,7 @@ void MoveStolenArmor(RE::TESObjectREFR* character, const std::string& type, cons
     if (!host::IsPlayable(armor)) {
         host::SetPlayable(armor, true);
     }
-    LogInfo(fmt::format("debug: part:{}, sKeyword:{}, flg:{}", type, keyword, false));
+    LogInfo("debug: part:{}, sKeyword:{}, flg:{}", type, keyword, false);
     UnequipItemCommand(characterID, armorID);
     CallStealItemFromOtherInventory(characterID, armorID);
     QVRemoveKeywordFromSFSE(character, keyword);
@@ -126,7 +118,8 @@ void State_Pickpocket() {
         }
         // A pointer not listed is a new session for it, even at an address a freed one had.
         ResolvedPickpocketTypes.erase(character);
-        if (!HasKeywordByEditorID(character, kPickpocketStart) && !CarriesPickpocketWeapon(character)) {
+        if (!HasKeywordByEditorID(character, keyword::kPickpocketStart) &&
+            !CarriesPickpocketWeapon(character)) {
             AddPickpocketItems(character);
         }
         AddToListForPickpocketTarget(character);
@@ -139,15 +132,15 @@ void AddPickpocketItems(RE::TESObjectREFR* character) {
     }
     const std::int32_t level = GetPlayerTheftLevel();
     const bool traditional = GetTraditionalLootingOn();
-    LogInfo(fmt::format("debug: GetTraditionalLootingOn():{}", traditional));
-    LogInfo(fmt::format("debug: GetTraditionalLootingOn():{}", traditional));
-    LogInfo(fmt::format("AddPickpocketItems: {}", host::GetEditorID(character)));
+    LogInfo("debug: GetTraditionalLootingOn():{}", traditional);
+    LogInfo("debug: GetTraditionalLootingOn():{}", traditional);
+    LogInfo("AddPickpocketItems: {}", host::GetEditorID(character));
 
     // First-seen order keeps the commands in the order the character's armor is walked.
     std::vector<std::string> types;
     for (RE::TESObjectARMO* armor : Utility::CollectEquipArmorsWithoutCount(character)) {
         std::string type = GetArmorType(armor);
-        LogInfo(fmt::format("GetArmorType: {} is {}", host::GetEditorID(armor), type));
+        LogInfo("GetArmorType: {} is {}", host::GetEditorID(armor), type);
         if (std::find(types.begin(), types.end(), type) == types.end()) {
             types.push_back(std::move(type));
         }
@@ -155,25 +148,25 @@ void AddPickpocketItems(RE::TESObjectREFR* character) {
 
     const std::uint32_t characterID = host::GetFormID(character);
     for (const std::string& type : types) {
-        const std::string dummyName = DummyNameFor(type);
+        const std::string dummyName = PickpocketDummyNameFor(type);
         RE::TESObjectWEAP* dummy = LookupWeapon(dummyName);
         if (!dummy) {
             continue;
         }
         const std::int32_t required = GetPickpocketLevel(type);
-        LogInfo(fmt::format("AllowTypeByTheftLevel: type:{}, level:{}, PPLevel:{}", type, level, required));
+        LogInfo("AllowTypeByTheftLevel: type:{}, level:{}, PPLevel:{}", type, level, required);
         if (level < required) {
             continue;
         }
-        LogInfo(fmt::format("GetArmorType: {} is {}", dummyName, host::GetEditorID(dummy)));
+        LogInfo("GetArmorType: {} is {}", dummyName, host::GetEditorID(dummy));
         AddItemCommand(characterID, host::GetFormID(dummy));
-        CallQVAddKeywordFromSFSE(characterID, TypeKeyword(type));
+        CallQVAddKeywordFromSFSE(characterID, PickpocketTypeKeyword(type));
     }
-    CallQVAddKeywordFromSFSE(characterID, kPickpocketStart);
+    CallQVAddKeywordFromSFSE(characterID, keyword::kPickpocketStart);
 }
 
 void ResolvePickpocketTheft(RE::TESObjectREFR* character) {
-    if (!character || HasKeywordByEditorID(character, kPickpocketDone)) {
+    if (!character || HasKeywordByEditorID(character, keyword::kPickpocketDone)) {
         return;
     }
     const auto stealable = CollectStealableArmorsByType(character);
@@ -181,7 +174,7 @@ void ResolvePickpocketTheft(RE::TESObjectREFR* character) {
     bool pending = false;
 
     for (const std::string& type : ArmorTypeNames()) {
-        const std::string keyword = TypeKeyword(type);
+        const std::string keyword = PickpocketTypeKeyword(type);
         if (!HasKeywordByEditorID(character, keyword)) {
             continue;
         }
@@ -198,14 +191,14 @@ void ResolvePickpocketTheft(RE::TESObjectREFR* character) {
             MoveStolenArmor(character, type, keyword, armor->second);
             continue;
         }
-        LogError(fmt::format("flagItem({}) exists, but, armor doesn't exist. skip and delete keyword({})",
-                             TableDummyName(type), keyword));
+        LogError("flagItem({}) exists, but, armor doesn't exist. skip and delete keyword({})",
+                 TableDummyName(type), keyword);
         QVRemoveKeywordFromSFSE(character, keyword);
         TakeDummyBackFromPlayer(type);
     }
 
     if (!pending) {
-        QVAddKeywordFromSFSE(character, kPickpocketDone);
+        QVAddKeywordFromSFSE(character, keyword::kPickpocketDone);
     }
 }
 
@@ -217,7 +210,7 @@ void HouseKeepPickpocket() {
     }
     for (RE::TESObjectREFR* member : members) {
         const std::uint32_t memberID = host::GetFormID(member);
-        LogDebug(fmt::format("HouseKeepPickpocket: member:{}({})", host::GetEditorID(member), ToHexFormID(memberID)));
+        LogDebug("HouseKeepPickpocket: member:{}", FormLabel{member});
         for (const auto& [type, dummy] : CollectPickpocketItems(member)) {
             RemoveItemCommand(memberID, host::GetFormID(dummy), kTakeAll);
         }
@@ -229,7 +222,7 @@ void HouseKeepPickpocket() {
 std::unordered_map<std::string, RE::TESObjectARMO*> CollectStealableArmorsByType(RE::TESObjectREFR* character) {
     std::unordered_map<std::string, RE::TESObjectARMO*> result;
     for (const auto& [armor, count] : Utility::CollectEquipArmors(character)) {
-        if (ArmorHasKeywordString(armor, kDontStripThis)) {
+        if (!IsStrippable(armor)) {
             continue;
         }
         result[GetArmorType(armor)] = armor;
@@ -239,12 +232,12 @@ std::unordered_map<std::string, RE::TESObjectARMO*> CollectStealableArmorsByType
 
 std::unordered_map<std::string, RE::TESObjectWEAP*> CollectPickpocketItems(RE::TESObjectREFR* character) {
     std::unordered_map<std::string, RE::TESObjectWEAP*> result;
-    if (!character || HasKeywordByEditorID(character, kPickpocketDone)) {
+    if (!character || HasKeywordByEditorID(character, keyword::kPickpocketDone)) {
         return result;
     }
     const auto& types = PickpocketDummyTypes();
     for (const auto& [weapon, count] : Utility::CollectInventoryWeapons(character)) {
-        if (!ArmorHasKeywordString(weapon, kForPickpocket)) {
+        if (!ArmorHasKeywordString(weapon, keyword::kForPickpocket)) {
             continue;
         }
         const auto type = types.find(std::string(host::GetEditorID(weapon)));

@@ -5,7 +5,6 @@
 #include "schedule/Worker.h"
 
 #include <cctype>
-#include <fmt/format.h>
 #include <string_view>
 
 namespace Events {
@@ -58,7 +57,7 @@ void TrackMainMenu(std::string_view name, bool opening) {
 // The event's own line; a line that cannot be composed is reported, and the event still counts.
 void LogMenuEvent(std::string_view name, bool opening) noexcept {
     try {
-        LogInfo(fmt::format("Menu: name:{}, opening:{}", name, opening));
+        LogInfo("Menu: name:{}, opening:{}", name, opening);
     } catch (...) {
         LogCaughtException("Menu sink");
     }
@@ -80,7 +79,7 @@ void HandleMenuEvent(const RE::MenuOpenCloseEvent& event) {
         ResetRequested.store(true, std::memory_order_release);
     }
     if (IsMenu(name, "DialogueMenu")) {
-        LogDebug(fmt::format("Menu: name:{} openstate:{}", name, IsDialogueMenuOpen()));
+        LogDebug("Menu: name:{} openstate:{}", name, IsDialogueMenuOpen());
     }
 }
 } // namespace

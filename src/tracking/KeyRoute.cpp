@@ -2,6 +2,7 @@
 
 #include "Utility/Collectors.h"
 #include "Utility/ConsoleCommands.h"
+#include "Utility/FormLabel.h"
 #include "Utility/Keyboard.h"
 #include "Utility/Log.h"
 #include "Utility/Lookups.h"
@@ -13,9 +14,9 @@
 #include "host/Operations.h"
 #include "tracking/NearbyScan.h"
 #include "tracking/StageModel.h"
+#include "vocabulary/EditorIDs.h"
 #include "vocabulary/Keywords.h"
 
-#include <fmt/format.h>
 #include <vector>
 
 std::int32_t ToggleCooldown = 0;
@@ -40,13 +41,13 @@ std::vector<RE::TESObjectREFR*> Members(const CharacterSet& selection) {
 enum class Verdict { kWaiting, kOK, kNG };
 
 Verdict ReadVerdict(RE::TESObjectREFR* character) {
-    if (!HasMappedKeyword(character, "QVCandidateCheckReady")) {
+    if (!HasMappedKeyword(character, keyword::kCandidateCheckReady)) {
         return Verdict::kWaiting;
     }
-    if (HasMappedKeyword(character, "QVConditionNG")) {
+    if (HasMappedKeyword(character, keyword::kConditionNG)) {
         return Verdict::kNG;
     }
-    if (!HasMappedKeyword(character, "QVConditionOK")) {
+    if (!HasMappedKeyword(character, keyword::kConditionOK)) {
         return Verdict::kWaiting;
     }
     return Verdict::kOK;
@@ -61,7 +62,7 @@ void FindDialoguePartner() {
             continue;
         }
         CallSetKeywordDialogTarget(host::GetFormID(character));
-        if (HasMappedKeyword(character, "QVIAMSpeaker")) {
+        if (HasMappedKeyword(character, keyword::kIAMSpeaker)) {
             CurrentSpeaker = character;
             return;
         }
@@ -83,7 +84,7 @@ bool IsKeyPressed(std::string_view label) {
     if (!IsVirtualKeyDown(KeyCodeFromText(StringSettings("GeneralMajor")["StrippingKey"]))) {
         return false;
     }
-    LogDebug(fmt::format("IsKeyPressed: {}", label));
+    LogDebug("IsKeyPressed: {}", label);
     ToggleCooldown = kKeyCooldownTests;
     return true;
 }
@@ -190,7 +191,7 @@ void ProcessByKey(bool dialogue) {
             EquipDummysuit(character);
             SetStage(character, kLooted, "ProcessByKey");
         } else {
-            LogDebug(fmt::format("Debug: {}", dialogue ? "in Dialog" : "in KeyPressed"));
+            LogDebug("Debug: {}", dialogue ? "in Dialog" : "in KeyPressed");
             DropEquipItems(character);
             EquipDummysuit(character);
         }
@@ -208,8 +209,7 @@ void ProcessByKey(bool dialogue) {
 
 void ToggleArmorsByKey() {
     for (const auto& [character, near] : GetTargetBodies()) {
-        LogDebug(fmt::format("ToggleArmorsByKey: member:{}({})", host::GetEditorID(character),
-                             ToHexFormID(host::GetFormID(character))));
+        LogDebug("ToggleArmorsByKey: member:{}", FormLabel{character});
         if (IsValidNPC(character)) {
             ToggleBodyRoute(character);
         }
@@ -221,7 +221,7 @@ bool HasStrippableArmor(RE::TESObjectREFR* character) {
         return false;
     }
     for (const auto& [armor, count] : Utility::CollectEquipArmors(character)) {
-        if (!ArmorHasKeywordString(armor, "QVDontStripThis")) {
+        if (IsStrippable(armor)) {
             return true;
         }
     }

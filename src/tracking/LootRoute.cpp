@@ -1,6 +1,7 @@
 #include "tracking/LootRoute.h"
 
 #include "Utility/ConsoleCommands.h"
+#include "Utility/FormLabel.h"
 #include "Utility/Log.h"
 #include "Utility/Lookups.h"
 #include "Utility/Pause.h"
@@ -12,16 +13,13 @@
 #include "tracking/KeyRoute.h"
 #include "tracking/NearbyScan.h"
 #include "tracking/StageModel.h"
+#include "vocabulary/EditorIDs.h"
 #include "vocabulary/Keywords.h"
 
 #include <fmt/format.h>
 #include <string>
 
 namespace {
-
-std::string Describe(RE::TESObjectREFR* body) {
-    return fmt::format("{}({})", host::GetEditorID(body), ToHexFormID(host::GetFormID(body)));
-}
 
 // A player in no cell shares it with nobody, also not with a body in no cell.
 bool InPlayerCell(RE::TESObjectREFR* member) {
@@ -82,8 +80,8 @@ void SearchBodies() {
         if (IsInvalidMember(reference, "SearchBodies")) {
             continue;
         }
-        LogDebug(fmt::format("member: formID:{}", ToHexFormID(host::GetFormID(reference))));
-        LogDebug(fmt::format("member:{}", Describe(reference)));
+        LogDebug("member: formID:{}", ToHexFormID(host::GetFormID(reference)));
+        LogDebug("member:{}", FormLabel{reference});
         if (IsValidNPC(reference) && !MemberMap.contains(reference) && host::IsDead(reference, true)) {
             SelectStatusForLoot(reference);
         }
@@ -95,7 +93,7 @@ void SearchBodies() {
         if (nearby.contains(member) || InPlayerCell(member)) {
             continue;
         }
-        LogDebug(fmt::format("SearchBodies: member:{} is NOT in same cell", Describe(member)));
+        LogDebug("SearchBodies: member:{} is NOT in same cell", FormLabel{member});
         SetStage(member, kReadyForHouseKeep, "SearchBodies");
         retired = true;
     }
@@ -112,7 +110,7 @@ void SelectStatusForLoot(RE::TESObjectREFR* body) {
     if (body == nullptr || !host::IsDead(body, true)) {
         return;
     }
-    LogDebug(fmt::format("member: {}: IsDead", Describe(body)));
+    LogDebug("member: {}: IsDead", FormLabel{body});
 
     Stage stage = GetStageFromKeyword(body);
     if (stage == kNone) {
@@ -125,7 +123,7 @@ void SelectStatusForLoot(RE::TESObjectREFR* body) {
         WaitMilliseconds(GetTimePerFrame());
         stage = kDead;
     }
-    LogDebug(fmt::format("member: {}: stage:{}", Describe(body), static_cast<std::int32_t>(stage)));
+    LogDebug("member: {}: stage:{}", FormLabel{body}, static_cast<std::int32_t>(stage));
     SetStage(body, stage, "SelectStatusForLoot");
 }
 
@@ -133,7 +131,7 @@ void MonitoringBodiesForLoot() {
     bool retired = false;
     for (RE::TESObjectREFR* member : GetTargetBodiesAll()) {
         if (!InPlayerCell(member)) {
-            LogDebug(fmt::format("MonitoringBodiesForLoot: member:{} is NOT in same cell", Describe(member)));
+            LogDebug("MonitoringBodiesForLoot: member:{} is NOT in same cell", FormLabel{member});
             SetStage(member, kReadyForHouseKeep, "MonitoringBodiesForLoot");
             retired = true;
             continue;
@@ -147,8 +145,7 @@ void MonitoringBodiesForLoot() {
 
 void ProcessForStageDead(RE::TESObjectREFR* body) {
     if (!ArmorClothCombinationCache.contains(body)) {
-        LogError(
-            fmt::format("MonitoringBodiesForLoot: Unknown Error. {} is not memorizedArmor", Describe(body)));
+        LogError("MonitoringBodiesForLoot: Unknown Error. {} is not memorizedArmor", FormLabel{body});
         CacheArmorClothCombination(body);
     }
     CallAddKeywordForLoot(host::GetFormID(body));
@@ -156,19 +153,18 @@ void ProcessForStageDead(RE::TESObjectREFR* body) {
 }
 
 void ProcessForStageLootCandidate(RE::TESObjectREFR* body) {
-    if (!HasMappedKeyword(body, "QVCandidateCheckReady")) {
+    if (!HasMappedKeyword(body, keyword::kCandidateCheckReady)) {
         return;
     }
     Stage next = kNone;
     const char* label = nullptr;
-    if (HasMappedKeyword(body, "QVConditionOK")) {
+    if (HasMappedKeyword(body, keyword::kConditionOK)) {
         RememberShowSpaceSuit(body);
         next = kLootWaiting;
         label = "ProcessForStageLootCandidate1";
-    } else if (HasMappedKeyword(body, "QVConditionNG")) {
-        LogError(
-            fmt::format("ProcessForStageLootCandidate: Unknown Error. {} has QVConditionNG in Loot Route",
-                        Describe(body)));
+    } else if (HasMappedKeyword(body, keyword::kConditionNG)) {
+        LogError("ProcessForStageLootCandidate: Unknown Error. {} has QVConditionNG in Loot Route",
+                 FormLabel{body});
         next = kExcluded;
         label = "ProcessForStageLootCandidate2";
     } else {
@@ -180,7 +176,7 @@ void ProcessForStageLootCandidate(RE::TESObjectREFR* body) {
 
 void ProcessForStageCorpseCandidate(RE::TESObjectREFR* body) {
     Looted(body);
-    if (!HasMappedKeyword(body, "QVCorpseCheckReady")) {
+    if (!HasMappedKeyword(body, keyword::kCorpseCheckReady)) {
         return;
     }
     RememberShowSpaceSuit(body);
@@ -188,10 +184,10 @@ void ProcessForStageCorpseCandidate(RE::TESObjectREFR* body) {
     const std::int32_t highOrLow = GetCorpseHighOrLow(body);
     char labelDigit = '1';
     if (BoolSettings("CorpseVisualEffect")["ChangingAppearanceOfCorpse"] && highOrLow != 0) {
-        LogInfo(fmt::format("ChangingCorpseWithKeyword: Start:{}", host::GetEditorID(body)));
+        LogInfo("ChangingCorpseWithKeyword: Start:{}", host::GetEditorID(body));
         if (IsCorpseCheckReady(body)) {
             ChangingCorpse(body, highOrLow);
-            LogInfo(fmt::format("ChangingCorpseWithKeyword: Finish:{}", host::GetEditorID(body)));
+            LogInfo("ChangingCorpseWithKeyword: Finish:{}", host::GetEditorID(body));
         }
         labelDigit = '2';
     }

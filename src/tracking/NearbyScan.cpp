@@ -6,8 +6,6 @@
 #include "config/Settings.h"
 #include "host/Operations.h"
 
-#include <fmt/format.h>
-
 RE::TESObjectREFR* PlayerRef = nullptr;
 
 void RefreshPlayerRef() {
@@ -19,9 +17,9 @@ void RefreshPlayerRef() {
         return;
     }
     LogDebug("Unknown Error: reset QuorvaneCommon:Player's formID");
-    LogDebug(fmt::format("before: id:{}", ToHexFormID(host::GetFormID(PlayerRef))));
+    LogDebug("before: id:{}", ToHexFormID(host::GetFormID(PlayerRef)));
     PlayerRef = GetPlayerForm();
-    LogDebug(fmt::format("after: id:{}", ToHexFormID(host::GetFormID(PlayerRef))));
+    LogDebug("after: id:{}", ToHexFormID(host::GetFormID(PlayerRef)));
 }
 
 Utility::ReferenceMap GetTargetBodies() {

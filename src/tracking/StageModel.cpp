@@ -1,13 +1,12 @@
 #include "tracking/StageModel.h"
 
-#include "Utility/ConsoleCommands.h"
+#include "Utility/FormLabel.h"
 #include "Utility/Log.h"
 #include "Utility/Lookups.h"
 #include "equipment/DummySuits.h"
 #include "host/Operations.h"
+#include "vocabulary/EditorIDs.h"
 #include "vocabulary/Keywords.h"
-
-#include <fmt/format.h>
 
 std::unordered_map<RE::TESObjectREFR*, Stage> MemberMap;
 CharacterStore<CandidateAsk> CandidateMap;
@@ -16,10 +15,6 @@ CharacterSet KeytappedMap;
 RE::TESObjectREFR* CurrentSpeaker = nullptr;
 
 namespace {
-std::string Describe(const RE::TESObjectREFR* member) {
-    return fmt::format("{}({})", host::GetEditorID(member), ToHexFormID(host::GetFormID(member)));
-}
-
 // Recovers what the game still remembers of a character met for the first time
 // since the last reset: its stage keywords, its worn suits, or that it is dead.
 Stage WorkOutStage(RE::TESObjectREFR* member) {
@@ -41,13 +36,13 @@ Stage GetStageFromKeyword(RE::TESObjectREFR* member) {
     if (IsInvalidMember(member, "GetStageFromKeyword")) {
         return kNone;
     }
-    if (HasMappedKeyword(member, "QVStateCorpsed")) {
+    if (HasMappedKeyword(member, keyword::kStateCorpsed)) {
         return kCorpsed;
     }
-    if (HasMappedKeyword(member, "QVStateLooted")) {
+    if (HasMappedKeyword(member, keyword::kStateLooted)) {
         return kLooted;
     }
-    if (HasMappedKeyword(member, "QVCandidateCheckReady")) {
+    if (HasMappedKeyword(member, keyword::kCandidateCheckReady)) {
         return kLootCandidate;
     }
     return kNone;
@@ -81,19 +76,16 @@ void SetStage(RE::TESObjectREFR* member, Stage stage, std::string_view debugMsg)
         return;
     }
     const Stage from = GetStageFromDetails(member);
-    const std::string hex = ToHexFormID(host::GetFormID(member));
-    const std::string_view editorID = host::GetEditorID(member);
-    LogDebug(fmt::format("SetStage: member:{}({}) from:{} to:{}: debugMsg:{}", editorID, hex,
-                         static_cast<std::int32_t>(from), static_cast<std::int32_t>(stage), debugMsg));
+    LogDebug("SetStage: member:{} from:{} to:{}: debugMsg:{}", FormLabel{member},
+             static_cast<std::int32_t>(from), static_cast<std::int32_t>(stage), debugMsg);
     if (stage == kLooted) {
-        QVAddKeywordFromSFSE(member, "QVStateLooted");
+        QVAddKeywordFromSFSE(member, keyword::kStateLooted);
     } else if (stage == kCorpsed) {
-        QVAddKeywordFromSFSE(member, "QVStateCorpsed");
+        QVAddKeywordFromSFSE(member, keyword::kStateCorpsed);
     }
     MemberMap[member] = stage;
-    LogDebug(fmt::format("SetStage: Done. member:{}({}) from:{} to:{}", editorID, hex,
-                         static_cast<std::int32_t>(GetStageFromDetails(member)),
-                         static_cast<std::int32_t>(stage)));
+    LogDebug("SetStage: Done. member:{} from:{} to:{}", FormLabel{member},
+             static_cast<std::int32_t>(GetStageFromDetails(member)), static_cast<std::int32_t>(stage));
 }
 
 std::vector<RE::TESObjectREFR*> GetTargetBodiesAll() {
@@ -132,7 +124,7 @@ void RemoveFromSelection(RE::TESObjectREFR* character) {
     if (!character) {
         return;
     }
-    if (HasMappedKeyword(character, "QVIAMSpeaker")) {
+    if (HasMappedKeyword(character, keyword::kIAMSpeaker)) {
         DialogMap.erase(character);
     } else {
         KeytappedMap.erase(character);
@@ -148,7 +140,7 @@ void DumpSelectionMap(bool dialogue) {
     }
     LogDebug(dialogue ? "DialogMap:" : "KeytappedMap:");
     for (RE::TESObjectREFR* character : members) {
-        LogDebug(fmt::format("\t{}", Describe(character)));
+        LogDebug("\t{}", FormLabel{character});
     }
 }
 

@@ -2,8 +2,10 @@
 
 #include "Utility/Lookups.h"
 #include "host/Operations.h"
+#include "vocabulary/EditorIDs.h"
 
 #include <array>
+#include <fmt/format.h>
 #include <string_view>
 #include <utility>
 
@@ -38,9 +40,11 @@ std::string GetArmorType(const RE::TESObjectARMO* armor) {
 
 const std::unordered_map<std::string, std::string>& PickpocketDummyTypes() {
     static const std::unordered_map<std::string, std::string> types{
-        {"Dummy_Cloth_for_PickPocket", "Cloth"},         {"Dummy_Hat_for_PickPocket", "Hat"},
-        {"Dummy_Spacesuit_for_PickPocket", "Spacesuit"}, {"Dummy_Helmet_for_PickPocket", "Helmet"},
-        {"Dummy_Backpack_for_PickPocket", "Backpack"},
+        {std::string(dummy::kClothForPickpocket), "Cloth"},
+        {std::string(dummy::kHatForPickpocket), "Hat"},
+        {std::string(dummy::kSpacesuitForPickpocket), "Spacesuit"},
+        {std::string(dummy::kHelmetForPickpocket), "Helmet"},
+        {std::string(dummy::kBackpackForPickpocket), "Backpack"},
     };
     return types;
 }
@@ -54,4 +58,8 @@ const std::unordered_map<std::string, std::string>& PickpocketDummyNames() {
         return reversed;
     }();
     return names;
+}
+
+std::string PickpocketDummyNameFor(std::string_view type) {
+    return fmt::format("Dummy_{}_for_PickPocket", type);
 }

@@ -4,6 +4,7 @@
 #include "host/GameTypes.h"
 
 #include <string>
+#include <string_view>
 #include <unordered_map>
 #include <vector>
 
@@ -16,3 +17,6 @@ std::string GetArmorType(const RE::TESObjectARMO* armor);
 // "Dummy_{type}_for_PickPocket" to type, and back.
 const std::unordered_map<std::string, std::string>& PickpocketDummyTypes();
 const std::unordered_map<std::string, std::string>& PickpocketDummyNames();
+
+// The pickpocket dummy's editor ID spelled for any type, also one without a dummy ("ERROR").
+std::string PickpocketDummyNameFor(std::string_view type);

@@ -8,7 +8,7 @@
 #include <unordered_map>
 #include <vector>
 
-// The 36 editor IDs, in the order their map entries are built.
+// The 36 editor IDs of vocabulary/EditorIDs.h looked up into the map, in the order their entries are built.
 const std::vector<std::string>& KeywordList();
 
 // Editor ID to keyword form. Built once by MakeKeywordMapIfNeeded (posted by the
@@ -20,3 +20,10 @@ RE::BGSKeyword* FindMappedKeyword(std::string editorID);
 bool HasMappedKeyword(RE::TESObjectREFR* reference, std::string_view editorID);
 void QVAddKeywordFromSFSE(RE::TESObjectREFR* reference, std::string_view editorID);
 void QVRemoveKeywordFromSFSE(RE::TESObjectREFR* reference, std::string_view editorID);
+
+// False for the plug-in's own dummies (they carry QVDontStripThis): no route takes them off a
+// character, hands them out or counts them as loot.
+bool IsStrippable(const RE::TESForm* armor);
+
+// The keyword the companion script puts on a character given the pickpocket dummy of that armor type.
+std::string PickpocketTypeKeyword(std::string_view type);

@@ -47,6 +47,63 @@ TEST_F(LogGateTest, EachGatePassesAtItsThresholdOrBelow) {
     }
 }
 
+// Counts how often it is formatted, to see whether a message was composed.
+struct Counted {
+    int* formatted;
+};
+} // namespace
+
+template <> struct fmt::formatter<Counted> : fmt::formatter<std::string_view> {
+    auto format(const Counted& counted, fmt::format_context& context) const {
+        ++*counted.formatted;
+        return fmt::formatter<std::string_view>::format("counted", context);
+    }
+};
+
+namespace {
+
+// A format and its arguments pass each gate where the finished text would, and are composed before
+// the gate is asked: a closed gate still makes the message (and meets any failure to make it).
+TEST_F(LogGateTest, FormattedMessagesAreComposedThenGatedLikeFinishedOnes) {
+    const std::vector<LevelCase> cases{
+        {0, true, true, true},
+        {1, true, true, false},
+        {2, true, false, false},
+        {3, false, false, false},
+    };
+    for (const LevelCase& test : cases) {
+        SCOPED_TRACE(test.level);
+        PluginLogLevel.store(test.level);
+        LogCapture log;
+        int formatted = 0;
+        LogError("e:{} {}", 1, Counted{&formatted});
+        LogInfo("i:{} {}", "x", Counted{&formatted});
+        LogDebug("d:{} {}", true, Counted{&formatted});
+        LogInfoWithBreaks("b:{}\n{}", 2.5, Counted{&formatted});
+        EXPECT_EQ(formatted, 4);
+        std::vector<std::string> expected;
+        if (test.error)
+            expected.push_back("e:1 counted");
+        if (test.info)
+            expected.push_back("i:x counted");
+        if (test.debug)
+            expected.push_back("d:true counted");
+        if (test.info)
+            expected.push_back("b:2.5\ncounted");
+        EXPECT_EQ(log.Lines(), expected);
+    }
+}
+
+// What an argument brings is text, never format: its braces stay, its control characters are
+// escaped as in a finished text, and the line still comes from the sink's own place.
+TEST_F(LogGateTest, ArgumentsOfAFormattedMessageAreTextAndWrittenEscapedFromTheSink) {
+    LogCapture log("[%l](%s) %v");
+    LogError("value:{} in {}", std::string("a{}{0}\nb\x01"), std::string_view("\tTab"));
+    LogDebug("\t{}", "Npc\n[forged]");
+    EXPECT_EQ(log.Lines(), (std::vector<std::string>{"[info](Log.cpp) value:a{}{0}\\nb\\x01 in \\tTab",
+                                                     "[info](Log.cpp) \tNpc\\n[forged]"}));
+}
+
 TEST_F(LogGateTest, LevelLineShowsTheNewLevelTwiceAndIsNotGated) {
     PluginLogLevel.store(0);
     for (const std::int32_t level : {2, 5, -1}) {

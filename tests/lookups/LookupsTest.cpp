@@ -4,10 +4,12 @@
 
 #include "BoundWorld.h"
 #include "Utility/Collectors.h"
+#include "Utility/FormLabel.h"
 #include "Utility/Log.h"
 #include "config/LogCapture.h"
 
 #include <algorithm>
+#include <fmt/format.h>
 #include <gtest/gtest.h>
 
 namespace {
@@ -54,6 +56,21 @@ TEST_F(Lookups, FindByEditorIDOnlyWithTheWantedType) {
     EXPECT_TRUE(log.Contains("weapon(Spacesuit_A) was not found."));
     EXPECT_EQ(LookupKeyword("Missing"), nullptr);
     EXPECT_TRUE(log.Contains("keyword(Missing) was not found."));
+    world->Boundary(false);
+    EXPECT_TRUE(world->Violations().empty()) << "every game string is released";
+}
+
+// The label every route's log lines give a form; the form ID is lower-case hexadecimal.
+TEST_F(Lookups, FormLabelIsTheEditorIDWithTheHexadecimalFormIDInBrackets) {
+    sim::CharacterDescription traits;
+    traits.editorID = "Npc_Guard";
+    traits.formID = 0xFF00ABCD;
+    RE::TESObjectREFR* guard = world->AddCharacter(traits);
+    EXPECT_EQ(fmt::format("{}", FormLabel{guard}), "Npc_Guard(0xff00abcd)");
+    EXPECT_EQ(fmt::format("{}", FormLabel{suit}), "Spacesuit_A(0x300001)");
+    EXPECT_EQ(fmt::format("{}", FormLabel{nullptr}), "(0x0)");
+    LogDebug("member:{} is {}", FormLabel{guard}, "here");
+    EXPECT_EQ(log.Lines().back(), "member:Npc_Guard(0xff00abcd) is here");
     world->Boundary(false);
     EXPECT_TRUE(world->Violations().empty()) << "every game string is released";
 }

@@ -3,8 +3,10 @@
 #include "config/LogCapture.h"
 #include "vocabulary/ArmorTypes.h"
 #include "vocabulary/DataFileCheck.h"
+#include "vocabulary/EditorIDs.h"
 #include "vocabulary/Keywords.h"
 
+#include <algorithm>
 #include <fmt/format.h>
 #include <gtest/gtest.h>
 #include <string>
@@ -224,6 +226,69 @@ TEST_F(Vocabulary, TypeNamesAndPickpocketDummyTablesMirrorEachOther) {
         EXPECT_EQ(PickpocketDummyTypes().at(editorID), type);
         EXPECT_EQ(PickpocketDummyNames().at(type), editorID);
     }
+}
+
+// Every route asks this one test before it takes a piece off or hands it out; it answers as the
+// keyword test by text does, so a dummy whose keyword carries a suffix or another case is kept too.
+TEST_F(Vocabulary, OnlyArmorWithoutTheNeverStripKeywordIsStrippable) {
+    struct Case {
+        std::vector<std::string> keywords;
+        bool strippable;
+    };
+    const std::vector<Case> cases{
+        {{}, true},
+        {{"ArmorTypeApparelOrNakedBody"}, true},
+        {{"QVDontStrip"}, true},
+        {{"QVDontStripThis"}, false},
+        {{"ArmorTypeSpacesuitBody", "QVDontStripThis"}, false},
+        {{"qvdontstripthis"}, false},
+        {{"QVDontStripThis_Toggle"}, false},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(IsStrippable(Armor(c.keywords)), c.strippable) << ::testing::PrintToString(c.keywords);
+    }
+    RE::TESObjectARMO bare{};
+    EXPECT_TRUE(IsStrippable(&bare));
+}
+
+// Written out from the data file's list of dummies, not from the code.
+TEST_F(Vocabulary, DummyNamesAreTheDataFilesForEveryLookAndOutfit) {
+    struct Case {
+        SuitLook look;
+        bool alternative;
+        bool spacesuit;
+        const char* name;
+    };
+    const std::vector<Case> cases{
+        {SuitLook::kNormal, false, false, "Dummy_Normal_Clothes"},
+        {SuitLook::kNormal, false, true, "Dummy_Normal_Spacesuit"},
+        {SuitLook::kNormal, true, false, "Dummy_NormalAlt_Clothes"},
+        {SuitLook::kNormal, true, true, "Dummy_NormalAlt_Spacesuit"},
+        {SuitLook::kCorpseFrozen, false, false, "Dummy_CorpseFrozen_Clothes"},
+        {SuitLook::kCorpseFrozen, false, true, "Dummy_CorpseFrozen_Spacesuit"},
+        {SuitLook::kCorpseFrozen, true, false, "Dummy_CorpseFrozenAlt_Clothes"},
+        {SuitLook::kCorpseFrozen, true, true, "Dummy_CorpseFrozenAlt_Spacesuit"},
+        {SuitLook::kCorpseDusty, false, false, "Dummy_CorpseDusty_Clothes"},
+        {SuitLook::kCorpseDusty, false, true, "Dummy_CorpseDusty_Spacesuit"},
+        {SuitLook::kCorpseDusty, true, false, "Dummy_CorpseDustyAlt_Clothes"},
+        {SuitLook::kCorpseDusty, true, true, "Dummy_CorpseDustyAlt_Spacesuit"},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(DummySuitName(c.look, c.alternative, c.spacesuit), c.name);
+    }
+    EXPECT_EQ(dummy::kToggleClothes, "Dummy_Toggle_Clothes");
+    EXPECT_EQ(dummy::kToggleSpacesuit, "Dummy_Toggle_Spacesuit");
+}
+
+TEST_F(Vocabulary, PickpocketNamesAreSpelledForEveryTypeAlsoOneWithoutADummy) {
+    for (const std::string& type : ArmorTypeNames()) {
+        EXPECT_EQ(PickpocketDummyNameFor(type), PickpocketDummyNames().at(type));
+        EXPECT_EQ(PickpocketTypeKeyword(type), "QVPickpocket" + type);
+        EXPECT_NE(std::find(kListedKeywords.begin(), kListedKeywords.end(), PickpocketTypeKeyword(type)),
+                  kListedKeywords.end());
+    }
+    EXPECT_EQ(PickpocketDummyNameFor("ERROR"), "Dummy_ERROR_for_PickPocket");
+    EXPECT_EQ(PickpocketTypeKeyword("ERROR"), "QVPickpocketERROR");
 }
 
 TEST_F(Vocabulary, DataFileCheckShowsTheMessageBoxOnlyWithoutTheMarker) {
