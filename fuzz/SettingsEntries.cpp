@@ -73,11 +73,11 @@ std::string CheckStore() {
     if (GetTimePerFrame() < 1) {
         return fmt::format("TimePerFrame is {}", GetTimePerFrame());
     }
-    const std::string& effect = StringSettings("GeneralMinor")["EffectShaderFormIDForStripping"];
+    const std::string& effect = Get(kEffectShaderFormIDForStripping);
     if (!IsHexText(effect)) {
         return "EffectShaderFormIDForStripping is not a form ID: " + effect;
     }
-    if (PluginLogLevel.load() != IntSettings("Debug")["LogLevel"]) {
+    if (PluginLogLevel.load() != Get(kLogLevel)) {
         return "PluginLogLevel differs from LogLevel";
     }
     if (GetTraditionalLootingOn()) {

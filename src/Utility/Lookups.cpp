@@ -1,11 +1,11 @@
 #include "Utility/Lookups.h"
 
+#include "Utility/CaseInsensitive.h"
 #include "Utility/Collectors.h"
 #include "Utility/Log.h"
 #include "host/Operations.h"
 #include "host/Walks.h"
 
-#include <cctype>
 #include <string>
 
 namespace {
@@ -36,23 +36,6 @@ RE::TESForm* FindAgain(RE::TESBoundObject* object, std::uint8_t formType) {
         return nullptr;
     }
     return LookupTyped(editorID, formType);
-}
-
-bool ContainsIgnoringCase(std::string_view haystack, std::string_view needle) {
-    if (haystack.size() < needle.size()) {
-        return false;
-    }
-    for (std::size_t start = 0; start + needle.size() <= haystack.size(); ++start) {
-        bool same = true;
-        for (std::size_t i = 0; i < needle.size() && same; ++i) {
-            same = std::tolower(static_cast<unsigned char>(haystack[start + i])) ==
-                   std::tolower(static_cast<unsigned char>(needle[i]));
-        }
-        if (same) {
-            return true;
-        }
-    }
-    return false;
 }
 
 } // namespace

@@ -14,16 +14,6 @@ constexpr std::array<std::string_view, 7> kCraftingMenus{
 constexpr std::array<std::string_view, 3> kTerminalMenus{"MissionBoard", "DataMenu", "GenesisTerminalMenu"};
 constexpr std::array<std::string_view, 3> kTradeMenus{"ContainerMenu", "BarterMenu", "SpaceshipEditorMenu"};
 
-bool IsSingleMenuOpen(std::string_view name) {
-    if (name.empty()) {
-        const RE::GameString empty{nullptr};
-        return host::IsMenuOpen(&empty);
-    }
-    const std::string text(name);
-    const host::ScopedGameString menuName(text.c_str());
-    return host::IsMenuOpen(menuName.get());
-}
-
 template <std::size_t N> bool IsAnyMenuOpen(const std::array<std::string_view, N>& menus) {
     for (std::string_view name : menus) {
         if (IsSingleMenuOpen(name)) {
@@ -33,6 +23,16 @@ template <std::size_t N> bool IsAnyMenuOpen(const std::array<std::string_view, N
     return false;
 }
 } // namespace
+
+bool IsSingleMenuOpen(std::string_view name) {
+    if (name.empty()) {
+        const RE::GameString empty{nullptr};
+        return host::IsMenuOpen(&empty);
+    }
+    const std::string text(name);
+    const host::ScopedGameString menuName(text.c_str());
+    return host::IsMenuOpen(menuName.get());
+}
 
 bool CanProcessFrame(bool skipMenuChecks) {
     if (!host::GetPlayerCharacter()) {

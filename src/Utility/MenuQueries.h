@@ -8,6 +8,9 @@
 // The processing gate; skipMenuChecks stops after the main-menu test.
 bool CanProcessFrame(bool skipMenuChecks);
 
+// One menu by its name, nothing else asked; an empty name is asked as an empty game string.
+bool IsSingleMenuOpen(std::string_view name);
+
 // "DialogueMenu" is open only while no blocking menu group is open.
 bool IsMenuOpenByName(std::string_view name);
 

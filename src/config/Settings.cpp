@@ -1,5 +1,6 @@
 #include "config/Settings.h"
 
+#include <algorithm>
 #include <array>
 #include <cstddef>
 
@@ -11,46 +12,45 @@ struct CategoryTables {
 };
 
 struct SettingsStore {
-    std::vector<std::string> categories{"GeneralMajor", "GeneralMinor", "CorpseVisualEffect", "Theft",
-                                        "Debug"};
-    std::array<CategoryTables, 5> tables;
+    std::vector<std::string> categories{kSettingCategoryNames.begin(), kSettingCategoryNames.end()};
+    std::array<CategoryTables, kSettingCategoryNames.size()> tables;
     // Answered for a category outside the five, emptied on every such request.
     CategoryTables spare;
 };
 
+std::size_t RowsOf(SettingCategory category, SettingType type) {
+    return static_cast<std::size_t>(std::count_if(kSettingRows.begin(), kSettingRows.end(),
+                                                  [&](const SettingRow& row) {
+                                                      return row.category == category && row.type == type;
+                                                  }));
+}
+
+// Sized for all its rows before the first is entered: a table's walk order
+// follows from its size and the order of entry, and the loader's lines follow
+// the walk order.
+template <class Table, class Default>
+void EnterTable(Table& table, SettingCategory category, SettingType type, Default defaultOf) {
+    const std::size_t count = RowsOf(category, type);
+    if (table.bucket_count() < count) {
+        table.rehash(count);
+    }
+    for (const SettingRow& row : kSettingRows) {
+        if (row.category == category && row.type == type) {
+            table.emplace(std::string(row.name), defaultOf(row));
+        }
+    }
+}
+
 void EnterDefaults(SettingsStore& store) {
-    CategoryTables& generalMajor = store.tables[0];
-    CategoryTables& generalMinor = store.tables[1];
-    CategoryTables& corpseVisualEffect = store.tables[2];
-    CategoryTables& theft = store.tables[3];
-    CategoryTables& debug = store.tables[4];
-
-    generalMajor.flags = {{"TraditionalLootingOnly", true},     {"StrippingKeyOn", true},
-                          {"EffectShaderForStrippingOn", true}, {"UseStrippingKeyToCorpse", true},
-                          {"EnableDroppingItems", true},        {"CanStealDroppedItem", false},
-                          {"ToggleNormalOrOthers", false}};
-    generalMajor.texts = {{"StrippingKey", "T"}, {"ToggleKey", "O"}};
-
-    generalMinor.flags = {{"AlternativeClothOn", false},  {"ConditionTalking", true},
-                          {"ConditionSleeping", true},    {"ConditionUnconscious", true},
-                          {"ConditionIsCommanded", true}, {"ConditionBleedingOut", true}};
-    generalMinor.texts = {{"EffectShaderFormIDForStripping", "0026319b"}};
-    generalMinor.numbers = {{"TimePerFrame", 50}, {"TakingBackEquipmentTimer", 10}, {"CellSearchRadius", 3}};
-
-    corpseVisualEffect.flags = {{"ChangingAppearanceOfCorpse", true},
-                                {"EffectShaderForChangingCorpseOn", true}};
-    corpseVisualEffect.numbers = {{"CorpseTimer", 3}};
-
-    theft.flags = {{"PerfectTouch", true}, {"ConditionPickingPocket", false}};
-    theft.numbers = {{"PickpocketLevelHat", 1},
-                     {"PickpocketLevelHelmet", 1},
-                     {"PickpocketLevelCloth", 2},
-                     {"PickpocketLevelBackpack", 3},
-                     {"PickpocketLevelSpacesuit", 4}};
-
-    debug.flags = {{"DebugExecuteToAllActorsInSameCell", false},
-                   {"DebugExecuteToCrossRefActorForced", false}};
-    debug.numbers = {{"LogLevel", 0}, {"CellSearchRadiusDebug", 20}};
+    for (std::size_t i = 0; i < store.tables.size(); ++i) {
+        const auto category = static_cast<SettingCategory>(i);
+        CategoryTables& tables = store.tables[i];
+        EnterTable(tables.flags, category, SettingType::kFlag, [](const SettingRow& row) { return row.flag; });
+        EnterTable(tables.texts, category, SettingType::kText,
+                   [](const SettingRow& row) { return std::string(row.text); });
+        EnterTable(tables.numbers, category, SettingType::kNumber,
+                   [](const SettingRow& row) { return row.number; });
+    }
 }
 
 // Built on first use, so a reader running in another file's static
@@ -80,7 +80,33 @@ CategoryTables& TablesOf(const std::string& category) {
 bool IsSpare(const CategoryTables& tables) {
     return &tables == &Store().spare;
 }
+
+CategoryTables& TablesOf(SettingCategory category) {
+    return Store().tables[static_cast<std::size_t>(category)];
+}
 } // namespace
+
+bool& Stored(Setting<bool> key) {
+    return TablesOf(key.Row().category).flags[std::string(key.Row().name)];
+}
+
+std::string& Stored(Setting<std::string> key) {
+    return TablesOf(key.Row().category).texts[std::string(key.Row().name)];
+}
+
+std::int32_t& Stored(Setting<std::int32_t> key) {
+    return TablesOf(key.Row().category).numbers[std::string(key.Row().name)];
+}
+
+bool Peek(Setting<bool> key) {
+    const BoolTable& flags = TablesOf(key.Row().category).flags;
+    const auto found = flags.find(std::string(key.Row().name));
+    return found != flags.end() && found->second;
+}
+
+std::string_view CategoryName(SettingCategory category) {
+    return kSettingCategoryNames[static_cast<std::size_t>(category)];
+}
 
 const std::vector<std::string>& SettingsCategories() {
     return Store().categories;
@@ -111,40 +137,40 @@ IntTable& IntSettings(std::string category) {
 }
 
 bool GetTraditionalLootingOn() {
-    return BoolSettings("GeneralMajor")["TraditionalLootingOnly"];
+    return Get(kTraditionalLootingOnly);
 }
 
 bool GetStrippingKeyOn() {
-    return BoolSettings("GeneralMajor")["StrippingKeyOn"];
+    return Get(kStrippingKeyOn);
 }
 
 bool GetToggleNormalOrOthers() {
-    return BoolSettings("GeneralMajor")["ToggleNormalOrOthers"];
+    return Get(kToggleNormalOrOthers);
 }
 
 bool GetAlternativeClothOn() {
-    return BoolSettings("GeneralMinor")["AlternativeClothOn"];
+    return Get(kAlternativeClothOn);
 }
 
 bool GetDebugExecuteToAllActorsInSameCell() {
-    return BoolSettings("Debug")["DebugExecuteToAllActorsInSameCell"];
+    return Get(kDebugExecuteToAllActorsInSameCell);
 }
 
 std::int32_t GetTimePerFrame() {
-    return IntSettings("GeneralMinor")["TimePerFrame"];
+    return Get(kTimePerFrame);
 }
 
 std::int32_t GetPickpocketLevel(std::string typeName) {
-    static constexpr std::array<std::pair<std::string_view, std::string_view>, 5> kLevelSettings{{
-        {"Hat", "PickpocketLevelHat"},
-        {"Cloth", "PickpocketLevelCloth"},
-        {"Helmet", "PickpocketLevelHelmet"},
-        {"Backpack", "PickpocketLevelBackpack"},
-        {"Spacesuit", "PickpocketLevelSpacesuit"},
+    static constexpr std::array<std::pair<std::string_view, Setting<std::int32_t>>, 5> kLevelSettings{{
+        {"Hat", kPickpocketLevelHat},
+        {"Cloth", kPickpocketLevelCloth},
+        {"Helmet", kPickpocketLevelHelmet},
+        {"Backpack", kPickpocketLevelBackpack},
+        {"Spacesuit", kPickpocketLevelSpacesuit},
     }};
     for (const auto& [type, setting] : kLevelSettings) {
         if (typeName == type) {
-            return IntSettings("Theft")[std::string(setting)];
+            return Get(setting);
         }
     }
     return 99;

@@ -197,6 +197,16 @@ bool IsFormIDText(const std::string& text) {
     return true;
 }
 
+// The table's check of [category].name; none for a name the table lacks.
+SettingCheck CheckOf(const std::string& category, const std::string& name) {
+    for (const SettingRow& row : kSettingRows) {
+        if (row.name == name && CategoryName(row.category) == category) {
+            return row.check;
+        }
+    }
+    return SettingCheck::kNone;
+}
+
 template <class Value>
 void LogStored(const std::string& category, const std::string& name, const std::string& text,
                const Value& stored) {
@@ -259,7 +269,7 @@ void ReadStringSetting(std::string category, std::string name) {
     }
     const std::string& text = *found;
     StringTable& table = StringSettings(category);
-    if (name == "EffectShaderFormIDForStripping" && !IsFormIDText(text)) {
+    if (CheckOf(category, name) == SettingCheck::kFormID && !IsFormIDText(text)) {
         LogError("value:{} is not a form ID in Category:{}, SettingName:{}", text, category, name);
         return;
     }
@@ -279,8 +289,7 @@ void ReadIntSetting(std::string category, std::string name) {
         LogError("can't parse value:{} to int in Category:{}, SettingName:{}", text, category, name);
         return;
     }
-    // The platform sleep takes an unsigned count: below 1 the worker would sleep for ever.
-    if (name == "TimePerFrame" && *value < 1) {
+    if (CheckOf(category, name) == SettingCheck::kAtLeastOne && *value < 1) {
         LogError("value:{} is out of range in Category:{}, SettingName:{}", text, category, name);
         return;
     }
@@ -290,19 +299,25 @@ void ReadIntSetting(std::string category, std::string name) {
 
 void ApplyTraditionalLootingOnly() {
     LogInfo("Quorvane: TraditionalLootingOnlyOn. Disable other functions.");
-    BoolTable& generalMajor = BoolSettings("GeneralMajor");
-    for (const char* name : {"StrippingKeyOn", "EffectShaderForStrippingOn", "UseStrippingKeyToCorpse",
-                             "EnableDroppingItems", "CanStealDroppedItem"}) {
-        generalMajor[name] = false;
+    for (const SettingRow& row : kSettingRows) {
+        const std::string category(CategoryName(row.category));
+        const std::string name(row.name);
+        if (row.lootingOnly == LootingOnly::kSwitchesOff) {
+            BoolSettings(category)[name] = false;
+        } else if (row.lootingOnly == LootingOnly::kRestoresDefault) {
+            switch (row.type) {
+            case SettingType::kFlag:
+                BoolSettings(category)[name] = row.flag;
+                break;
+            case SettingType::kText:
+                StringSettings(category)[name] = std::string(row.text);
+                break;
+            case SettingType::kNumber:
+                IntSettings(category)[name] = row.number;
+                break;
+            }
+        }
     }
-    BoolSettings("GeneralMinor")["AlternativeClothOn"] = false;
-    BoolTable& debug = BoolSettings("Debug");
-    debug["DebugExecuteToAllActorsInSameCell"] = false;
-    debug["DebugExecuteToCrossRefActorForced"] = false;
-    BoolTable& corpseVisualEffect = BoolSettings("CorpseVisualEffect");
-    corpseVisualEffect["ChangingAppearanceOfCorpse"] = false;
-    corpseVisualEffect["EffectShaderForChangingCorpseOn"] = false;
-    IntSettings("GeneralMinor")["TimePerFrame"] = 50;
 }
 
 namespace {
@@ -354,7 +369,7 @@ void LoadIntoStore() {
     if (GetTraditionalLootingOn()) {
         ApplyTraditionalLootingOnly();
     }
-    SetPluginLogLevel(IntSettings("Debug")["LogLevel"]);
+    SetPluginLogLevel(Get(kLogLevel));
 }
 } // namespace
 

@@ -45,7 +45,7 @@ RE::TESObjectARMO* EquipCorpsesuit(RE::TESObjectREFR* character) {
 }
 
 void ChangingCorpse(RE::TESObjectREFR* character, std::int32_t highOrLow) {
-    const std::int32_t corpseTimer = IntSettings("CorpseVisualEffect")["CorpseTimer"];
+    const std::int32_t corpseTimer = Get(kCorpseTimer);
     RE::TESObjectARMO* suit = EquipCorpsesuit(character);
     if (suit == nullptr) {
         return;

@@ -109,11 +109,10 @@ void EquipDummysuit(RE::TESObjectREFR* character) {
 }
 
 void PlayStrippingEffect(RE::TESObjectREFR* character) {
-    if (!BoolSettings("GeneralMajor")["EffectShaderForStrippingOn"]) {
+    if (!Get(kEffectShaderForStrippingOn)) {
         return;
     }
-    CallPlayEffect(host::GetFormID(character),
-                   StringSettings("GeneralMinor")["EffectShaderFormIDForStripping"]);
+    CallPlayEffect(host::GetFormID(character), Get(kEffectShaderFormIDForStripping));
 }
 
 bool WearsDummySuit(RE::TESObjectREFR* character) {

@@ -36,9 +36,9 @@ void DropEquipItems(RE::TESObjectREFR* character) {
             continue;
         }
         LogInfo("  Equipped:{}: {}", ToHexFormID(armorID), armorName);
-        const bool dropping = BoolSettings("GeneralMajor")["EnableDroppingItems"];
-        const bool canSteal = BoolSettings("GeneralMajor")["CanStealDroppedItem"];
-        const std::int32_t timer = IntSettings("GeneralMinor")["TakingBackEquipmentTimer"];
+        const bool dropping = Get(kEnableDroppingItems);
+        const bool canSteal = Get(kCanStealDroppedItem);
+        const std::int32_t timer = Get(kTakingBackEquipmentTimer);
         if (dropping) {
             CallDropObject2(characterID, armorID, timer, canSteal);
         } else {

@@ -23,13 +23,6 @@ namespace {
 // The player's count of a stolen dummy is taken back whole; no character holds more.
 constexpr std::int32_t kTakeAll = 99;
 
-// Read without inserting: a store that lost the key answers off.
-bool TheftFlag(const std::string& name) {
-    const BoolTable& flags = BoolSettings("Theft");
-    const auto found = flags.find(name);
-    return found != flags.end() && found->second;
-}
-
 // The dummy table's editor ID of a type; the formatted name when the table lacks it.
 std::string TableDummyName(const std::string& type) {
     const auto& names = PickpocketDummyNames();
@@ -101,10 +94,10 @@ void ClearListForPickpocketTarget() {
 }
 
 void State_Pickpocket() {
-    if (!TheftFlag("PerfectTouch")) {
+    if (!Peek(kPerfectTouch)) {
         // The press only arms the key cooldown; the condition switches nothing yet.
         if (IsKeyPressed("State_Pickpocket")) {
-            [[maybe_unused]] const bool condition = TheftFlag("ConditionPickingPocket");
+            [[maybe_unused]] const bool condition = Peek(kConditionPickingPocket);
         }
         return;
     }

@@ -1,10 +1,10 @@
 #include "schedule/MenuSink.h"
 
+#include "Utility/CaseInsensitive.h"
 #include "Utility/Log.h"
-#include "host/Operations.h"
+#include "Utility/MenuQueries.h"
 #include "schedule/Worker.h"
 
-#include <cctype>
 #include <string_view>
 
 namespace Events {
@@ -26,21 +26,11 @@ const RE::BSTEventSinkVTable<RE::MenuOpenCloseEvent> kVTable{&Destroy, &Process}
 
 // The game does not promise the case of its menu names; an empty name matches nothing.
 bool IsMenu(std::string_view name, std::string_view literal) {
-    if (name.empty() || name.size() != literal.size()) {
-        return false;
-    }
-    for (std::size_t i = 0; i < name.size(); ++i) {
-        if (std::tolower(static_cast<unsigned char>(name[i])) !=
-            std::tolower(static_cast<unsigned char>(literal[i]))) {
-            return false;
-        }
-    }
-    return true;
+    return EqualsIgnoringCase(name, literal);
 }
 
 bool IsDialogueMenuOpen() {
-    const host::ScopedGameString name("DialogueMenu");
-    return host::IsMenuOpen(name.get());
+    return IsSingleMenuOpen("DialogueMenu");
 }
 
 void TrackMainMenu(std::string_view name, bool opening) {

@@ -1,6 +1,5 @@
 #include "schedule/Worker.h"
 
-#include "Utility/Keyboard.h"
 #include "Utility/Log.h"
 #include "Utility/MenuQueries.h"
 #include "config/Settings.h"
@@ -23,8 +22,6 @@ bool FirstFrame = true;
 std::atomic<bool> ResetRequested{false};
 
 namespace {
-constexpr std::int32_t kToggleCooldownPasses = 10;
-
 // Requests from the UI thread, newest first. A lock-free stack keeps the sink from ever waiting, and
 // the worker, which takes the whole stack at once, runs it oldest first: a map build and a reload keep
 // the order of the menus that asked for them (a reload may change the level the build logs at).
@@ -52,18 +49,9 @@ void RunFirstFrameBlock() {
 }
 
 void PollToggleKey() {
-    if (!GetToggleNormalOrOthers()) {
-        return;
+    if (GetToggleNormalOrOthers() && IsToggleKeyPressed()) {
+        ToggleArmorsByKey();
     }
-    if (ToggleCooldown > 0) {
-        --ToggleCooldown;
-        return;
-    }
-    if (!IsVirtualKeyDown(KeyCodeFromText(StringSettings("GeneralMajor")["ToggleKey"]))) {
-        return;
-    }
-    ToggleCooldown = kToggleCooldownPasses;
-    ToggleArmorsByKey();
 }
 
 void RunWorldRoutes() {

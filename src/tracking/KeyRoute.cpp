@@ -24,8 +24,23 @@ std::int32_t ToggleCooldown = 0;
 namespace {
 constexpr std::int32_t kKeyCooldownTests = 10;
 
-bool IsKeyIgnoredByMenus() {
-    return IsSystemMenuOpen() || IsCraftingMenuOpen() || IsTerminalMenuOpen() || IsTradeMenuOpen();
+enum class UnderMenus { kFires, kIgnored };
+
+// The test both keys share, since they share the cooldown: while it runs, a test
+// only counts it down; otherwise a key that is down fires and arms it.
+bool FiresAfterCooldown(Setting<std::string> key, UnderMenus underMenus) {
+    if (ToggleCooldown > 0) {
+        --ToggleCooldown;
+        return false;
+    }
+    if (underMenus == UnderMenus::kIgnored && IsBlockingMenuOpen()) {
+        return false;
+    }
+    if (!IsVirtualKeyDown(KeyCodeFromText(Get(key)))) {
+        return false;
+    }
+    ToggleCooldown = kKeyCooldownTests;
+    return true;
 }
 
 std::vector<RE::TESObjectREFR*> Members(const CharacterSet& selection) {
@@ -74,19 +89,15 @@ bool IsKeyPressed(std::string_view label) {
     if (!GetStrippingKeyOn()) {
         return false;
     }
-    if (ToggleCooldown > 0) {
-        --ToggleCooldown;
-        return false;
-    }
-    if (IsKeyIgnoredByMenus()) {
-        return false;
-    }
-    if (!IsVirtualKeyDown(KeyCodeFromText(StringSettings("GeneralMajor")["StrippingKey"]))) {
+    if (!FiresAfterCooldown(kStrippingKey, UnderMenus::kIgnored)) {
         return false;
     }
     LogDebug("IsKeyPressed: {}", label);
-    ToggleCooldown = kKeyCooldownTests;
     return true;
+}
+
+bool IsToggleKeyPressed() {
+    return FiresAfterCooldown(kToggleKey, UnderMenus::kFires);
 }
 
 void State_StrippingByKey() {
@@ -95,7 +106,7 @@ void State_StrippingByKey() {
     }
     bool pressed = IsKeyPressed("from_State_StrippingByKey");
     if (!pressed) {
-        pressed = BoolSettings("Debug")["DebugExecuteToCrossRefActorForced"];
+        pressed = Get(kDebugExecuteToCrossRefActorForced);
     }
     if (pressed) {
         const bool forced = GetDebugExecuteToAllActorsInSameCell();
@@ -133,7 +144,7 @@ void State_Dialog() {
 
 void RequestCandidateCheck(RE::TESObjectREFR* character, bool forced, CandidateAsk ask) {
     const bool dead = host::IsDead(character, true);
-    if (!BoolSettings("GeneralMajor")["UseStrippingKeyToCorpse"] && dead) {
+    if (!Get(kUseStrippingKeyToCorpse) && dead) {
         return;
     }
     CallAddKeywordForCandidates(host::GetFormID(character), forced || dead);

@@ -7,12 +7,15 @@
 #include "host/GameTypes.h"
 #include "tracking/StageModel.h"
 
-// Frames left before a key may fire again. One counter for both keys: the
-// stripping-key test and the worker's toggle-key poll both count it down and
-// both arm it. Worker thread only.
+// Tests left before a key may fire again. One counter for both keys: the
+// stripping-key test and the toggle-key test both count it down and both arm
+// it; ResetParameter clears it. Worker thread only.
 extern std::int32_t ToggleCooldown;
 
+// The stripping key: off with "StrippingKeyOn", ignored under a blocking menu.
 bool IsKeyPressed(std::string_view label);
+// The toggle key, under any menu; whether it is enabled is its caller's question.
+bool IsToggleKeyPressed();
 void State_StrippingByKey();
 void State_Dialog();
 void RequestCandidateCheck(RE::TESObjectREFR* character, bool forced, CandidateAsk ask = CandidateAsk::kKey);

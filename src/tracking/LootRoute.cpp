@@ -183,7 +183,7 @@ void ProcessForStageCorpseCandidate(RE::TESObjectREFR* body) {
 
     const std::int32_t highOrLow = GetCorpseHighOrLow(body);
     char labelDigit = '1';
-    if (BoolSettings("CorpseVisualEffect")["ChangingAppearanceOfCorpse"] && highOrLow != 0) {
+    if (Get(kChangingAppearanceOfCorpse) && highOrLow != 0) {
         LogInfo("ChangingCorpseWithKeyword: Start:{}", host::GetEditorID(body));
         if (IsCorpseCheckReady(body)) {
             ChangingCorpse(body, highOrLow);

@@ -34,7 +34,7 @@ Utility::ReferenceMap GetTargetBodies() {
         return {};
     }
     const std::int32_t radius = GetDebugExecuteToAllActorsInSameCell()
-                                    ? IntSettings("Debug")["CellSearchRadiusDebug"]
-                                    : IntSettings("GeneralMinor")["CellSearchRadius"];
+                                    ? Get(kCellSearchRadiusDebug)
+                                    : Get(kCellSearchRadius);
     return Utility::CollectRefsInCellInRange(cell, PlayerRef, static_cast<float>(radius));
 }

@@ -69,6 +69,40 @@ TEST_F(SettingsStoreTest, DedicatedReadersFollowTheirTables) {
     EXPECT_EQ(GetTimePerFrame(), 17);
 }
 
+// Each key reaches the entry its category and name select, whatever the table's row order.
+TEST_F(SettingsStoreTest, TypedKeysReachTheEntryOfTheirCategoryAndName) {
+    const std::vector<std::pair<const bool*, const bool*>> flags{
+        {&Stored(kTraditionalLootingOnly), &BoolSettings("GeneralMajor")["TraditionalLootingOnly"]},
+        {&Stored(kEnableDroppingItems), &BoolSettings("GeneralMajor")["EnableDroppingItems"]},
+        {&Stored(kAlternativeClothOn), &BoolSettings("GeneralMinor")["AlternativeClothOn"]},
+        {&Stored(kChangingAppearanceOfCorpse), &BoolSettings("CorpseVisualEffect")["ChangingAppearanceOfCorpse"]},
+        {&Stored(kPerfectTouch), &BoolSettings("Theft")["PerfectTouch"]},
+        {&Stored(kDebugExecuteToCrossRefActorForced), &BoolSettings("Debug")["DebugExecuteToCrossRefActorForced"]},
+    };
+    for (const auto& [byKey, byName] : flags) {
+        EXPECT_EQ(byKey, byName);
+    }
+    EXPECT_EQ(&Stored(kToggleKey), &StringSettings("GeneralMajor")["ToggleKey"]);
+    EXPECT_EQ(&Stored(kEffectShaderFormIDForStripping),
+              &StringSettings("GeneralMinor")["EffectShaderFormIDForStripping"]);
+    EXPECT_EQ(&Stored(kCellSearchRadius), &IntSettings("GeneralMinor")["CellSearchRadius"]);
+    EXPECT_EQ(&Stored(kCorpseTimer), &IntSettings("CorpseVisualEffect")["CorpseTimer"]);
+    EXPECT_EQ(&Stored(kPickpocketLevelSpacesuit), &IntSettings("Theft")["PickpocketLevelSpacesuit"]);
+    EXPECT_EQ(&Stored(kLogLevel), &IntSettings("Debug")["LogLevel"]);
+    EXPECT_EQ(SnapshotStore(), DefaultSnapshot());
+}
+
+TEST_F(SettingsStoreTest, ReadingByKeyEntersALostNameButPeekingDoesNot) {
+    BoolSettings("Theft").erase("PerfectTouch");
+    EXPECT_FALSE(Peek(kPerfectTouch));
+    EXPECT_FALSE(BoolSettings("Theft").contains("PerfectTouch"));
+    BoolSettings("GeneralMajor").erase("CanStealDroppedItem");
+    EXPECT_FALSE(Get(kCanStealDroppedItem));
+    EXPECT_TRUE(BoolSettings("GeneralMajor").contains("CanStealDroppedItem"));
+    Stored(kPerfectTouch) = true;
+    EXPECT_TRUE(Peek(kPerfectTouch));
+}
+
 TEST_F(SettingsStoreTest, PickpocketLevelByArmorTypeName) {
     IntTable& theft = IntSettings("Theft");
     theft["PickpocketLevelHat"] = 11;

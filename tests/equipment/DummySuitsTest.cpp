@@ -153,7 +153,7 @@ TEST_F(DummySuits, EquipDummysuitPutsTheSpacesuitOverTheClothes) {
         if (entry.cached) {
             ShowSpaceSuitCache[npc] = *entry.cached;
         }
-        BoolSettings("GeneralMinor")["AlternativeClothOn"] = entry.alternative;
+        Stored(kAlternativeClothOn) = entry.alternative;
         const std::uint64_t before = clock.Clock();
         EquipDummysuit(npc);
         EXPECT_EQ(clock.Clock() - before, 1u) << "the pause between the two suits";
@@ -186,7 +186,7 @@ TEST_F(DummySuits, TheEffectIsPlayedWithTheSettingAsWritten) {
     PlayStrippingEffect(npc);
     EXPECT_THAT(game.Console(), ElementsAre(fmt::format(
                                   "cgf \"zzQuorvane.PlayEffect\" \"{}\" \"0026319b\" \"0.5\"", npc->formID)));
-    BoolSettings("GeneralMajor")["EffectShaderForStrippingOn"] = false;
+    Stored(kEffectShaderForStrippingOn) = false;
     PlayStrippingEffect(npc);
     EXPECT_EQ(game.Console().size(), 1u);
 }

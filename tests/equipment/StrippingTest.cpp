@@ -46,9 +46,9 @@ TEST_F(Stripping, DropEquipItemsAsksTheScriptOncePerStrippableWornArmor) {
     for (const DropCase& entry : cases) {
         game.ClearConsole();
         log.Clear();
-        BoolSettings("GeneralMajor")["EnableDroppingItems"] = entry.dropping;
-        BoolSettings("GeneralMajor")["CanStealDroppedItem"] = entry.canSteal;
-        IntSettings("GeneralMinor")["TakingBackEquipmentTimer"] = entry.timer;
+        Stored(kEnableDroppingItems) = entry.dropping;
+        Stored(kCanStealDroppedItem) = entry.canSteal;
+        Stored(kTakingBackEquipmentTimer) = entry.timer;
         DropEquipItems(npc);
         EXPECT_THAT(game.Console(),
                     ElementsAre(fmt::format(fmt::runtime(entry.expectedCall), Dec(npc), Dec(jacket))));

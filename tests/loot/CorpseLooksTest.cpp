@@ -85,7 +85,7 @@ void PrintTo(const SuitCase& value, std::ostream* out) {
 class CorpseSuitTest : public CorpseLooksTest, public ::testing::WithParamInterface<SuitCase> {};
 
 TEST_P(CorpseSuitTest, ComposesEditorIDFromTemperatureSettingAndCache) {
-    BoolSettings("GeneralMinor")["AlternativeClothOn"] = GetParam().alternative;
+    Stored(kAlternativeClothOn) = GetParam().alternative;
     ShowSpaceSuitCache[corpse] = GetParam().spacesuit;
     Mark(corpse, {"QVCorpseCheckReady", GetParam().temperature});
 
@@ -123,7 +123,7 @@ TEST_F(CorpseLooksTest, MissingCacheEntryReadsAsClothes) {
 
 // The frozen class is sent as -1 and the timer as it is set.
 TEST_F(CorpseLooksTest, ChangingCorpseSendsFourQuotedNumbers) {
-    IntSettings("CorpseVisualEffect")["CorpseTimer"] = 7;
+    Stored(kCorpseTimer) = 7;
     ShowSpaceSuitCache[corpse] = true;
     Mark(corpse, {"QVCorpseCheckReady", "QVTemparetureLow"});
 

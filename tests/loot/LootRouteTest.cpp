@@ -37,7 +37,7 @@ class SelectStatusTest : public LootWorld, public ::testing::WithParamInterface<
 // Only a body the plug-in never handled is prepared; one that shows an earlier
 // stage by keyword or worn suit resumes there without spare or wait.
 TEST_P(SelectStatusTest, StageFromKeywordsThenSuitElsePrepared) {
-    IntSettings("GeneralMinor")["TimePerFrame"] = 70;
+    Stored(kTimePerFrame) = 70;
     RE::TESObjectREFR* body = Body("Raider", 0x100001);
     RE::TESObjectARMO* suit = Armor("Suit_Raider", 0x200001, "ArmorTypeSpacesuitBody");
     Wear(body, suit);

@@ -60,11 +60,11 @@ protected:
     virtual std::set<std::string> LeftOutDummies() const { return {}; }
 
     void SetLevels(int cloth, int hat, int suit, int helmet, int pack) {
-        IntSettings("Theft")["PickpocketLevelCloth"] = cloth;
-        IntSettings("Theft")["PickpocketLevelHat"] = hat;
-        IntSettings("Theft")["PickpocketLevelSpacesuit"] = suit;
-        IntSettings("Theft")["PickpocketLevelHelmet"] = helmet;
-        IntSettings("Theft")["PickpocketLevelBackpack"] = pack;
+        Stored(kPickpocketLevelCloth) = cloth;
+        Stored(kPickpocketLevelHat) = hat;
+        Stored(kPickpocketLevelSpacesuit) = suit;
+        Stored(kPickpocketLevelHelmet) = helmet;
+        Stored(kPickpocketLevelBackpack) = pack;
     }
     std::vector<std::string> Offer(RE::TESObjectREFR* who, const std::string& type) {
         return {fmt::format("{}.additem {} 1", Hex(who), Hex(world.Dummy(type))), AddKeyword(who, "QVPickpocket" + type)};
@@ -426,7 +426,7 @@ TEST_F(PickpocketRoute, FirstFrameOffersAndListsNearbyCharactersLaterFramesResol
 }
 
 TEST_F(PickpocketRoute, PerfectTouchOffLeavesTheMenuAlone) {
-    BoolSettings("Theft")["PerfectTouch"] = false;
+    Stored(kPerfectTouch) = false;
     world.Wear(npc, hat);
     State_Pickpocket();
     EXPECT_THAT(world.Lines(), IsEmpty());

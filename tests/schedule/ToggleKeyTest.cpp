@@ -51,9 +51,9 @@ TEST_F(ToggleKey, HeldKeyFiresOncePerCooldown) {
     };
     keyboard_.SetKey('O', true);
     for (const Case& c : cases) {
-        BoolSettings("GeneralMajor")["ToggleNormalOrOthers"] = c.toggleOn;
-        BoolSettings("GeneralMajor")["StrippingKeyOn"] = c.strippingKeyOn;
-        StringSettings("GeneralMajor")["ToggleKey"] = c.toggleKey;
+        Stored(kToggleNormalOrOthers) = c.toggleOn;
+        Stored(kStrippingKeyOn) = c.strippingKeyOn;
+        Stored(kToggleKey) = c.toggleKey;
         ToggleCooldown = 0;
         EXPECT_EQ(FiringPasses(24), c.fired)
             << c.toggleOn << c.strippingKeyOn << " \"" << c.toggleKey << "\"";
@@ -61,12 +61,12 @@ TEST_F(ToggleKey, HeldKeyFiresOncePerCooldown) {
 }
 
 TEST_F(ToggleKey, CooldownIsLeftAloneWhenTheToggleIsOffAndTheStrippingKeyToo) {
-    BoolSettings("GeneralMajor")["ToggleNormalOrOthers"] = false;
-    BoolSettings("GeneralMajor")["StrippingKeyOn"] = false;
+    Stored(kToggleNormalOrOthers) = false;
+    Stored(kStrippingKeyOn) = false;
     ToggleCooldown = 4;
     RunFramePass();
     EXPECT_EQ(ToggleCooldown, 4);
-    BoolSettings("GeneralMajor")["ToggleNormalOrOthers"] = true;
+    Stored(kToggleNormalOrOthers) = true;
     RunFramePass();
     EXPECT_EQ(ToggleCooldown, 3);
 }

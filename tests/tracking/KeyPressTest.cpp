@@ -48,7 +48,7 @@ TEST_F(KeyPress, AHeldKeyFiresOnceEveryElevenTests) {
 }
 
 TEST_F(KeyPress, TheKeyIsTheFirstByteOfTheSettingWithoutCaseFolding) {
-    StringSettings("GeneralMajor")["StrippingKey"] = "t";
+    Stored(kStrippingKey) = "t";
     world.SetKey('T', true);
     EXPECT_FALSE(IsKeyPressed("test"));
     world.SetKey(0x74, true);
@@ -73,7 +73,7 @@ TEST_F(KeyPress, MenusThatIgnoreTheKeyLeaveTheCooldownUnarmed) {
 }
 
 TEST_F(KeyPress, WithTheKeyOffTheKeyboardIsNotRead) {
-    BoolSettings("GeneralMajor")["StrippingKeyOn"] = false;
+    Stored(kStrippingKeyOn) = false;
     world.SetKey('T', true);
     ToggleCooldown = 3;
     EXPECT_THAT(FiringTests(5), IsEmpty());

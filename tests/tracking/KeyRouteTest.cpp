@@ -80,7 +80,7 @@ TEST_F(KeyRoute, RequestCandidateCheckOffersTheDeadOnlyWhenAllowed) {
     for (const RequestCase& entry : cases) {
         game.ClearConsole();
         CandidateMap.clear();
-        BoolSettings("GeneralMajor")["UseStrippingKeyToCorpse"] = entry.useOnCorpses;
+        Stored(kUseStrippingKeyToCorpse) = entry.useOnCorpses;
         RE::TESObjectREFR* character = Dressed("Npc");
         if (entry.dead) {
             game.Kill(character);
@@ -342,7 +342,7 @@ TEST_F(KeyRoute, ToggleKeyReachesEveryValidNearbyCharacter) {
 }
 
 TEST_F(KeyRoute, WithTheKeyOffNothingRunsAndTheCooldownStays) {
-    BoolSettings("GeneralMajor")["StrippingKeyOn"] = false;
+    Stored(kStrippingKeyOn) = false;
     ToggleCooldown = 4;
     CandidateMap[Dressed("Npc")] = CandidateAsk::kKey;
     EXPECT_FALSE(IsKeyPressed("test"));
@@ -353,7 +353,7 @@ TEST_F(KeyRoute, WithTheKeyOffNothingRunsAndTheCooldownStays) {
 }
 
 TEST_F(KeyRoute, WithTheKeyOffADialogueAsksForNoCheck) {
-    BoolSettings("GeneralMajor")["StrippingKeyOn"] = false;
+    Stored(kStrippingKeyOn) = false;
     CurrentSpeaker = Dressed("Partner");
     State_Dialog();
     EXPECT_THAT(game.Console(), IsEmpty());
@@ -388,7 +388,7 @@ TEST_F(KeyRouteInTheWorld, AStrippingFrameRequestsChecksWhenPressedAndAlwaysWait
     game.Give(alien, Clothes("AlienJacket"));
     RE::TESObjectREFR* far = game.Character("Far", room, {30.0f, 0.0f, 0.0f});
     game.Give(far, Clothes("FarJacket"));
-    IntSettings("GeneralMinor")["TimePerFrame"] = 7;
+    Stored(kTimePerFrame) = 7;
 
     for (const StrippingFrameCase& entry : cases) {
         game.ClearConsole();
@@ -399,8 +399,8 @@ TEST_F(KeyRouteInTheWorld, AStrippingFrameRequestsChecksWhenPressedAndAlwaysWait
         if (entry.menu) {
             world.OpenMenu(entry.menu);
         }
-        BoolSettings("Debug")["DebugExecuteToCrossRefActorForced"] = entry.forcedEveryFrame;
-        BoolSettings("Debug")["DebugExecuteToAllActorsInSameCell"] = entry.allInCell;
+        Stored(kDebugExecuteToCrossRefActorForced) = entry.forcedEveryFrame;
+        Stored(kDebugExecuteToAllActorsInSameCell) = entry.allInCell;
         const std::uint64_t before = world.Clock();
 
         State_StrippingByKey();

@@ -28,9 +28,9 @@ TEST_F(NearbyScan, TheRadiusSettingDecidesWhoIsNear) {
     };
     for (const RadiusCase& entry : cases) {
         ForgetEveryCharacter();
-        BoolSettings("Debug")["DebugExecuteToAllActorsInSameCell"] = entry.debugAllInCell;
-        IntSettings("GeneralMinor")["CellSearchRadius"] = entry.radius;
-        IntSettings("Debug")["CellSearchRadiusDebug"] = entry.debugRadius;
+        Stored(kDebugExecuteToAllActorsInSameCell) = entry.debugAllInCell;
+        Stored(kCellSearchRadius) = entry.radius;
+        Stored(kCellSearchRadiusDebug) = entry.debugRadius;
         RE::TESObjectCELL* cell = game.Cell();
         game.LoadPlayer(cell, {10.0f, 10.0f, 0.0f});
         RE::TESObjectREFR* other = game.Character("Other", cell, {10.0f, 10.0f + entry.distance, 0.0f});
