@@ -365,17 +365,23 @@ TEST(Module, ProductVersionParsing) {
 }
 
 TEST(Module, RecordFailures) {
+    // The record answers why; the database words it for the fatal report.
     REL::Module module;
-    auto failure = REL::Module::make(0, L"Starfield.exe", "1.9.71.0", module);
+    auto fault = REL::Module::make(0, L"Starfield.exe", "1.9.71.0", module);
+    EXPECT_EQ(fault, REL::ModuleFault::kNullBase);
+    auto failure = REL::ModuleFailure(fault, L"Starfield.exe");
     ASSERT_TRUE(failure);
     EXPECT_EQ(failure->message, "failed to initializing module info with null module base");
 
-    failure = REL::Module::make(0x140000000, L"Starfield.exe", std::nullopt, module);
+    fault = REL::Module::make(0x140000000, L"Starfield.exe", std::nullopt, module);
+    EXPECT_EQ(fault, REL::ModuleFault::kNoProductVersion);
+    failure = REL::ModuleFailure(fault, L"Starfield.exe");
     ASSERT_TRUE(failure);
     EXPECT_EQ(failure->message,
               "Failed to read the game version (ProductVersion) of the executable: Starfield.exe");
 
-    ASSERT_FALSE(REL::Module::make(0x140000000, L"Starfield.exe", "1.9.71.0", module));
+    ASSERT_EQ(REL::Module::make(0x140000000, L"Starfield.exe", "1.9.71.0", module), REL::ModuleFault::kNone);
+    EXPECT_FALSE(REL::ModuleFailure(REL::ModuleFault::kNone, L"Starfield.exe"));
     EXPECT_EQ(module.base(), 0x140000000u);
     EXPECT_EQ(module.version(), kGame);
 }
