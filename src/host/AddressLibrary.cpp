@@ -49,7 +49,7 @@ Status ModuleFailure(ModuleFault fault, const std::wstring& path) {
 
 const Module& Module::get() {
     // Built on first use, during library load, and then only read.
-    static const Module& executable = [] () -> const Module& {
+    static const Module& executable = []() -> const Module& {
         ModuleFault fault = ModuleFault::kNone;
         std::wstring path;
         const Module* record = FindExecutable(fault, path);
