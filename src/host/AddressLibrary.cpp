@@ -61,7 +61,7 @@ const Module& Module::get() {
     return executable;
 }
 
-// --- File format -----------------------------------------------------------------
+// --- Names and the wording of failures ---------------------------------------------
 
 namespace database {
 
