@@ -4,11 +4,13 @@
 // mapping whose name and 16-byte record layout every plug-in of the process
 // shares, so the file is decoded at most once per process.
 //
-// The decoding, sorting and lookup report failures as values so they can be
-// tested on generated files; the process-wide path turns every failure into
-// the fatal report.
+// The database loads and answers lookups; the module record, the header
+// reading, the decoders, the sorts and the index are parts of their own. The
+// parts answer what went wrong, and the database words every failure itself,
+// so each fatal report names this one source file. Failures are values, so
+// they can be tested on generated files; the process-wide path turns every
+// failure into the fatal report.
 
-#include <array>
 #include <atomic>
 #include <cstddef>
 #include <cstdint>
@@ -20,32 +22,15 @@
 #include <source_location>
 #include <span>
 #include <string>
-#include <string_view>
 #include <vector>
 
+#include "host/AddressLibraryDecoder.h"
+#include "host/AddressLibraryHeader.h"
+#include "host/AddressLibraryModule.h"
+#include "host/AddressLibraryVersion.h"
 #include "platform/Platform.h"
 
 namespace REL {
-
-// A game version: major, minor, patch, build.
-struct Version {
-    std::array<std::uint16_t, 4> parts{};
-
-    // The four numbers joined by the separator, e.g. "1.9.71.0".
-    std::string string(std::string_view separator = ".") const;
-    // Up to four "."-separated decimal parts; missing parts stay 0. nullopt
-    // when a part is not a number.
-    static std::optional<Version> FromProductVersion(std::string_view text);
-
-    friend bool operator==(const Version&, const Version&) = default;
-};
-
-enum class Platform : std::uint32_t { kSteam = 0, kMSStore = 1 };
-
-std::string_view PlatformName(Platform platform);  // "Steam" or "Microsoft Store"
-
-// Steam when a module named "steam_api64" is loaded, else Microsoft Store.
-Platform DetectPlatform();
 
 // A failed check: its message and where it was made (for the fatal report).
 struct Failure {
@@ -54,62 +39,10 @@ struct Failure {
 };
 using Status = std::optional<Failure>;  // nullopt: success
 
-// The game executable as a loaded module.
-class Module {
-public:
-    // The record of the process's executable, built on first use; a null base
-    // or an unusable product version is a fatal report.
-    static const Module& get();
-
-    // Builds a record without the process-wide map (its failures as values).
-    static Status make(std::uintptr_t handle, std::wstring path, const std::optional<std::string>& productVersion,
-                       Module& out);
-
-    std::uintptr_t base() const { return base_; }
-    const std::wstring& path() const { return path_; }
-    const Version& version() const { return version_; }
-
-private:
-    std::uintptr_t base_ = 0;
-    std::wstring path_;
-    Version version_;
-};
+// The failure of a module record that cannot be built.
+Status ModuleFailure(ModuleFault fault, const std::wstring& path);
 
 namespace database {
-
-inline constexpr std::int32_t kFormat = 2;
-
-// One record of the shared table. Other plug-ins read this layout.
-struct Mapping {
-    std::uint64_t id;
-    std::uint64_t offset;
-};
-static_assert(sizeof(Mapping) == 16);
-static_assert(alignof(Mapping) == 8);
-
-struct header_t {
-    std::int32_t format = 0;
-    Version version;
-    std::int32_t pointerSize = 0;
-    std::uint32_t addressCount = 0;
-};
-
-// A bounds-checked little-endian cursor over bytes already in memory.
-class istream_t {
-public:
-    istream_t(const std::uint8_t* data, std::size_t size) : cursor_(data), end_(data + size) {}
-    explicit istream_t(std::span<const std::uint8_t> bytes) : istream_t(bytes.data(), bytes.size()) {}
-
-    std::size_t remaining() const { return static_cast<std::size_t>(end_ - cursor_); }
-    const std::uint8_t* position() const { return cursor_; }
-    bool skip(std::size_t count);
-    template <class T>
-    bool read(T& value);
-
-private:
-    const std::uint8_t* cursor_;
-    const std::uint8_t* end_;
-};
 
 // "Data/SFSE/Plugins/versionlib-{version}[-1].bin", relative to the game folder.
 std::filesystem::path FileName(const Version& version, Platform platform);
@@ -130,9 +63,6 @@ Status UnpackFromFile(std::istream& file, std::uint64_t wanted, const header_t& 
 
 // Sorts records in place ascending by ID, equal IDs by offset.
 void SortByID(Mapping* records, std::size_t count);
-
-// The longest packed entry: a type byte and two u64 payloads.
-inline constexpr std::size_t kLongestEntry = 1 + 8 + 8;
 
 // A failed or short read (or an allocation that failed while reading or
 // decoding): a failure without a message, to be given the one that names the path.

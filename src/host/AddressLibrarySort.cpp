@@ -1,5 +1,7 @@
 #include "host/AddressLibrarySort.h"
 
+#include "host/AddressLibrary.h"
+
 namespace REL::database {
 namespace {
 void InsertionSort(Mapping* first, Mapping* last) {

@@ -7,7 +7,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "host/AddressLibrary.h"
+#include "host/AddressLibraryDecoder.h"
 
 namespace REL::database {
 

@@ -1,8 +1,10 @@
 // Game versions and the platform of the running game.
-#include "host/AddressLibrary.h"
+#include "host/AddressLibraryVersion.h"
 
 #include <algorithm>
 #include <fmt/format.h>
+
+#include "platform/Platform.h"
 
 namespace REL {
 

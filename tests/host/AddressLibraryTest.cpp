@@ -365,17 +365,23 @@ TEST(Module, ProductVersionParsing) {
 }
 
 TEST(Module, RecordFailures) {
+    // The record answers why; the database words it for the fatal report.
     REL::Module module;
-    auto failure = REL::Module::make(0, L"Starfield.exe", "1.9.71.0", module);
+    auto fault = REL::Module::make(0, L"Starfield.exe", "1.9.71.0", module);
+    EXPECT_EQ(fault, REL::ModuleFault::kNullBase);
+    auto failure = REL::ModuleFailure(fault, L"Starfield.exe");
     ASSERT_TRUE(failure);
     EXPECT_EQ(failure->message, "failed to initializing module info with null module base");
 
-    failure = REL::Module::make(0x140000000, L"Starfield.exe", std::nullopt, module);
+    fault = REL::Module::make(0x140000000, L"Starfield.exe", std::nullopt, module);
+    EXPECT_EQ(fault, REL::ModuleFault::kNoProductVersion);
+    failure = REL::ModuleFailure(fault, L"Starfield.exe");
     ASSERT_TRUE(failure);
     EXPECT_EQ(failure->message,
               "Failed to read the game version (ProductVersion) of the executable: Starfield.exe");
 
-    ASSERT_FALSE(REL::Module::make(0x140000000, L"Starfield.exe", "1.9.71.0", module));
+    ASSERT_EQ(REL::Module::make(0x140000000, L"Starfield.exe", "1.9.71.0", module), REL::ModuleFault::kNone);
+    EXPECT_FALSE(REL::ModuleFailure(REL::ModuleFault::kNone, L"Starfield.exe"));
     EXPECT_EQ(module.base(), 0x140000000u);
     EXPECT_EQ(module.version(), kGame);
 }
@@ -653,8 +659,13 @@ struct FatalCase {
     const char* name;
     std::function<void()> prepare;  // runs in the child's game folder
     std::uint64_t id;
-    std::string message;  // the end of the box text
+    std::string message;  // the end of the box text; empty: the unreadable-file message
 };
+
+void WriteStoreFile(Bytes bytes, std::size_t size) {
+    bytes.resize(size);
+    testlib::WriteFile(StoreFile(), bytes);
+}
 
 TEST(Resolver, FatalReports) {
     const std::vector<FatalCase> cases{
@@ -673,6 +684,27 @@ TEST(Resolver, FatalReports) {
              testlib::WriteFile(StoreFile(), bytes);
          },
          1, "unhandled type"},
+        {"wrong format", [] { testlib::WriteFile(StoreFile(), testlib::Header({}, 8, 1, 3)); }, 1,
+         "Unsupported address library format: 3\nCompiled IDDatabase version: 2\nThis means this script extender "
+         "plugin is incompatible with the address library available for this version of the game, and thus does "
+         "not support it."},
+        {"scaled offset without a pointer size",
+         [] {
+             Bytes bytes = testlib::Header({}, 0, 2);
+             bytes.insert(bytes.end(), {0x11, 0x91});
+             testlib::WriteFile(StoreFile(), bytes);
+         },
+         1, "Address library entry 1 has a scaled offset but the pointer size is 0"},
+        // The header's, the decoder's and the load's own short reads.
+        {"header cut short", [] { WriteStoreFile(testlib::Header({}, 8, 1), 26); }, 1, ""},
+        {"entry cut short",
+         [] {
+             Bytes bytes = testlib::Header({}, 8, 1);
+             bytes.insert(bytes.end(), {0x07, 0x01, 0x00});
+             testlib::WriteFile(StoreFile(), bytes);
+         },
+         1, ""},
+        {"fewer bytes than entries", [] { testlib::WriteFile(StoreFile(), testlib::Header({}, 8, 2)); }, 1, ""},
     };
     for (const auto& c : cases) {
         const auto result = testlib::RunInChild([&](const std::filesystem::path&) {
@@ -686,6 +718,15 @@ TEST(Resolver, FatalReports) {
         if (std::string(c.name) == "no file") {
             EXPECT_NE(result.err.find("): " + c.message), std::string::npos) << result.err;
             EXPECT_NE(result.err.find(StoreFile().string() + "\n"), std::string::npos) << result.err;
+        } else if (c.message.empty()) {
+            EXPECT_NE(result.err.find("): Failed to locate an appropriate address library with the path: "),
+                      std::string::npos)
+                << c.name << "\n" << result.err;
+            EXPECT_NE(result.err.find(StoreFile().string() + "\nThis means you are either missing"), std::string::npos)
+                << c.name << "\n" << result.err;
+            EXPECT_NE(result.err.find("\nCurrent version: 1.9.71.0\nCurrent platform: Microsoft Store\n"),
+                      std::string::npos)
+                << c.name << "\n" << result.err;
         } else {
             EXPECT_NE(result.err.find("): " + c.message + "\n"), std::string::npos) << c.name << "\n" << result.err;
         }
