@@ -2,10 +2,10 @@
 // beside the floor (read the bytes, write the records) and the straightforward
 // loader, all on the same realistic 900,000-entry file; then lookups.
 
+#include "Straightforward.h"
 #include "host/AddressLibrary.h"
 #include "host/LibraryFile.h"
 #include "platform/Platform.h"
-#include "Straightforward.h"
 
 #include <algorithm>
 #include <atomic>

@@ -123,7 +123,7 @@ class Room {
             const double angle = i * 2.399963;
             const double radius = 0.5 + 2.0 * (i % 97) / 97.0;
             traits.position = {static_cast<float>(radius * std::cos(angle)),
-                             static_cast<float>(radius * std::sin(angle)), 0};
+                               static_cast<float>(radius * std::sin(angle)), 0};
             traits.dead = dead;
             traits.answers.delay = 1;
             RE::TESObjectREFR* character = world_.AddCharacter(traits);

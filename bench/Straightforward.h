@@ -74,4 +74,4 @@ void StraightforwardEntries(std::istream& in, const StraightforwardHeader& heade
     std::sort(records, records + header.count, [](const Record& a, const Record& b) { return a.id < b.id; });
 }
 
-}  // namespace bench
+} // namespace bench

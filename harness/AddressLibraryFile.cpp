@@ -13,8 +13,7 @@ constexpr std::uint64_t kU8 = 0xFF;
 constexpr std::uint64_t kU16 = 0xFFFF;
 constexpr std::uint64_t kU32 = 0xFFFFFFFF;
 
-template <class T>
-void Put(std::vector<std::uint8_t>& out, T value) {
+template <class T> void Put(std::vector<std::uint8_t>& out, T value) {
     std::uint8_t bytes[sizeof(T)];
     std::memcpy(bytes, &value, sizeof(T));
     for (std::uint8_t byte : bytes) {
@@ -34,32 +33,55 @@ bool PayloadFor(int coding, std::uint64_t base, std::uint64_t value, std::uint64
     const std::uint64_t up = value - base;
     const std::uint64_t down = base - value;
     switch (coding) {
-    case 0: payload = value; return true;
-    case 1: payload = 0; return up == 1;
-    case 2: payload = up; return up <= kU8;
-    case 3: payload = down; return down <= kU8;
-    case 4: payload = up; return up <= kU16;
-    case 5: payload = down; return down <= kU16;
-    case 6: payload = value; return value <= kU16;
-    case 7: payload = value; return value <= kU32;
+    case 0:
+        payload = value;
+        return true;
+    case 1:
+        payload = 0;
+        return up == 1;
+    case 2:
+        payload = up;
+        return up <= kU8;
+    case 3:
+        payload = down;
+        return down <= kU8;
+    case 4:
+        payload = up;
+        return up <= kU16;
+    case 5:
+        payload = down;
+        return down <= kU16;
+    case 6:
+        payload = value;
+        return value <= kU16;
+    case 7:
+        payload = value;
+        return value <= kU32;
     }
     return false;
 }
 
 void PutPayload(std::vector<std::uint8_t>& out, int coding, std::uint64_t payload) {
     switch (PayloadWidth(coding)) {
-    case 1: Put<std::uint8_t>(out, static_cast<std::uint8_t>(payload)); break;
-    case 2: Put<std::uint16_t>(out, static_cast<std::uint16_t>(payload)); break;
-    case 4: Put<std::uint32_t>(out, static_cast<std::uint32_t>(payload)); break;
-    case 8: Put<std::uint64_t>(out, payload); break;
+    case 1:
+        Put<std::uint8_t>(out, static_cast<std::uint8_t>(payload));
+        break;
+    case 2:
+        Put<std::uint16_t>(out, static_cast<std::uint16_t>(payload));
+        break;
+    case 4:
+        Put<std::uint32_t>(out, static_cast<std::uint32_t>(payload));
+        break;
+    case 8:
+        Put<std::uint64_t>(out, payload);
+        break;
     }
 }
 
 class Reader {
-public:
+  public:
     explicit Reader(const std::vector<std::uint8_t>& bytes) : bytes_(bytes) {}
-    template <class T>
-    bool Get(T& value) {
+    template <class T> bool Get(T& value) {
         if (bytes_.size() - pos_ < sizeof(T)) {
             return false;
         }
@@ -76,38 +98,69 @@ public:
     }
     bool Payload(int coding, std::uint64_t& value) {
         switch (PayloadWidth(coding)) {
-        case 0: value = 0; return true;
-        case 1: { std::uint8_t v; if (!Get(v)) return false; value = v; return true; }
-        case 2: { std::uint16_t v; if (!Get(v)) return false; value = v; return true; }
-        case 4: { std::uint32_t v; if (!Get(v)) return false; value = v; return true; }
-        default: return Get(value);
+        case 0:
+            value = 0;
+            return true;
+        case 1: {
+            std::uint8_t v;
+            if (!Get(v))
+                return false;
+            value = v;
+            return true;
+        }
+        case 2: {
+            std::uint16_t v;
+            if (!Get(v))
+                return false;
+            value = v;
+            return true;
+        }
+        case 4: {
+            std::uint32_t v;
+            if (!Get(v))
+                return false;
+            value = v;
+            return true;
+        }
+        default:
+            return Get(value);
         }
     }
 
-private:
+  private:
     const std::vector<std::uint8_t>& bytes_;
     std::size_t pos_ = 0;
 };
 
 std::uint64_t Apply(int coding, std::uint64_t base, std::uint64_t payload) {
     switch (coding) {
-    case 1: return base + 1;
-    case 2: case 4: return base + payload;
-    case 3: case 5: return base - payload;
-    default: return payload;
+    case 1:
+        return base + 1;
+    case 2:
+    case 4:
+        return base + payload;
+    case 3:
+    case 5:
+        return base - payload;
+    default:
+        return payload;
     }
 }
 
-}  // namespace
+} // namespace
 
-bool CodingUse::Complete() const { return Missing().empty(); }
+bool CodingUse::Complete() const {
+    return Missing().empty();
+}
 
 std::string CodingUse::Missing() const {
     std::string missing;
     for (int c = 0; c < 8; ++c) {
-        if (!id[c]) missing += " id" + std::to_string(c);
+        if (!id[c])
+            missing += " id" + std::to_string(c);
         for (int s = 0; s < 2; ++s) {
-            if (!offset[s][c]) missing += std::string(s ? " scaled-offset" : " offset") + std::to_string(c);
+            if (!offset[s][c])
+                missing += std::string(s ? " scaled-offset" : " offset") + std::to_string(c);
         }
     }
     return missing;
@@ -290,4 +343,4 @@ std::vector<LibraryEntry> ArrangeForFile(const std::vector<LibraryEntry>& real, 
     return out;
 }
 
-}  // namespace harness
+} // namespace harness

@@ -25,7 +25,7 @@ struct LibraryHeader {
 // (scaled bit, bits 4-6) for the offset.
 struct CodingUse {
     std::array<int, 8> id{};
-    std::array<std::array<int, 8>, 2> offset{};  // [scaled][coding]
+    std::array<std::array<int, 8>, 2> offset{}; // [scaled][coding]
     bool Complete() const;
     std::string Missing() const;
 };
@@ -49,4 +49,4 @@ bool DecodeLibrary(const std::vector<std::uint8_t>& file, std::vector<LibraryEnt
 // steps, both ways, occur next to the real ones. Filler IDs never equal a real ID.
 std::vector<LibraryEntry> ArrangeForFile(const std::vector<LibraryEntry>& real, std::uint32_t seed);
 
-}  // namespace harness
+} // namespace harness

@@ -5,9 +5,14 @@
 // loader into such a mapping, and LoadLibrary of the DLL, whose static
 // construction loads that library. A child loads the DLL once: the decoded
 // table stays mapped for the process's life, so a second load would find it.
+#include <windows.h>
+
 #include "Bench.h"
 
-#include <windows.h>
+#include "../bench/Straightforward.h"
+#include "host/AddressLibrary.h"
+#include "host/LibraryFile.h"
+#include "host/Operations.h"
 
 #include <algorithm>
 #include <chrono>
@@ -19,11 +24,6 @@
 #include <set>
 #include <sstream>
 #include <vector>
-
-#include "../bench/Straightforward.h"
-#include "host/AddressLibrary.h"
-#include "host/LibraryFile.h"
-#include "host/Operations.h"
 
 namespace harness {
 namespace {
@@ -51,7 +51,7 @@ double Now() {
 // A page-file mapping of a new name each time, so every row pays the same
 // page faults; released untimed.
 class FreshMapping {
-public:
+  public:
     explicit FreshMapping(std::size_t size) : size_(size) {
         static int next = 0;
         const std::wstring name =
@@ -62,12 +62,14 @@ public:
         view_ = handle_ ? MapViewOfFile(handle_, FILE_MAP_ALL_ACCESS, 0, 0, size) : nullptr;
     }
     ~FreshMapping() {
-        if (view_) UnmapViewOfFile(view_);
-        if (handle_) CloseHandle(handle_);
+        if (view_)
+            UnmapViewOfFile(view_);
+        if (handle_)
+            CloseHandle(handle_);
     }
     Record* records() const { return static_cast<Record*>(view_); }
 
-private:
+  private:
     std::size_t size_;
     HANDLE handle_ = nullptr;
     void* view_ = nullptr;
@@ -119,25 +121,31 @@ double Best(double (*row)(), int runs) {
 std::vector<testlib::Pair> BenchPairs() {
     std::vector<testlib::Pair> pairs = testlib::RealisticPairs(kEntries, 2024);
     std::set<std::uint64_t> present;
-    for (const auto& pair : pairs) present.insert(pair.id);
+    for (const auto& pair : pairs)
+        present.insert(pair.id);
     std::set<std::uint64_t> operations;
 #define QUORVANE_BENCH_ID(name, id, type) operations.insert(id);
     QUORVANE_HOST_OPERATIONS(QUORVANE_BENCH_ID)
 #undef QUORVANE_BENCH_ID
     for (const std::uint64_t id : operations) {
-        if (present.count(id)) continue;
+        if (present.count(id))
+            continue;
         auto nearest = pairs.end();
         for (auto it = pairs.begin(); it != pairs.end(); ++it) {
-            if (operations.count(it->id)) continue;
+            if (operations.count(it->id))
+                continue;
             const auto distance = [id](std::uint64_t other) { return other > id ? other - id : id - other; };
-            if (nearest == pairs.end() || distance(it->id) < distance(nearest->id)) nearest = it;
+            if (nearest == pairs.end() || distance(it->id) < distance(nearest->id))
+                nearest = it;
         }
         nearest->id = id;
     }
     return pairs;
 }
 
-std::wstring Quoted(const std::wstring& text) { return L"\"" + text + L"\""; }
+std::wstring Quoted(const std::wstring& text) {
+    return L"\"" + text + L"\"";
+}
 
 struct Best3 {
     double floor = std::numeric_limits<double>::infinity();
@@ -146,8 +154,8 @@ struct Best3 {
 };
 
 // Plays the runs in the game folder; false (after saying why) when one fails.
-bool PlayRuns(const std::filesystem::path& self, const std::filesystem::path& dll, const std::filesystem::path& folder,
-              unsigned runs, const char* label, Best3& best) {
+bool PlayRuns(const std::filesystem::path& self, const std::filesystem::path& dll,
+              const std::filesystem::path& folder, unsigned runs, const char* label, Best3& best) {
     for (unsigned run = 0; run < runs; ++run) {
         const std::filesystem::path outPath = folder / ("bench-" + std::to_string(run) + ".txt");
         SECURITY_ATTRIBUTES attributes{sizeof(attributes), nullptr, TRUE};
@@ -177,8 +185,8 @@ bool PlayRuns(const std::filesystem::path& self, const std::filesystem::path& dl
             std::printf("error: %s run %u: %s\n", label, run, line.c_str());
             return false;
         }
-        std::printf("wine %s run %u: floor %.2f ms, LoadLibrary %.2f ms, straightforward %.2f ms\n", label, run, f,
-                    l, s);
+        std::printf("wine %s run %u: floor %.2f ms, LoadLibrary %.2f ms, straightforward %.2f ms\n", label,
+                    run, f, l, s);
         best.floor = std::min(best.floor, f);
         best.load = std::min(best.load, l);
         best.straightforward = std::min(best.straightforward, s);
@@ -186,7 +194,7 @@ bool PlayRuns(const std::filesystem::path& self, const std::filesystem::path& dl
     return true;
 }
 
-}  // namespace
+} // namespace
 
 int RunBenchPhases() {
     for (const char* name : {"user32.dll", "shell32.dll", "ole32.dll", "version.dll"}) {
@@ -212,7 +220,8 @@ int RunBenchPhases() {
         map = std::min(map, Now() - t);
         t = Now();
         REL::database::istream_t entries(in.position(), in.remaining());
-        REL::database::unpack_file(entries, header, reinterpret_cast<REL::database::Mapping*>(mapping.records()));
+        REL::database::unpack_file(entries, header,
+                                   reinterpret_cast<REL::database::Mapping*>(mapping.records()));
         decodeMapped = std::min(decodeMapped, Now() - t);
         std::vector<REL::database::Mapping> heap(header.addressCount);
         t = Now();
@@ -237,9 +246,10 @@ int RunBenchPhases() {
             return 1;
         }
     }
-    std::printf("read %.2f ms, mapping %.2f ms, first touch of the mapping %.2f ms, decode into the mapping %.2f ms, "
-                "decode into the heap %.2f ms, IDDatabase::load %.2f ms\n",
-                1e3 * read, 1e3 * map, 1e3 * touch, 1e3 * decodeMapped, 1e3 * decodePrivate, 1e3 * load);
+    std::printf(
+        "read %.2f ms, mapping %.2f ms, first touch of the mapping %.2f ms, decode into the mapping %.2f ms, "
+        "decode into the heap %.2f ms, IDDatabase::load %.2f ms\n",
+        1e3 * read, 1e3 * map, 1e3 * touch, 1e3 * decodeMapped, 1e3 * decodePrivate, 1e3 * load);
     return 0;
 }
 
@@ -269,16 +279,16 @@ int RunBenchChild(const std::filesystem::path& dll) {
         return 1;
     }
     const double floorAfter = Best(&Floor, kFloorRuns);
-    std::printf("floor_ms=%.3f load_ms=%.3f straightforward_ms=%.3f\n", 1e3 * std::min(floorBefore, floorAfter),
-                1e3 * load, 1e3 * straightforward);
+    std::printf("floor_ms=%.3f load_ms=%.3f straightforward_ms=%.3f\n",
+                1e3 * std::min(floorBefore, floorAfter), 1e3 * load, 1e3 * straightforward);
     std::fflush(stdout);
     // The worker was never started; nothing of the plug-in needs tearing down.
     TerminateProcess(GetCurrentProcess(), 0);
     return 0;
 }
 
-int RunBench(const std::filesystem::path& self, const std::filesystem::path& dll, const std::filesystem::path& work,
-             unsigned runs) {
+int RunBench(const std::filesystem::path& self, const std::filesystem::path& dll,
+             const std::filesystem::path& work, unsigned runs) {
     std::error_code error;
     std::filesystem::create_directories(work, error);
     if (error || !SetCurrentDirectoryW(work.c_str())) {
@@ -301,10 +311,11 @@ int RunBench(const std::filesystem::path& self, const std::filesystem::path& dll
         return 1;
     }
     std::printf("wine best of %u with 13 entries: LoadLibrary %.2f ms\n", runs, fixed.load);
-    std::printf("wine best of %u with 900,000 entries: floor %.2f ms, LoadLibrary %.2f ms, straightforward %.2f ms\n",
-                runs, best.floor, best.load, best.straightforward);
+    std::printf(
+        "wine best of %u with 900,000 entries: floor %.2f ms, LoadLibrary %.2f ms, straightforward %.2f ms\n",
+        runs, best.floor, best.load, best.straightforward);
     std::printf("wine_load/floor=%.2f\n", best.load / best.floor);
     return 0;
 }
 
-}  // namespace harness
+} // namespace harness

@@ -7,8 +7,8 @@ namespace harness {
 
 // Writes the library into the work folder, plays `runs` children and prints
 // each run, the best of each row and "wine_load/floor=X.XX" as its last line.
-int RunBench(const std::filesystem::path& self, const std::filesystem::path& dll, const std::filesystem::path& work,
-             unsigned runs);
+int RunBench(const std::filesystem::path& self, const std::filesystem::path& dll,
+             const std::filesystem::path& work, unsigned runs);
 
 // One run, in the work folder: prints "floor_ms=… load_ms=… straightforward_ms=…".
 int RunBenchChild(const std::filesystem::path& dll);
@@ -17,4 +17,4 @@ int RunBenchChild(const std::filesystem::path& dll);
 // by the resolver's own functions (`--bench-phases`).
 int RunBenchPhases();
 
-}  // namespace harness
+} // namespace harness

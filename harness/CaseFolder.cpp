@@ -1,13 +1,13 @@
+#include <windows.h>
+
 #include "CaseFolder.h"
 
-#include <windows.h>
-#include <objbase.h>
+#include "PeImage.h"
 
 #include <cwchar>
 #include <fstream>
 #include <iterator>
-
-#include "PeImage.h"
+#include <objbase.h>
 
 namespace harness {
 namespace {
@@ -52,9 +52,11 @@ HRESULT WINAPI KnownFolderPath(const GUID& id, DWORD, HANDLE, PWSTR* out) {
     return S_OK;
 }
 
-}  // namespace
+} // namespace
 
-std::string Utf8(const std::filesystem::path& path) { return Utf8(path.c_str()); }
+std::string Utf8(const std::filesystem::path& path) {
+    return Utf8(path.c_str());
+}
 
 std::filesystem::path PathFromUtf8(const std::string& text) {
     const int size = MultiByteToWideChar(CP_UTF8, 0, text.c_str(), -1, nullptr, 0);
@@ -93,7 +95,9 @@ bool PrepareProcess(const CaseSetup& setup, std::string& why) {
     return true;
 }
 
-const CaseSetup& Setup() { return current; }
+const CaseSetup& Setup() {
+    return current;
+}
 
 std::filesystem::path LibraryPath(Platform platform) {
     const char* name = platform == Platform::kSteam ? "versionlib-1-9-71-0.bin" : "versionlib-1-9-71-0-1.bin";
@@ -113,14 +117,15 @@ bool WriteFile(const std::filesystem::path& path, const std::vector<std::uint8_t
 std::vector<LibraryEntry> EntriesFor(const host::OperationTable& table) {
     const auto base = reinterpret_cast<std::uint64_t>(GetModuleHandleW(nullptr));
     std::vector<LibraryEntry> entries;
-#define QUORVANE_HARNESS_ENTRY(name, id, type) \
+#define QUORVANE_HARNESS_ENTRY(name, id, type)                                                               \
     entries.push_back({host::ID::name, reinterpret_cast<std::uint64_t>(table.name) - base});
     QUORVANE_HOST_OPERATIONS(QUORVANE_HARNESS_ENTRY)
 #undef QUORVANE_HARNESS_ENTRY
     return entries;
 }
 
-bool GoodLibrary(const std::vector<LibraryEntry>& entries, std::vector<std::uint8_t>& file, std::string& why) {
+bool GoodLibrary(const std::vector<LibraryEntry>& entries, std::vector<std::uint8_t>& file,
+                 std::string& why) {
     const std::vector<LibraryEntry> arranged = ArrangeForFile(entries, 1971);
     CodingUse use;
     file = EncodeLibrary(LibraryHeader{}, arranged, &use);
@@ -142,7 +147,9 @@ bool GoodLibrary(const std::vector<LibraryEntry>& entries, std::vector<std::uint
     return true;
 }
 
-const void* DocumentsFolderReplacement() { return reinterpret_cast<const void*>(&KnownFolderPath); }
+const void* DocumentsFolderReplacement() {
+    return reinterpret_cast<const void*>(&KnownFolderPath);
+}
 
 std::filesystem::path LogFilePath() {
     return current.documents / "My Games" / "Starfield" / "SFSE" / "Logs" / "Quorvane.log";
@@ -160,9 +167,13 @@ std::vector<std::string> ReadLines(const std::filesystem::path& path) {
     return lines;
 }
 
-std::filesystem::path FatalRecordPath(const std::filesystem::path& folder) { return folder / "fatal-report.bin"; }
+std::filesystem::path FatalRecordPath(const std::filesystem::path& folder) {
+    return folder / "fatal-report.bin";
+}
 
-std::filesystem::path VerdictPath(const std::filesystem::path& folder) { return folder / "verdict.txt"; }
+std::filesystem::path VerdictPath(const std::filesystem::path& folder) {
+    return folder / "verdict.txt";
+}
 
 void Finish(const std::string& failure) {
     {
@@ -175,4 +186,4 @@ void Finish(const std::string& failure) {
     ExitProcess(failure.empty() ? 0 : 3);
 }
 
-}  // namespace harness
+} // namespace harness

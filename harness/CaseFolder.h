@@ -4,21 +4,21 @@
 // looks, the Steam stand-in module, the Documents folder, and the message box
 // recorder for fatal reports.
 
+#include "AddressLibraryFile.h"
+#include "host/Operations.h"
+
 #include <cstdint>
 #include <filesystem>
 #include <string>
 #include <vector>
-
-#include "AddressLibraryFile.h"
-#include "host/Operations.h"
 
 namespace harness {
 
 enum class Platform { kSteam, kStore };
 
 struct CaseSetup {
-    std::filesystem::path folder;     // the working folder
-    std::filesystem::path documents;  // what the plug-in is told is Documents
+    std::filesystem::path folder;    // the working folder
+    std::filesystem::path documents; // what the plug-in is told is Documents
     std::filesystem::path dll;
     std::filesystem::path steamModule;
     Platform platform = Platform::kSteam;
@@ -60,4 +60,4 @@ std::filesystem::path FatalRecordPath(const std::filesystem::path& folder);
 [[noreturn]] void Finish(const std::string& failure);
 std::filesystem::path VerdictPath(const std::filesystem::path& folder);
 
-}  // namespace harness
+} // namespace harness

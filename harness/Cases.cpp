@@ -1,24 +1,28 @@
 #include "Cases.h"
 
+#include "InertGame.h"
+#include "PluginLoader.h"
+
 #include <algorithm>
 #include <cctype>
 #include <fstream>
 #include <initializer_list>
 #include <tuple>
 
-#include "InertGame.h"
-#include "PluginLoader.h"
-
 namespace harness {
 namespace {
 
-const char* PlatformName(Platform platform) { return platform == Platform::kSteam ? "Steam" : "Microsoft Store"; }
+const char* PlatformName(Platform platform) {
+    return platform == Platform::kSteam ? "Steam" : "Microsoft Store";
+}
 
 std::string UnreadableLibraryMessage(const std::string& path, Platform platform) {
     return "Failed to locate an appropriate address library with the path: " + path +
            "\nThis means you are either missing the address library for this specific version of the game or "
-           "running on unsupported platform.\nPlease continue to the mod page for address library to download an "
-           "appropriate version or platform. \nIf one is not available, then it is likely that address library has "
+           "running on unsupported platform.\nPlease continue to the mod page for address library to "
+           "download an "
+           "appropriate version or platform. \nIf one is not available, then it is likely that address "
+           "library has "
            "not yet added support for this version of the game or this platform.\nCurrent version: 1.9.71.0\n"
            "Current platform: " +
            std::string(PlatformName(platform));
@@ -27,23 +31,34 @@ std::string UnreadableLibraryMessage(const std::string& path, Platform platform)
 // The message of each fatal variant, with "\x01" where the library's path goes.
 std::string ExpectedMessage(const CaseDescription& testCase) {
     const std::string& v = testCase.argument;
-    if (v == "missing-file") return "Failed to find address library file: \n\x01";
-    if (v == "wrong-version") return "Address library version mismatch.\nRead-in: 1.9.67.0";
+    if (v == "missing-file")
+        return "Failed to find address library file: \n\x01";
+    if (v == "wrong-version")
+        return "Address library version mismatch.\nRead-in: 1.9.67.0";
     if (v == "wrong-format")
-        return "Unsupported address library format: 1\nCompiled IDDatabase version: 2\nThis means this script "
-               "extender plugin is incompatible with the address library available for this version of the game, "
+        return "Unsupported address library format: 1\nCompiled IDDatabase version: 2\nThis means this "
+               "script "
+               "extender plugin is incompatible with the address library available for this version of the "
+               "game, "
                "and thus does not support it.";
     if (v == "missing-id")
-        return "Failed to find the id within the address library: 166307\nCompiled IDDatabase version: 2\nThis "
-               "means this script extender plugin is incompatible with the address library for this version of the "
+        return "Failed to find the id within the address library: 166307\nCompiled IDDatabase version: "
+               "2\nThis "
+               "means this script extender plugin is incompatible with the address library for this version "
+               "of the "
                "game, and thus does not support it.";
     if (v == "missing-late-id")
-        return "Failed to find the id within the address library: 178605\nCompiled IDDatabase version: 2\nThis "
-               "means this script extender plugin is incompatible with the address library for this version of the "
+        return "Failed to find the id within the address library: 178605\nCompiled IDDatabase version: "
+               "2\nThis "
+               "means this script extender plugin is incompatible with the address library for this version "
+               "of the "
                "game, and thus does not support it.";
-    if (v == "unhandled-type") return "unhandled type";
-    if (v == "truncated") return UnreadableLibraryMessage("\x01", testCase.platform);
-    if (v == "no-interface") return "interface is null";
+    if (v == "unhandled-type")
+        return "unhandled type";
+    if (v == "truncated")
+        return UnreadableLibraryMessage("\x01", testCase.platform);
+    if (v == "no-interface")
+        return "interface is null";
     return "?";
 }
 
@@ -81,7 +96,7 @@ std::string ExpectedFailureOf(const std::filesystem::path& file) {
     return first.rfind(kMarker, 0) == 0 ? first.substr(kMarker.size()) : std::string();
 }
 
-}  // namespace
+} // namespace
 
 CaseDescription Case(std::string name, std::string kind, std::string argument, Platform platform) {
     CaseDescription testCase;
@@ -92,40 +107,51 @@ CaseDescription Case(std::string name, std::string kind, std::string argument, P
     return testCase;
 }
 
-std::vector<CaseDescription> AllCases(const std::filesystem::path& scenarioFolder, const std::filesystem::path& failingFolder) {
+std::vector<CaseDescription> AllCases(const std::filesystem::path& scenarioFolder,
+                                      const std::filesystem::path& failingFolder) {
     std::vector<CaseDescription> cases;
-    for (const auto& [name, kind, argument, platform] : std::initializer_list<std::tuple<const char*, const char*, const char*, Platform>>{
-        {"start-up: exports, version record, load, listener, message 0", "startup", "plain", Platform::kSteam},
-        {"start-up: newer messaging interface, no other interfaces", "startup", "newer", Platform::kStore},
-        {"start-up: listener refused", "startup", "refused", Platform::kSteam},
-        {"start-up: log in a Documents folder outside the ANSI code page", "startup", "wide-documents", Platform::kStore},
-        {"start-up: a shared table out of ID order is replaced by our own", "startup", "foreign-table", Platform::kSteam},
-        {"start-up: bytes past the entries are not read", "startup", "junk-tail", Platform::kStore},
-        {"fatal: no load interface", "fatal", "no-interface", Platform::kSteam},
-        {"fatal: missing file (Steam name)", "fatal", "missing-file", Platform::kSteam},
-        {"fatal: missing file (Microsoft Store name)", "fatal", "missing-file", Platform::kStore},
-        {"fatal: wrong version", "fatal", "wrong-version", Platform::kSteam},
-        {"fatal: wrong format", "fatal", "wrong-format", Platform::kStore},
-        {"fatal: missing id", "fatal", "missing-id", Platform::kSteam},
-        {"fatal: missing id of an operation used only in walks", "fatal", "missing-late-id", Platform::kStore},
-        {"fatal: unhandled type byte", "fatal", "unhandled-type", Platform::kSteam},
-        {"fatal: truncated file", "fatal", "truncated", Platform::kStore},
-        {"shared mapping: second copy reads no entries (Steam)", "shared-mapping", "", Platform::kSteam},
-        {"shared mapping: second copy reads no entries (Microsoft Store)", "shared-mapping", "", Platform::kStore},
-        {"log: a restart keeps the previous session's file", "log", "restart", Platform::kSteam},
-        {"log: a long session stays within the bound", "log", "long-session", Platform::kStore},
-        {"log: a file held by another program leaves a truncated log", "log", "held-file", Platform::kSteam},
-    }) {
+    for (const auto& [name, kind, argument, platform] :
+         std::initializer_list<std::tuple<const char*, const char*, const char*, Platform>>{
+             {"start-up: exports, version record, load, listener, message 0", "startup", "plain",
+              Platform::kSteam},
+             {"start-up: newer messaging interface, no other interfaces", "startup", "newer",
+              Platform::kStore},
+             {"start-up: listener refused", "startup", "refused", Platform::kSteam},
+             {"start-up: log in a Documents folder outside the ANSI code page", "startup", "wide-documents",
+              Platform::kStore},
+             {"start-up: a shared table out of ID order is replaced by our own", "startup", "foreign-table",
+              Platform::kSteam},
+             {"start-up: bytes past the entries are not read", "startup", "junk-tail", Platform::kStore},
+             {"fatal: no load interface", "fatal", "no-interface", Platform::kSteam},
+             {"fatal: missing file (Steam name)", "fatal", "missing-file", Platform::kSteam},
+             {"fatal: missing file (Microsoft Store name)", "fatal", "missing-file", Platform::kStore},
+             {"fatal: wrong version", "fatal", "wrong-version", Platform::kSteam},
+             {"fatal: wrong format", "fatal", "wrong-format", Platform::kStore},
+             {"fatal: missing id", "fatal", "missing-id", Platform::kSteam},
+             {"fatal: missing id of an operation used only in walks", "fatal", "missing-late-id",
+              Platform::kStore},
+             {"fatal: unhandled type byte", "fatal", "unhandled-type", Platform::kSteam},
+             {"fatal: truncated file", "fatal", "truncated", Platform::kStore},
+             {"shared mapping: second copy reads no entries (Steam)", "shared-mapping", "", Platform::kSteam},
+             {"shared mapping: second copy reads no entries (Microsoft Store)", "shared-mapping", "",
+              Platform::kStore},
+             {"log: a restart keeps the previous session's file", "log", "restart", Platform::kSteam},
+             {"log: a long session stays within the bound", "log", "long-session", Platform::kStore},
+             {"log: a file held by another program leaves a truncated log", "log", "held-file",
+              Platform::kSteam},
+         }) {
         cases.push_back(Case(name, kind, argument, platform));
     }
     const std::vector<std::filesystem::path> scenarios = ScenarioFiles(scenarioFolder);
     for (std::size_t i = 0; i < scenarios.size(); ++i) {
         // Alternate the platforms so both library names carry real runs.
         const Platform platform = i % 2 ? Platform::kStore : Platform::kSteam;
-        cases.push_back(Case("scenario: " + Utf8(scenarios[i].filename()), "scenario", Utf8(scenarios[i]), platform));
+        cases.push_back(
+            Case("scenario: " + Utf8(scenarios[i].filename()), "scenario", Utf8(scenarios[i]), platform));
     }
     for (const std::filesystem::path& file : ScenarioFiles(failingFolder)) {
-        CaseDescription testCase = Case("must fail: " + Utf8(file.filename()), "scenario", Utf8(file), Platform::kSteam);
+        CaseDescription testCase =
+            Case("must fail: " + Utf8(file.filename()), "scenario", Utf8(file), Platform::kSteam);
         testCase.mustFail = true;
         testCase.expectedFailure = ExpectedFailureOf(file);
         cases.push_back(std::move(testCase));
@@ -133,7 +159,8 @@ std::vector<CaseDescription> AllCases(const std::filesystem::path& scenarioFolde
     return cases;
 }
 
-std::filesystem::path DocumentsFolderFor(const CaseDescription& testCase, const std::filesystem::path& folder) {
+std::filesystem::path DocumentsFolderFor(const CaseDescription& testCase,
+                                         const std::filesystem::path& folder) {
     if (testCase.argument == "wide-documents") {
         // Cyrillic and CJK together fit no single ANSI code page.
         return folder / L"Пользователь 日本" / L"Документы";
@@ -141,10 +168,12 @@ std::filesystem::path DocumentsFolderFor(const CaseDescription& testCase, const 
     return folder;
 }
 
-bool IsFatalCase(const CaseDescription& testCase) { return testCase.kind == "fatal"; }
+bool IsFatalCase(const CaseDescription& testCase) {
+    return testCase.kind == "fatal";
+}
 
-std::string JudgeFatalReport(const CaseDescription& testCase, const std::filesystem::path& folder, const std::string& caption,
-                             const std::string& text) {
+std::string JudgeFatalReport(const CaseDescription& testCase, const std::filesystem::path& folder,
+                             const std::string& caption, const std::string& text) {
     if (caption != "Quorvane.dll") {
         return "caption \"" + caption + "\"";
     }
@@ -152,14 +181,16 @@ std::string JudgeFatalReport(const CaseDescription& testCase, const std::filesys
     const std::size_t open = text.find('(');
     const std::size_t close = text.find("): ");
     const bool digits = open != std::string::npos && close != std::string::npos && close > open + 1 &&
-                        std::all_of(text.begin() + open + 1, text.begin() + close, [](char c) { return std::isdigit(static_cast<unsigned char>(c)); });
+                        std::all_of(text.begin() + open + 1, text.begin() + close,
+                                    [](char c) { return std::isdigit(static_cast<unsigned char>(c)); });
     if (!digits || open == 0) {
         return "text does not start with file(line): \"" + text + "\"";
     }
     const std::string file = text.substr(0, open);
     // Relative to the source folder, whatever folder the tree was built in.
     const bool inSourceFolder = file.rfind("main/", 0) == 0 || file.rfind("host/", 0) == 0;
-    if (!inSourceFolder || file.find_first_of(":\\") != std::string::npos || file.find("/src/") != std::string::npos) {
+    if (!inSourceFolder || file.find_first_of(":\\") != std::string::npos ||
+        file.find("/src/") != std::string::npos) {
         return "source path is not main/... or host/...: \"" + file + "\"";
     }
     const std::string message = text.substr(close + 3);
@@ -175,11 +206,12 @@ std::string JudgeFatalReport(const CaseDescription& testCase, const std::filesys
         return "message \"" + message + "\"";
     }
     const std::string path = message.substr(head.size(), message.size() - head.size() - tail.size());
-    const char* name = testCase.platform == Platform::kSteam ? "versionlib-1-9-71-0.bin" : "versionlib-1-9-71-0-1.bin";
+    const char* name =
+        testCase.platform == Platform::kSteam ? "versionlib-1-9-71-0.bin" : "versionlib-1-9-71-0-1.bin";
     if (!SamePath(path, folder / "Data" / "SFSE" / "Plugins" / name)) {
         return "path in the message is \"" + path + "\"";
     }
     return "";
 }
 
-}  // namespace harness
+} // namespace harness

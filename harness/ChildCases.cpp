@@ -1,16 +1,16 @@
 // The child's side of the start-up, fatal and shared-mapping cases.
 #include <windows.h>
 
+#include "Cases.h"
+#include "InertGame.h"
+#include "PluginLoader.h"
+
 #include <algorithm>
 #include <cstring>
 #include <fstream>
 #include <iterator>
 #include <regex>
 #include <sstream>
-
-#include "Cases.h"
-#include "InertGame.h"
-#include "PluginLoader.h"
 
 namespace harness {
 namespace {
@@ -24,7 +24,8 @@ std::string ReadAll(const std::filesystem::path& path) {
 
 int CountOf(const std::string& haystack, const std::string& needle) {
     int count = 0;
-    for (std::size_t at = haystack.find(needle); at != std::string::npos; at = haystack.find(needle, at + 1)) {
+    for (std::size_t at = haystack.find(needle); at != std::string::npos;
+         at = haystack.find(needle, at + 1)) {
         ++count;
     }
     return count;
@@ -37,11 +38,12 @@ std::string LogLineShape(const std::string& level, const std::string& message) {
 std::string MappingName(Platform platform);
 
 bool RedirectClockAndKeys(const PluginLoader& loader, std::string& why) {
-    return loader.RedirectImport("kernel32.dll", "Sleep", reinterpret_cast<const void*>(&inert::ParkingSleep), true,
-                                 why) &&
-           loader.RedirectImport("user32.dll", "GetKeyState", reinterpret_cast<const void*>(&inert::NoKeys), true,
-                                 why) &&
-           loader.RedirectImport("shell32.dll", "SHGetKnownFolderPath", DocumentsFolderReplacement(), true, why);
+    return loader.RedirectImport("kernel32.dll", "Sleep", reinterpret_cast<const void*>(&inert::ParkingSleep),
+                                 true, why) &&
+           loader.RedirectImport("user32.dll", "GetKeyState", reinterpret_cast<const void*>(&inert::NoKeys),
+                                 true, why) &&
+           loader.RedirectImport("shell32.dll", "SHGetKnownFolderPath", DocumentsFolderReplacement(), true,
+                                 why);
 }
 
 using ProcessEventFn = RE::EventResult (*)(void* self, const RE::MenuOpenCloseEvent* event, void* source);
@@ -85,10 +87,11 @@ std::string CheckStartedPlugin(const PluginLoader& loader, const CaseDescription
                std::to_string(expectedWarnings);
     }
     const std::vector<std::string> lines = ReadLines(LogFilePath());
-    if (lines.size() < 2 || !std::regex_match(lines[0], std::regex(LogLineShape("info", "Logger init - Starfield 10000"))) ||
+    if (lines.size() < 2 ||
+        !std::regex_match(lines[0], std::regex(LogLineShape("info", "Logger init - Starfield 10000"))) ||
         !std::regex_match(lines[1], std::regex(LogLineShape("info", "Quorvane v10000 loaded")))) {
-        return "the log does not begin with the logger and loaded lines: \"" + (lines.empty() ? "" : lines[0]) +
-               "\" / \"" + (lines.size() < 2 ? "" : lines[1]) + "\"";
+        return "the log does not begin with the logger and loaded lines: \"" +
+               (lines.empty() ? "" : lines[0]) + "\" / \"" + (lines.size() < 2 ? "" : lines[1]) + "\"";
     }
     return "";
 }
@@ -110,9 +113,11 @@ std::string CheckMessages(PluginLoader& loader) {
 // Another module's table under our mapping name, in descending ID order; it
 // stays mapped for the life of this process.
 bool ForeignTableOutOfOrder(Platform platform, std::vector<LibraryEntry> entries, std::string& why) {
-    std::sort(entries.begin(), entries.end(), [](const LibraryEntry& a, const LibraryEntry& b) { return a.id > b.id; });
+    std::sort(entries.begin(), entries.end(),
+              [](const LibraryEntry& a, const LibraryEntry& b) { return a.id > b.id; });
     const DWORD size = static_cast<DWORD>(entries.size() * sizeof(LibraryEntry));
-    HANDLE mapping = CreateFileMappingA(INVALID_HANDLE_VALUE, nullptr, PAGE_READWRITE, 0, size, MappingName(platform).c_str());
+    HANDLE mapping = CreateFileMappingA(INVALID_HANDLE_VALUE, nullptr, PAGE_READWRITE, 0, size,
+                                        MappingName(platform).c_str());
     void* view = mapping ? MapViewOfFile(mapping, FILE_MAP_ALL_ACCESS, 0, 0, size) : nullptr;
     if (!view) {
         why = "cannot make the foreign shared table";
@@ -124,10 +129,12 @@ bool ForeignTableOutOfOrder(Platform platform, std::vector<LibraryEntry> entries
 
 // Sets the file's length; beyond its bytes the file reads as zeros and takes no disk.
 bool Resize(const std::filesystem::path& path, std::uint64_t size, std::string& why) {
-    HANDLE file = CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    HANDLE file =
+        CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
     LARGE_INTEGER at;
     at.QuadPart = static_cast<LONGLONG>(size);
-    const bool done = file != INVALID_HANDLE_VALUE && SetFilePointerEx(file, at, nullptr, FILE_BEGIN) && SetEndOfFile(file);
+    const bool done =
+        file != INVALID_HANDLE_VALUE && SetFilePointerEx(file, at, nullptr, FILE_BEGIN) && SetEndOfFile(file);
     if (file != INVALID_HANDLE_VALUE) {
         CloseHandle(file);
     }
@@ -140,10 +147,12 @@ bool Resize(const std::filesystem::path& path, std::uint64_t size, std::string& 
 [[noreturn]] void PlayStartup(const CaseDescription& testCase) {
     std::string why;
     std::vector<std::uint8_t> file;
-    if (!GoodLibrary(EntriesFor(inert::Operations()), file, why) || !WriteFile(LibraryPath(testCase.platform), file, why)) {
+    if (!GoodLibrary(EntriesFor(inert::Operations()), file, why) ||
+        !WriteFile(LibraryPath(testCase.platform), file, why)) {
         Finish(why);
     }
-    if (testCase.argument == "foreign-table" && !ForeignTableOutOfOrder(testCase.platform, EntriesFor(inert::Operations()), why)) {
+    if (testCase.argument == "foreign-table" &&
+        !ForeignTableOutOfOrder(testCase.platform, EntriesFor(inert::Operations()), why)) {
         Finish(why);
     }
     // Past its entries the file holds more than any allocation can: only a
@@ -171,7 +180,8 @@ bool Resize(const std::filesystem::path& path, std::uint64_t size, std::string& 
             Finish("SFSEPlugin_Load answered true with its listener refused");
         }
         for (const std::string& line : ReadLines(LogFilePath())) {
-            if (std::regex_match(line, std::regex(LogLineShape("error", "Failed to register messaging listener for SFSE")))) {
+            if (std::regex_match(line, std::regex(LogLineShape(
+                                           "error", "Failed to register messaging listener for SFSE")))) {
                 Finish("");
             }
         }
@@ -196,9 +206,10 @@ std::vector<std::uint8_t> FatalLibrary(const std::string& variant) {
         entries.push_back({host::ID::ExecuteConsoleCommand + 1, offset + 16});
     }
     if (variant == "missing-late-id") {
-        entries.erase(std::remove_if(entries.begin(), entries.end(),
-                                     [](const LibraryEntry& entry) { return entry.id == host::ID::LockRead; }),
-                      entries.end());
+        entries.erase(
+            std::remove_if(entries.begin(), entries.end(),
+                           [](const LibraryEntry& entry) { return entry.id == host::ID::LockRead; }),
+            entries.end());
     }
     const std::vector<LibraryEntry> arranged = ArrangeForFile(entries, 67);
     LibraryHeader header;
@@ -225,7 +236,8 @@ std::vector<std::uint8_t> FatalLibrary(const std::string& variant) {
     const bool missing = testCase.argument == "missing-file";
     // A missing file of one platform's name sits beside the other's, which must not be taken.
     const Platform fileFor =
-        missing ? (testCase.platform == Platform::kSteam ? Platform::kStore : Platform::kSteam) : testCase.platform;
+        missing ? (testCase.platform == Platform::kSteam ? Platform::kStore : Platform::kSteam)
+                : testCase.platform;
     if (!WriteFile(LibraryPath(fileFor), FatalLibrary(testCase.argument), why)) {
         Finish(why);
     }
@@ -261,7 +273,8 @@ std::string CheckMappingTable(Platform platform, std::vector<LibraryEntry> expec
     if (!view) {
         return "the shared mapping is smaller than " + std::to_string(bytes) + " bytes";
     }
-    std::sort(expected.begin(), expected.end(), [](const LibraryEntry& a, const LibraryEntry& b) { return a.id < b.id; });
+    std::sort(expected.begin(), expected.end(),
+              [](const LibraryEntry& a, const LibraryEntry& b) { return a.id < b.id; });
     for (std::size_t i = 0; i < expected.size(); ++i) {
         if (view[2 * i] != expected[i].id || view[2 * i + 1] != expected[i].offset) {
             return "shared table record " + std::to_string(i) + " is (" + std::to_string(view[2 * i]) + ", " +
@@ -276,7 +289,8 @@ std::string CheckMappingTable(Platform platform, std::vector<LibraryEntry> expec
     std::string why;
     const std::vector<LibraryEntry> arranged = ArrangeForFile(EntriesFor(inert::Operations()), 1971);
     std::vector<std::uint8_t> file;
-    if (!GoodLibrary(EntriesFor(inert::Operations()), file, why) || !WriteFile(LibraryPath(testCase.platform), file, why)) {
+    if (!GoodLibrary(EntriesFor(inert::Operations()), file, why) ||
+        !WriteFile(LibraryPath(testCase.platform), file, why)) {
         Finish(why);
     }
     PluginLoader first;
@@ -297,7 +311,8 @@ std::string CheckMappingTable(Platform platform, std::vector<LibraryEntry> expec
     const std::filesystem::path secondCopy = Setup().folder / "second" / "Quorvane.dll";
     std::error_code error;
     std::filesystem::create_directories(secondCopy.parent_path(), error);
-    std::filesystem::copy_file(Setup().dll, secondCopy, std::filesystem::copy_options::overwrite_existing, error);
+    std::filesystem::copy_file(Setup().dll, secondCopy, std::filesystem::copy_options::overwrite_existing,
+                               error);
     if (error) {
         Finish("cannot copy the plug-in: " + error.message());
     }
@@ -314,15 +329,20 @@ std::string CheckMappingTable(Platform platform, std::vector<LibraryEntry> expec
     Finish("");
 }
 
-}  // namespace
+} // namespace
 
 void PlayCase(const CaseDescription& testCase) {
-    if (testCase.kind == "startup") PlayStartup(testCase);
-    if (testCase.kind == "fatal") PlayFatal(testCase);
-    if (testCase.kind == "shared-mapping") PlaySharedMapping(testCase);
-    if (testCase.kind == "log") PlayLogCase(testCase);
-    if (testCase.kind == "scenario") PlayScenario(testCase);
+    if (testCase.kind == "startup")
+        PlayStartup(testCase);
+    if (testCase.kind == "fatal")
+        PlayFatal(testCase);
+    if (testCase.kind == "shared-mapping")
+        PlaySharedMapping(testCase);
+    if (testCase.kind == "log")
+        PlayLogCase(testCase);
+    if (testCase.kind == "scenario")
+        PlayScenario(testCase);
     Finish("unknown case kind " + testCase.kind);
 }
 
-}  // namespace harness
+} // namespace harness

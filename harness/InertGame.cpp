@@ -1,6 +1,6 @@
-#include "InertGame.h"
-
 #include <windows.h>
+
+#include "InertGame.h"
 
 #include <mutex>
 
@@ -21,19 +21,31 @@ RE::GameString* MakeString(RE::GameString* out, const char* text, std::uint32_t)
     out->data = text;
     return out;
 }
-void ReleaseString(RE::GameString* handle) { handle->data = nullptr; }
-RE::TESForm* NoFormByEditorID(const RE::GameString*) { return nullptr; }
-RE::TESForm* NoFormByID(std::uint32_t) { return nullptr; }
-bool NoMenuOpen(RE::UI*, const RE::GameString*) { return false; }
+void ReleaseString(RE::GameString* handle) {
+    handle->data = nullptr;
+}
+RE::TESForm* NoFormByEditorID(const RE::GameString*) {
+    return nullptr;
+}
+RE::TESForm* NoFormByID(std::uint32_t) {
+    return nullptr;
+}
+bool NoMenuOpen(RE::UI*, const RE::GameString*) {
+    return false;
+}
 void RegisterSink(void* source, void* sink) {
     std::lock_guard guard(lock);
     ++registrations.count;
     registrations.source = source;
     registrations.sink = sink;
 }
-bool NoKeyword(RE::TESObjectREFR*, RE::BGSKeyword*) { return false; }
+bool NoKeyword(RE::TESObjectREFR*, RE::BGSKeyword*) {
+    return false;
+}
 void NoLock(RE::BSReadWriteLock*) {}
-bool NotEquipped(RE::TESObjectREFR*, RE::TESForm*) { return false; }
+bool NotEquipped(RE::TESObjectREFR*, RE::TESForm*) {
+    return false;
+}
 
 const host::OperationTable table = [] {
     host::OperationTable t;
@@ -53,24 +65,32 @@ const host::OperationTable table = [] {
     return t;
 }();
 
-}  // namespace
+} // namespace
 
-const host::OperationTable& Operations() { return table; }
+const host::OperationTable& Operations() {
+    return table;
+}
 
 void ParkingSleep(std::uint32_t) {
     SetEvent(workerStarted);
     WaitForSingleObject(never, INFINITE);
 }
 
-std::int16_t NoKeys(int) { return 0; }
+std::int16_t NoKeys(int) {
+    return 0;
+}
 
-bool WaitForWorker(std::uint32_t milliseconds) { return WaitForSingleObject(workerStarted, milliseconds) == WAIT_OBJECT_0; }
+bool WaitForWorker(std::uint32_t milliseconds) {
+    return WaitForSingleObject(workerStarted, milliseconds) == WAIT_OBJECT_0;
+}
 
 SinkRegistration Registrations() {
     std::lock_guard guard(lock);
     return registrations;
 }
 
-void* MenuEventSource() { return reinterpret_cast<std::uint8_t*>(&ui) + RE::kUIMenuOpenCloseSourceOffset; }
+void* MenuEventSource() {
+    return reinterpret_cast<std::uint8_t*>(&ui) + RE::kUIMenuOpenCloseSourceOffset;
+}
 
-}  // namespace harness::inert
+} // namespace harness::inert

@@ -2,9 +2,9 @@
 // A game with no world: no player, no menus, no forms. Enough for the start-up
 // cases, which look at the loader's side of the plug-in, not at the sim.
 
-#include <cstdint>
-
 #include "host/Operations.h"
+
+#include <cstdint>
 
 namespace harness::inert {
 
@@ -24,4 +24,4 @@ struct SinkRegistration {
 SinkRegistration Registrations();
 void* MenuEventSource();
 
-}  // namespace harness::inert
+} // namespace harness::inert

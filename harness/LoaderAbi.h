@@ -29,7 +29,8 @@ struct LoadInterface {
 struct MessagingInterface {
     std::uint32_t interfaceVersion;
     bool (*RegisterListener)(std::uint32_t handle, const char* sender, MessageCallback callback);
-    bool (*Dispatch)(std::uint32_t handle, std::uint32_t type, void* data, std::uint32_t len, const char* receiver);
+    bool (*Dispatch)(std::uint32_t handle, std::uint32_t type, void* data, std::uint32_t len,
+                     const char* receiver);
 };
 
 // Trampoline, menu and task interfaces: only their leading version is read.
@@ -43,11 +44,11 @@ inline constexpr std::size_t kAuthorOffset = 264;
 inline constexpr std::size_t kTextFieldSize = 256;
 inline constexpr std::size_t kFlagsOffset = 520;
 inline constexpr std::size_t kCompatibleListOffset = 528;
-inline constexpr std::uint32_t kGameVersion = 0x01090470;  // 1.9.71.0
+inline constexpr std::uint32_t kGameVersion = 0x01090470; // 1.9.71.0
 
 enum InterfaceID : std::uint32_t { kMessaging = 1, kTrampoline = 2, kMenu = 3, kTask = 4 };
 
-}  // namespace harness::abi
+} // namespace harness::abi
 
 static_assert(sizeof(void*) == 8);
 static_assert(offsetof(harness::abi::Message, type) == 8);

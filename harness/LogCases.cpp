@@ -2,14 +2,14 @@
 // files, and a long session stays within the bound.
 #include <windows.h>
 
+#include "Cases.h"
+#include "InertGame.h"
+#include "PluginLoader.h"
+
 #include <fstream>
 #include <iterator>
 #include <memory>
 #include <string>
-
-#include "Cases.h"
-#include "InertGame.h"
-#include "PluginLoader.h"
 
 namespace harness {
 namespace {
@@ -18,7 +18,9 @@ constexpr DWORD kWaitMs = 30000;
 constexpr std::uintmax_t kLogFileBytes = 32u << 20;
 constexpr const char* kMarker = "PreviousSessionMarker";
 
-std::filesystem::path LogFile(const char* name) { return LogFilePath().parent_path() / name; }
+std::filesystem::path LogFile(const char* name) {
+    return LogFilePath().parent_path() / name;
+}
 
 std::string ReadAll(const std::filesystem::path& path) {
     std::ifstream in(path, std::ios::binary);
@@ -52,14 +54,18 @@ void SleepOffTheLoaderThread(std::uint32_t milliseconds) {
 std::unique_ptr<PluginLoader> Start(const CaseDescription& testCase) {
     std::string why;
     std::vector<std::uint8_t> file;
-    if (!GoodLibrary(EntriesFor(inert::Operations()), file, why) || !WriteFile(LibraryPath(testCase.platform), file, why)) {
+    if (!GoodLibrary(EntriesFor(inert::Operations()), file, why) ||
+        !WriteFile(LibraryPath(testCase.platform), file, why)) {
         Finish(why);
     }
     auto loader = std::make_unique<PluginLoader>();
     if (!loader->Map(Setup().dll, why) ||
-        !loader->RedirectImport("kernel32.dll", "Sleep", reinterpret_cast<const void*>(&SleepOffTheLoaderThread), true, why) ||
-        !loader->RedirectImport("user32.dll", "GetKeyState", reinterpret_cast<const void*>(&inert::NoKeys), true, why) ||
-        !loader->RedirectImport("shell32.dll", "SHGetKnownFolderPath", DocumentsFolderReplacement(), true, why)) {
+        !loader->RedirectImport("kernel32.dll", "Sleep",
+                                reinterpret_cast<const void*>(&SleepOffTheLoaderThread), true, why) ||
+        !loader->RedirectImport("user32.dll", "GetKeyState", reinterpret_cast<const void*>(&inert::NoKeys),
+                                true, why) ||
+        !loader->RedirectImport("shell32.dll", "SHGetKnownFolderPath", DocumentsFolderReplacement(), true,
+                                why)) {
         Finish(why);
     }
     if (!loader->CallLoad(true, why)) {
@@ -97,8 +103,9 @@ std::string RunPreviousSession(const CaseDescription& testCase) {
     auto quoted = [](const std::wstring& text) { return L"\"" + text + L"\""; };
     std::wstring command = quoted(std::wstring(self, length)) + L" --child log previous-session " +
                            (testCase.platform == Platform::kSteam ? L"steam " : L"store ") +
-                           quoted(Setup().folder.wstring()) + L" " + quoted(Setup().documents.wstring()) + L" " +
-                           quoted(Setup().dll.wstring()) + L" " + quoted(Setup().steamModule.wstring());
+                           quoted(Setup().folder.wstring()) + L" " + quoted(Setup().documents.wstring()) +
+                           L" " + quoted(Setup().dll.wstring()) + L" " +
+                           quoted(Setup().steamModule.wstring());
     STARTUPINFOW startup{};
     startup.cb = sizeof(startup);
     PROCESS_INFORMATION process{};
@@ -127,10 +134,12 @@ std::string CheckRestart(const CaseDescription& testCase) {
         return failure;
     }
     const auto loader = Start(testCase);
-    if (!BeginsWithStartLines("Quorvane.log") || ReadAll(LogFile("Quorvane.log")).find(kMarker) != std::string::npos) {
+    if (!BeginsWithStartLines("Quorvane.log") ||
+        ReadAll(LogFile("Quorvane.log")).find(kMarker) != std::string::npos) {
         return "Quorvane.log is not this session's alone";
     }
-    if (!BeginsWithStartLines("Quorvane.1.log") || ReadAll(LogFile("Quorvane.1.log")).find(kMarker) == std::string::npos) {
+    if (!BeginsWithStartLines("Quorvane.1.log") ||
+        ReadAll(LogFile("Quorvane.1.log")).find(kMarker) == std::string::npos) {
         return "Quorvane.1.log is not the previous session's";
     }
     if (ReadAll(LogFile("Quorvane.2.log")) != "two sessions ago\n") {
@@ -156,7 +165,8 @@ std::string CheckLongSession(const CaseDescription& testCase) {
         return "a third earlier file was kept";
     }
     const std::vector<std::string> lines = ReadLines(LogFilePath());
-    if (lines.empty() || lines.back().find("Event" + std::to_string(kEvents - 1) + ".") == std::string::npos) {
+    if (lines.empty() ||
+        lines.back().find("Event" + std::to_string(kEvents - 1) + ".") == std::string::npos) {
         return "the newest line is not in Quorvane.log";
     }
     return "";
@@ -171,7 +181,8 @@ std::string CheckHeldFile(const CaseDescription& testCase) {
     std::ofstream(LogFile("Quorvane.log"), std::ios::binary) << "the previous session\n";
     std::ofstream(LogFile("Quorvane.1.log"), std::ios::binary) << "held open by an editor\n";
     HANDLE held = CreateFileW(LogFile("Quorvane.1.log").wstring().c_str(), GENERIC_READ,
-                              FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+                              FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
+                              FILE_ATTRIBUTE_NORMAL, nullptr);
     if (held == INVALID_HANDLE_VALUE) {
         return "cannot hold Quorvane.1.log open";
     }
@@ -179,7 +190,8 @@ std::string CheckHeldFile(const CaseDescription& testCase) {
     CloseHandle(held);
     if (!BeginsWithStartLines("Quorvane.log") ||
         ReadAll(LogFile("Quorvane.log")).find("the previous session") != std::string::npos) {
-        return "Quorvane.log is not this session's alone: \"" + ReadAll(LogFile("Quorvane.log")).substr(0, 200) + "\"";
+        return "Quorvane.log is not this session's alone: \"" +
+               ReadAll(LogFile("Quorvane.log")).substr(0, 200) + "\"";
     }
     if (ReadAll(LogFile("Quorvane.1.log")) != "held open by an editor\n") {
         return "the held Quorvane.1.log changed";
@@ -191,7 +203,7 @@ std::string CheckHeldFile(const CaseDescription& testCase) {
     return "";
 }
 
-}  // namespace
+} // namespace
 
 void PlayLogCase(const CaseDescription& testCase) {
     if (testCase.argument == "previous-session") {
@@ -199,10 +211,13 @@ void PlayLogCase(const CaseDescription& testCase) {
         LogThroughTheSink(kMarker, 1, 0);
         Finish("");
     }
-    if (testCase.argument == "restart") Finish(CheckRestart(testCase));
-    if (testCase.argument == "long-session") Finish(CheckLongSession(testCase));
-    if (testCase.argument == "held-file") Finish(CheckHeldFile(testCase));
+    if (testCase.argument == "restart")
+        Finish(CheckRestart(testCase));
+    if (testCase.argument == "long-session")
+        Finish(CheckLongSession(testCase));
+    if (testCase.argument == "held-file")
+        Finish(CheckHeldFile(testCase));
     Finish("unknown log case " + testCase.argument);
 }
 
-}  // namespace harness
+} // namespace harness

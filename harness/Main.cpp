@@ -6,16 +6,16 @@
 //   quorvane-harness --bench RUNS --dll PATH --work DIR
 // times the DLL's start-up against the floor instead (Bench.h).
 #include <windows.h>
-#include <shellapi.h>
-
-#include <cstdio>
-#include <cwchar>
-#include <string>
-#include <vector>
 
 #include "Bench.h"
 #include "Cases.h"
 #include "Parent.h"
+
+#include <cstdio>
+#include <cwchar>
+#include <shellapi.h>
+#include <string>
+#include <vector>
 
 namespace {
 
@@ -38,7 +38,9 @@ std::vector<std::wstring> Arguments() {
     return arguments;
 }
 
-std::string Text(const std::wstring& argument) { return harness::Utf8(std::filesystem::path(argument)); }
+std::string Text(const std::wstring& argument) {
+    return harness::Utf8(std::filesystem::path(argument));
+}
 
 unsigned AtLeastOne(const std::wstring& argument) {
     const long value = std::wcstol(argument.c_str(), nullptr, 10);
@@ -46,13 +48,13 @@ unsigned AtLeastOne(const std::wstring& argument) {
 }
 
 int Usage() {
-    std::fprintf(stderr,
-                 "usage: quorvane-harness [--dll PATH] [--steam PATH] [--scenarios DIR] [--must-fail DIR] [--work DIR]\n"
-                 "                        [--jobs N] [--timeout SECONDS] [--only TEXT] [--list]\n");
+    std::fprintf(stderr, "usage: quorvane-harness [--dll PATH] [--steam PATH] [--scenarios DIR] [--must-fail "
+                         "DIR] [--work DIR]\n"
+                         "                        [--jobs N] [--timeout SECONDS] [--only TEXT] [--list]\n");
     return 2;
 }
 
-}  // namespace
+} // namespace
 
 int main() {
     using harness::Platform;
@@ -60,8 +62,8 @@ int main() {
     const std::vector<std::wstring> argv = Arguments();
     const std::size_t argc = argv.size();
     if (argc == 9 && argv[1] == L"--child") {
-        const harness::CaseDescription testCase =
-            harness::Case("", Text(argv[2]), Text(argv[3]), argv[4] == L"steam" ? Platform::kSteam : Platform::kStore);
+        const harness::CaseDescription testCase = harness::Case(
+            "", Text(argv[2]), Text(argv[3]), argv[4] == L"steam" ? Platform::kSteam : Platform::kStore);
         harness::CaseSetup setup{argv[5], argv[6], argv[7], argv[8], testCase.platform};
         std::string why;
         if (!harness::PrepareProcess(setup, why)) {
@@ -82,29 +84,42 @@ int main() {
     options.work = self.parent_path().parent_path() / "e2e-run";
     SYSTEM_INFO system;
     GetSystemInfo(&system);
-    options.jobs = system.dwNumberOfProcessors > 4 ? 4 : (system.dwNumberOfProcessors ? system.dwNumberOfProcessors : 1);
+    options.jobs =
+        system.dwNumberOfProcessors > 4 ? 4 : (system.dwNumberOfProcessors ? system.dwNumberOfProcessors : 1);
     bool list = false;
     unsigned benchRuns = 0;
     for (std::size_t i = 1; i < argc; ++i) {
         const std::wstring& arg = argv[i];
         const bool hasValue = i + 1 < argc;
-        if (arg == L"--list") list = true;
-        else if (arg == L"--bench" && hasValue) benchRuns = AtLeastOne(argv[++i]);
-        else if (arg == L"--dll" && hasValue) options.dll = argv[++i];
-        else if (arg == L"--steam" && hasValue) options.steamModule = argv[++i];
-        else if (arg == L"--scenarios" && hasValue) options.scenarios = argv[++i];
-        else if (arg == L"--must-fail" && hasValue) options.failing = argv[++i];
-        else if (arg == L"--work" && hasValue) options.work = argv[++i];
-        else if (arg == L"--jobs" && hasValue) options.jobs = AtLeastOne(argv[++i]);
-        else if (arg == L"--timeout" && hasValue) options.timeoutSeconds = AtLeastOne(argv[++i]);
-        else if (arg == L"--only" && hasValue) options.only = Text(argv[++i]);
-        else return Usage();
+        if (arg == L"--list")
+            list = true;
+        else if (arg == L"--bench" && hasValue)
+            benchRuns = AtLeastOne(argv[++i]);
+        else if (arg == L"--dll" && hasValue)
+            options.dll = argv[++i];
+        else if (arg == L"--steam" && hasValue)
+            options.steamModule = argv[++i];
+        else if (arg == L"--scenarios" && hasValue)
+            options.scenarios = argv[++i];
+        else if (arg == L"--must-fail" && hasValue)
+            options.failing = argv[++i];
+        else if (arg == L"--work" && hasValue)
+            options.work = argv[++i];
+        else if (arg == L"--jobs" && hasValue)
+            options.jobs = AtLeastOne(argv[++i]);
+        else if (arg == L"--timeout" && hasValue)
+            options.timeoutSeconds = AtLeastOne(argv[++i]);
+        else if (arg == L"--only" && hasValue)
+            options.only = Text(argv[++i]);
+        else
+            return Usage();
     }
     if (benchRuns) {
         return harness::RunBench(self, options.dll, options.work, benchRuns);
     }
     if (list) {
-        for (const harness::CaseDescription& testCase : harness::AllCases(options.scenarios, options.failing)) {
+        for (const harness::CaseDescription& testCase :
+             harness::AllCases(options.scenarios, options.failing)) {
             std::printf("%s\n", testCase.name.c_str());
         }
         return 0;

@@ -1,12 +1,12 @@
+#include <windows.h>
+
 #include "Parent.h"
 
-#include <windows.h>
+#include "Cases.h"
 
 #include <cstdio>
 #include <fstream>
 #include <iterator>
-
-#include "Cases.h"
 
 namespace harness {
 namespace {
@@ -16,7 +16,7 @@ namespace {
 // never read its own file. Each platform's name goes to one child at a time.
 unsigned MappingSlots(const CaseDescription& testCase) {
     if (testCase.kind == "shared-mapping") {
-        return 3;  // it also checks that the other platform's name is absent
+        return 3; // it also checks that the other platform's name is absent
     }
     return testCase.platform == Platform::kSteam ? 1 : 2;
 }
@@ -31,7 +31,9 @@ struct Running {
 std::string Slug(std::size_t index, const std::string& name) {
     std::string slug = std::to_string(index) + "-";
     for (char c : name) {
-        slug += std::isalnum(static_cast<unsigned char>(c)) ? static_cast<char>(std::tolower(static_cast<unsigned char>(c))) : '-';
+        slug += std::isalnum(static_cast<unsigned char>(c))
+                    ? static_cast<char>(std::tolower(static_cast<unsigned char>(c)))
+                    : '-';
     }
     return slug.substr(0, 60);
 }
@@ -45,7 +47,9 @@ std::wstring Wide(const std::string& text) {
     return out;
 }
 
-std::wstring Quoted(const std::wstring& text) { return L"\"" + text + L"\""; }
+std::wstring Quoted(const std::wstring& text) {
+    return L"\"" + text + L"\"";
+}
 
 HANDLE Inheritable(const std::filesystem::path& path) {
     SECURITY_ATTRIBUTES attributes{sizeof(attributes), nullptr, TRUE};
@@ -62,11 +66,12 @@ bool Start(const RunOptions& options, const CaseDescription& testCase, const std
         why = "cannot make " + Utf8(folder);
         return false;
     }
-    std::wstring command = Quoted(options.self.wstring()) + L" --child " + Quoted(Wide(testCase.kind)) + L" " +
-                           Quoted(Wide(testCase.argument)) + L" " +
+    std::wstring command = Quoted(options.self.wstring()) + L" --child " + Quoted(Wide(testCase.kind)) +
+                           L" " + Quoted(Wide(testCase.argument)) + L" " +
                            (testCase.platform == Platform::kSteam ? L"steam" : L"store") + L" " +
-                           Quoted(folder.wstring()) + L" " + Quoted(DocumentsFolderFor(testCase, folder).wstring()) +
-                           L" " + Quoted(options.dll.wstring()) + L" " + Quoted(options.steamModule.wstring());
+                           Quoted(folder.wstring()) + L" " +
+                           Quoted(DocumentsFolderFor(testCase, folder).wstring()) + L" " +
+                           Quoted(options.dll.wstring()) + L" " + Quoted(options.steamModule.wstring());
     HANDLE out = Inheritable(folder / "stdout.txt");
     HANDLE err = Inheritable(folder / "stderr.txt");
     STARTUPINFOW startup{};
@@ -105,7 +110,8 @@ std::vector<std::string> FatalRecords(const std::filesystem::path& folder) {
 
 std::string OneLine(std::string text) {
     for (char& c : text) {
-        if (c == '\n' || c == '\r') c = '|';
+        if (c == '\n' || c == '\r')
+            c = '|';
     }
     return text;
 }
@@ -115,7 +121,9 @@ std::string Judge(const CaseDescription& testCase, const std::filesystem::path& 
     if (IsFatalCase(testCase)) {
         if (exitCode != 1) {
             return "exit code " + std::to_string(exitCode) + ", expected 1" +
-                   (std::filesystem::exists(VerdictPath(folder)) ? " (" + OneLine(ReadAll(VerdictPath(folder))) + ")" : "");
+                   (std::filesystem::exists(VerdictPath(folder))
+                        ? " (" + OneLine(ReadAll(VerdictPath(folder))) + ")"
+                        : "");
         }
         if (fatal.size() != 2) {
             return std::to_string(fatal.size() / 2) + " message boxes, expected 1";
@@ -149,7 +157,7 @@ std::string Judge(const CaseDescription& testCase, const std::filesystem::path& 
     return exitCode == 0 ? "" : "exit code " + std::to_string(exitCode) + " after an ok verdict";
 }
 
-}  // namespace
+} // namespace
 
 int RunAllCases(const RunOptions& options) {
     std::vector<CaseDescription> cases;
@@ -240,4 +248,4 @@ int RunAllCases(const RunOptions& options) {
     return failed == 0 && passed > 0 ? 0 : 1;
 }
 
-}  // namespace harness
+} // namespace harness

@@ -12,13 +12,13 @@ struct RunOptions {
     std::filesystem::path dll;
     std::filesystem::path steamModule;
     std::filesystem::path scenarios;
-    std::filesystem::path failing;  // scenarios that must fail
+    std::filesystem::path failing; // scenarios that must fail
     std::filesystem::path work;
-    std::string only;  // run the cases whose name contains this
+    std::string only; // run the cases whose name contains this
     unsigned jobs = 2;
     unsigned timeoutSeconds = 120;
 };
 
 int RunAllCases(const RunOptions& options);
 
-}  // namespace harness
+} // namespace harness

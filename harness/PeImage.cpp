@@ -16,8 +16,7 @@ const IMAGE_NT_HEADERS64* Headers(HMODULE module) {
     return nt->Signature == IMAGE_NT_SIGNATURE ? nt : nullptr;
 }
 
-template <class T>
-T* At(HMODULE module, DWORD rva) {
+template <class T> T* At(HMODULE module, DWORD rva) {
     return reinterpret_cast<T*>(reinterpret_cast<std::uint8_t*>(module) + rva);
 }
 
@@ -43,7 +42,7 @@ bool WriteProtected(void* where, const void* bytes, std::size_t size, bool code)
     return true;
 }
 
-}  // namespace
+} // namespace
 
 int PatchImport(HMODULE module, const char* dll, const char* function, const void* replacement) {
     int patched = 0;
@@ -52,7 +51,8 @@ int PatchImport(HMODULE module, const char* dll, const char* function, const voi
             continue;
         }
         auto* slot = At<IMAGE_THUNK_DATA64>(module, d->FirstThunk);
-        auto* name = At<const IMAGE_THUNK_DATA64>(module, d->OriginalFirstThunk ? d->OriginalFirstThunk : d->FirstThunk);
+        auto* name = At<const IMAGE_THUNK_DATA64>(module, d->OriginalFirstThunk ? d->OriginalFirstThunk
+                                                                                : d->FirstThunk);
         for (; name->u1.AddressOfData; ++name, ++slot) {
             if (IMAGE_SNAP_BY_ORDINAL64(name->u1.Ordinal)) {
                 continue;
@@ -108,4 +108,4 @@ bool RedirectEntry(void* function, const void* replacement) {
     return function && WriteProtected(function, code, sizeof(code), true);
 }
 
-}  // namespace harness
+} // namespace harness

@@ -20,4 +20,4 @@ std::vector<std::string> ImportedModules(HMODULE module);
 // `replacement`, so every caller in the process lands there.
 bool RedirectEntry(void* function, const void* replacement);
 
-}  // namespace harness
+} // namespace harness

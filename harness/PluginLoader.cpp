@@ -1,10 +1,10 @@
 #include "PluginLoader.h"
 
+#include "PeImage.h"
+
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
-
-#include "PeImage.h"
 
 namespace harness {
 namespace {
@@ -19,17 +19,25 @@ abi::VersionedInterface task{1};
 void* QueryInterface(std::uint32_t id) {
     record.queried.push_back(id);
     switch (id) {
-    case abi::kMessaging: return &messaging;
-    case abi::kTrampoline: return options.offerOtherInterfaces ? &trampoline : nullptr;
-    case abi::kMenu: return options.offerOtherInterfaces ? &menu : nullptr;
-    case abi::kTask: return options.offerOtherInterfaces ? &task : nullptr;
+    case abi::kMessaging:
+        return &messaging;
+    case abi::kTrampoline:
+        return options.offerOtherInterfaces ? &trampoline : nullptr;
+    case abi::kMenu:
+        return options.offerOtherInterfaces ? &menu : nullptr;
+    case abi::kTask:
+        return options.offerOtherInterfaces ? &task : nullptr;
     }
     return nullptr;
 }
 
-std::uint32_t GetPluginHandle() { return kPluginHandle; }
+std::uint32_t GetPluginHandle() {
+    return kPluginHandle;
+}
 
-const void* GetPluginInfo(const char*) { return nullptr; }
+const void* GetPluginInfo(const char*) {
+    return nullptr;
+}
 
 bool RegisterListener(std::uint32_t handle, const char* sender, abi::MessageCallback callback) {
     ++record.registrations;
@@ -42,9 +50,12 @@ bool RegisterListener(std::uint32_t handle, const char* sender, abi::MessageCall
     return true;
 }
 
-bool Dispatch(std::uint32_t, std::uint32_t, void*, std::uint32_t, const char*) { return false; }
+bool Dispatch(std::uint32_t, std::uint32_t, void*, std::uint32_t, const char*) {
+    return false;
+}
 
-abi::LoadInterface loadInterface{0x00070010, abi::kGameVersion, 1, &QueryInterface, &GetPluginHandle, &GetPluginInfo};
+abi::LoadInterface loadInterface{0x00070010,      abi::kGameVersion, 1,
+                                 &QueryInterface, &GetPluginHandle,  &GetPluginInfo};
 
 std::string Hex(std::uint32_t value) {
     char text[16];
@@ -73,7 +84,7 @@ bool CheckText(const std::uint8_t* field, const char* expected, const char* what
     return true;
 }
 
-}  // namespace
+} // namespace
 
 PluginLoader::PluginLoader(const LoaderOptions& chosen) {
     options = chosen;
@@ -81,7 +92,9 @@ PluginLoader::PluginLoader(const LoaderOptions& chosen) {
     messaging = {chosen.messagingVersion, &RegisterListener, &Dispatch};
 }
 
-const LoaderLog& PluginLoader::Log() const { return record; }
+const LoaderLog& PluginLoader::Log() const {
+    return record;
+}
 
 bool PluginLoader::Map(const std::wstring& dllPath, std::string& why) {
     module_ = LoadLibraryW(dllPath.c_str());
@@ -104,7 +117,8 @@ bool PluginLoader::CheckExports(std::string& why) const {
     }
     for (const std::string& dll : ImportedModules(module_)) {
         std::string lower = dll;
-        std::transform(lower.begin(), lower.end(), lower.begin(), [](unsigned char c) { return std::tolower(c); });
+        std::transform(lower.begin(), lower.end(), lower.begin(),
+                       [](unsigned char c) { return std::tolower(c); });
         if (lower.rfind("lib", 0) == 0) {
             why = "imports the runtime library " + dll;
             return false;
@@ -152,8 +166,8 @@ bool PluginLoader::CheckVersionRecord(std::string& why) const {
     return true;
 }
 
-bool PluginLoader::RedirectImport(const char* dll, const char* function, const void* replacement, bool required,
-                                  std::string& why) const {
+bool PluginLoader::RedirectImport(const char* dll, const char* function, const void* replacement,
+                                  bool required, std::string& why) const {
     if (PatchImport(module_, dll, function, replacement) > 0 || !required) {
         return true;
     }
@@ -179,4 +193,4 @@ void PluginLoader::Send(std::uint32_t type) {
     record.listener(&message);
 }
 
-}  // namespace harness
+} // namespace harness

@@ -5,17 +5,17 @@
 
 #include <windows.h>
 
+#include "LoaderAbi.h"
+
 #include <cstdint>
 #include <string>
 #include <vector>
-
-#include "LoaderAbi.h"
 
 namespace harness {
 
 struct LoaderOptions {
     std::uint32_t messagingVersion = 1;
-    bool offerOtherInterfaces = true;  // trampoline, menu, task; else answered with none
+    bool offerOtherInterfaces = true; // trampoline, menu, task; else answered with none
     bool refuseListener = false;
 };
 
@@ -31,7 +31,7 @@ struct LoaderLog {
 inline constexpr std::uint32_t kPluginHandle = 0x2A;
 
 class PluginLoader {
-public:
+  public:
     explicit PluginLoader(const LoaderOptions& options = {});
 
     // LoadLibrary; static construction runs (and may end the process on a
@@ -53,8 +53,8 @@ public:
     HMODULE Module() const { return module_; }
     const LoaderLog& Log() const;
 
-private:
+  private:
     HMODULE module_ = nullptr;
 };
 
-}  // namespace harness
+} // namespace harness

@@ -1,14 +1,14 @@
 // A scenario file played through the real DLL: the sim's engine drives the
 // frames and judges the expectations, exactly as the native runner does; the
 // loading is this process's, as the game and the loader would do it.
-#include <cstdio>
-#include <iostream>
-
 #include "Cases.h"
 #include "Lockstep.h"
 #include "PluginLoader.h"
 #include "ScenarioEngine.h"
 #include "World.h"
+
+#include <cstdio>
+#include <iostream>
 
 namespace harness {
 namespace {
@@ -29,11 +29,12 @@ std::string StartThroughLoader(PluginLoader& loader) {
     std::string why;
     const bool ready =
         loader.Map(Setup().dll, why) && loader.CheckExports(why) && loader.CheckVersionRecord(why) &&
-        loader.RedirectImport("kernel32.dll", "Sleep", reinterpret_cast<const void*>(&sim::ProcessSleep), true, why) &&
-        loader.RedirectImport("kernel32.dll", "SleepEx", reinterpret_cast<const void*>(&sim::ProcessSleepEx), true,
-                              why) &&
-        loader.RedirectImport("user32.dll", "GetKeyState", reinterpret_cast<const void*>(&sim::ProcessKeyState), true,
-                              why) &&
+        loader.RedirectImport("kernel32.dll", "Sleep", reinterpret_cast<const void*>(&sim::ProcessSleep),
+                              true, why) &&
+        loader.RedirectImport("kernel32.dll", "SleepEx", reinterpret_cast<const void*>(&sim::ProcessSleepEx),
+                              true, why) &&
+        loader.RedirectImport("user32.dll", "GetKeyState",
+                              reinterpret_cast<const void*>(&sim::ProcessKeyState), true, why) &&
         loader.RedirectImport("shell32.dll", "SHGetKnownFolderPath", DocumentsFolderReplacement(), true, why);
     if (!ready) {
         return why;
@@ -44,7 +45,7 @@ std::string StartThroughLoader(PluginLoader& loader) {
     return "";
 }
 
-}  // namespace
+} // namespace
 
 void PlayScenario(const CaseDescription& testCase) {
     sim::Scenario scenario;
@@ -75,4 +76,4 @@ void PlayScenario(const CaseDescription& testCase) {
     Finish(code == 0 ? "" : FailureFromTranscript(scenario.path));
 }
 
-}  // namespace harness
+} // namespace harness

@@ -4,6 +4,8 @@
 
 namespace harness {
 
-void PlayScenario(const CaseDescription& testCase) { Finish("the simulated game (quorvane_sim) is not in this build"); }
+void PlayScenario(const CaseDescription& testCase) {
+    Finish("the simulated game (quorvane_sim) is not in this build");
+}
 
-}  // namespace harness
+} // namespace harness

@@ -1,10 +1,10 @@
 // The process imports the native plug-in expects of its host executable, in
 // place of kernel32's Sleep and SleepEx, user32's GetKeyState and the
 // executable's version resource. Linked whole into the runner so the loaded library finds them.
+#include "Lockstep.h"
+
 #include <cstdint>
 #include <cstring>
-
-#include "Lockstep.h"
 
 extern "C" __attribute__((visibility("default"))) void Sleep(std::uint32_t milliseconds) {
     sim::ProcessSleep(milliseconds);

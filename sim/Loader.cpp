@@ -7,12 +7,12 @@
 #include <cstdint>
 #include <cstring>
 #include <dlfcn.h>
-#include <sys/mman.h>
-#include <unistd.h>
 #include <filesystem>
 #include <fmt/format.h>
 #include <fstream>
 #include <link.h>
+#include <sys/mman.h>
+#include <unistd.h>
 #include <vector>
 
 namespace sim {

@@ -2,13 +2,14 @@
 // plug-in reads: what the process's Sleep, SleepEx and GetKeyState do in the
 // simulated game, whichever host routes them here (HostImports.cpp natively,
 // the Windows harness through the DLL's import table).
+#include "Lockstep.h"
+
+#include "World.h"
+
 #include <condition_variable>
 #include <cstdint>
 #include <mutex>
 #include <thread>
-
-#include "Lockstep.h"
-#include "World.h"
 
 namespace sim {
 namespace {
@@ -50,7 +51,7 @@ void WaitWithinFrame(World& world, std::uint32_t milliseconds) {
     world.AdvanceClock(milliseconds);
 }
 
-}  // namespace
+} // namespace
 
 void SetFrameDriver(std::function<void()> driver) {
     LockstepState& state = State();
@@ -104,4 +105,4 @@ std::int16_t ProcessKeyState(int virtualKey) {
     return world ? world->KeyState(virtualKey) : 0;
 }
 
-}  // namespace sim
+} // namespace sim

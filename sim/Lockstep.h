@@ -28,4 +28,4 @@ std::int16_t ProcessKeyState(int virtualKey);
 // Blocks the calling thread for good: a run that has ended parks its worker.
 [[noreturn]] void Park();
 
-}  // namespace sim
+} // namespace sim

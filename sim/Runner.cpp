@@ -28,13 +28,15 @@ int PlayScenario(const Scenario& s, const RunOptions& options) {
     }
     Timeline timeline;
     std::optional<ScenarioRecorder> recorder;
-    const int code = PlayScenarioThrough(s, options.quiet, host, [&](const World& world, std::uint64_t frame) {
-        if (!recorder) {
-            recorder.emplace(timeline, s, world);
-        }
-        recorder->Frame(frame);
-    });
-    if (!WriteTimelineFile(options.timeline, timeline.Svg(s.frames, fmt::format("{} ({})", s.name, s.path)))) {
+    const int code =
+        PlayScenarioThrough(s, options.quiet, host, [&](const World& world, std::uint64_t frame) {
+            if (!recorder) {
+                recorder.emplace(timeline, s, world);
+            }
+            recorder->Frame(frame);
+        });
+    if (!WriteTimelineFile(options.timeline,
+                           timeline.Svg(s.frames, fmt::format("{} ({})", s.name, s.path)))) {
         std::cerr << "quorvane-sim: cannot write " << options.timeline << '\n';
         return std::max(code, 2);
     }

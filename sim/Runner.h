@@ -10,8 +10,8 @@
 namespace sim {
 
 struct RunOptions {
-    std::string plugin; // path of Quorvane.so
-    bool quiet = false; // no transcript, only the results
+    std::string plugin;   // path of Quorvane.so
+    bool quiet = false;   // no transcript, only the results
     std::string timeline; // absolute path of the SVG picture of the run, or empty
 };
 

@@ -254,7 +254,7 @@ const std::set<std::string>& KnownActions() {
     static const std::set<std::string> actions = {
         "key_down",       "key_up",   "tap",          "open_menu",      "close_menu", "kill", "revive",
         "enter",          "leave",    "move",         "loading_screen", "take",       "give", "add_keyword",
-        "remove_keyword", "settings", "player_enter", "player_leave",   "console", "reuse"};
+        "remove_keyword", "settings", "player_enter", "player_leave",   "console",    "reuse"};
     return actions;
 }
 
@@ -479,8 +479,9 @@ void LinkNewcomers(Scenario& s) {
         if (step.action != "reuse") {
             continue;
         }
-        const auto actor = std::find_if(s.characters.begin(), s.characters.end(),
-                                        [&](const ActorDescription& a) { return a.character.editorID == step.ref; });
+        const auto actor =
+            std::find_if(s.characters.begin(), s.characters.end(),
+                         [&](const ActorDescription& a) { return a.character.editorID == step.ref; });
         if (actor == s.characters.end() || actor->reuses.empty()) {
             throw ScenarioError(s.path, step.line, "a reuse step names a character declared with \"reuses\"");
         }
@@ -663,7 +664,7 @@ namespace {
 void MakeNewcomer(const Step& step, World& world) {
     const ActorDescription& actor = *step.newcomer;
     CharacterDescription traits = actor.character;
-    traits.cell = !step.cell.empty()   ? CellNamed(world, step.cell)
+    traits.cell = !step.cell.empty()    ? CellNamed(world, step.cell)
                   : !actor.cell.empty() ? CellNamed(world, actor.cell)
                                         : world.Player()->parentCell;
     traits.position = step.position.value_or(traits.position);

@@ -63,7 +63,7 @@ struct Step {
     bool equipped = false;
     std::string keyword;
     std::optional<std::string> settingsText;
-    std::string consoleLine; // console: the line typed
+    std::string consoleLine;                  // console: the line typed
     std::optional<ActorDescription> newcomer; // reuse: the character it makes
     std::int64_t line = 0;
 };

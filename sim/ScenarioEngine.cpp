@@ -1,14 +1,13 @@
 #include "ScenarioEngine.h"
 
+#include "Lockstep.h"
+
 #include <chrono>
 #include <condition_variable>
+#include <fmt/format.h>
 #include <iostream>
 #include <mutex>
 #include <optional>
-
-#include <fmt/format.h>
-
-#include "Lockstep.h"
 
 namespace sim {
 namespace {
@@ -80,7 +79,7 @@ void DriveFrame(const Scenario& s, World& world, Outcome& outcome, const FrameOb
     Park();
 }
 
-}  // namespace
+} // namespace
 
 int PlayScenarioThrough(const Scenario& s, bool quiet, const PluginHost& host, const FrameObserver& observe) {
     static World world;
@@ -130,4 +129,4 @@ int PlayScenarioThrough(const Scenario& s, bool quiet, const PluginHost& host, c
     return 0;
 }
 
-}  // namespace sim
+} // namespace sim

@@ -3,11 +3,11 @@
 // runner dlopens Quorvane.so, the Windows harness maps Quorvane.dll. Both play
 // the same files through this one engine, so they judge them alike.
 
+#include "Scenario.h"
+
 #include <cstdint>
 #include <functional>
 #include <string>
-
-#include "Scenario.h"
 
 namespace sim {
 
@@ -30,4 +30,4 @@ using FrameObserver = std::function<void(const World& world, std::uint64_t frame
 int PlayScenarioThrough(const Scenario& scenario, bool quiet, const PluginHost& host,
                         const FrameObserver& observe = {});
 
-}  // namespace sim
+} // namespace sim

@@ -1,8 +1,8 @@
 #include "Soak.h"
 
 #include <iostream>
-#include <vector>
 #include <unistd.h>
+#include <vector>
 
 namespace sim {
 

@@ -526,8 +526,9 @@ RE::TESObjectREFR* World::FindReference(const std::string& editorID) const {
 void World::AddItem(RE::TESObjectREFR* ref, RE::TESBoundObject* object, std::uint32_t count, bool equipped) {
     std::lock_guard lock(mutex_);
     FormRecord& record = *Record(ref);
-    const auto held = std::find_if(record.entries.begin(), record.entries.end(),
-                                   [object](const FormRecord::Entry& entry) { return entry.object == object; });
+    const auto held =
+        std::find_if(record.entries.begin(), record.entries.end(),
+                     [object](const FormRecord::Entry& entry) { return entry.object == object; });
     if (held == record.entries.end()) {
         if (equipped) {
             FreeSlots(record, ref, object);
@@ -633,8 +634,9 @@ void World::FreeSlots(FormRecord& record, RE::TESObjectREFR* ref, const RE::TESB
 void World::Equip(RE::TESObjectREFR* ref, RE::TESBoundObject* object, bool equipped) {
     std::lock_guard lock(mutex_);
     FormRecord& record = *Record(ref);
-    const bool held = std::any_of(record.entries.begin(), record.entries.end(),
-                                  [object](const FormRecord::Entry& entry) { return entry.object == object; });
+    const bool held =
+        std::any_of(record.entries.begin(), record.entries.end(),
+                    [object](const FormRecord::Entry& entry) { return entry.object == object; });
     if (equipped && held) {
         FreeSlots(record, ref, object);
     }

@@ -79,8 +79,8 @@ int main(int argc, char** argv) {
         }
     }
     if (soakFrames > 0) {
-        return sim::RunSoak(QUORVANE_SOAK_PATH, static_cast<std::uint64_t>(soakFrames), seed, options.timeline,
-                            midFrameMenus);
+        return sim::RunSoak(QUORVANE_SOAK_PATH, static_cast<std::uint64_t>(soakFrames), seed,
+                            options.timeline, midFrameMenus);
     }
     if (!options.timeline.empty() && files.size() != 1) {
         std::cerr << "quorvane-sim: --timeline draws one run: give exactly one FILE (see --help)\n";

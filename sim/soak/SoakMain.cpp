@@ -165,11 +165,12 @@ class Session {
 
     void Report(std::ostream& out) const {
         out << fmt::format(
-            "soak: {} frames, {} characters ({} in a freed one's memory), {} deaths, {} loots, {} key presses, "
+            "soak: {} frames, {} characters ({} in a freed one's memory), {} deaths, {} loots, {} key "
+            "presses, "
             "{} loading screens, {} pauses with settings edits, {} pickpocket and {} dialogue menus, "
             "{} console lines\n",
-            lastFrame, spawned_, reused_, deaths_, loots_, presses_, loadings_, pauses_, pickpockets_, dialogues_,
-            world_.Console().size());
+            lastFrame, spawned_, reused_, deaths_, loots_, presses_, loadings_, pauses_, pickpockets_,
+            dialogues_, world_.Console().size());
         if (midFrame_) {
             out << fmt::format("soak: {} menu events delivered mid-frame\n", midFrame_->Delivered());
         }
@@ -255,11 +256,11 @@ class Session {
                 return;
             }
             if (!world_.IsLive(entry.reference)) {
-                failure_ = fmt::format("frame {}: {} still holds a reference freed by a loading screen", frame,
-                                       entry.store);
+                failure_ = fmt::format("frame {}: {} still holds a reference freed by a loading screen",
+                                       frame, entry.store);
             } else if (entry.formID && *entry.formID != entry.reference->formID) {
-                failure_ = fmt::format("frame {}: {} holds the entry of form {:#x} at the address of {}", frame,
-                                       entry.store, *entry.formID, world_.Describe(entry.reference));
+                failure_ = fmt::format("frame {}: {} holds the entry of form {:#x} at the address of {}",
+                                       frame, entry.store, *entry.formID, world_.Describe(entry.reference));
             }
         });
         const std::uint64_t bound = world_.ReferencesAllocatedSinceLoadingScreen();
@@ -332,8 +333,8 @@ class Session {
         traits.dead = Chance(0.1);
         const int verdict = Pick(10);
         traits.answers.verdict = verdict < 7   ? sim::Answer::kOK
-                               : verdict < 9 ? sim::Answer::kNG
-                                             : sim::Answer::kNever;
+                                 : verdict < 9 ? sim::Answer::kNG
+                                               : sim::Answer::kNever;
         traits.answers.delay = 1 + Pick(4);
         traits.answers.showSuit = Chance(0.3);
         traits.answers.temperature = static_cast<sim::Temperature>(Pick(3));
@@ -539,7 +540,8 @@ int main(int argc, char** argv) {
             continue;
         }
         if (i + 1 >= argc) {
-            std::cerr << "usage: quorvane-soak [--frames N] [--seed N] [--timeline OUT.svg] [--mid-frame-menus]\n";
+            std::cerr
+                << "usage: quorvane-soak [--frames N] [--seed N] [--timeline OUT.svg] [--mid-frame-menus]\n";
             return 2;
         }
         if (arg == "--frames") {
@@ -549,7 +551,8 @@ int main(int argc, char** argv) {
         } else if (arg == "--timeline") {
             args.timeline = argv[i + 1];
         } else {
-            std::cerr << "usage: quorvane-soak [--frames N] [--seed N] [--timeline OUT.svg] [--mid-frame-menus]\n";
+            std::cerr
+                << "usage: quorvane-soak [--frames N] [--seed N] [--timeline OUT.svg] [--mid-frame-menus]\n";
             return 2;
         }
         ++i;

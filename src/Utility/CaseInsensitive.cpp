@@ -8,7 +8,8 @@ bool EqualsIgnoringCase(std::string_view text, std::string_view other) {
         return false;
     }
     for (std::size_t i = 0; i < text.size(); ++i) {
-        if (std::tolower(static_cast<unsigned char>(text[i])) != std::tolower(static_cast<unsigned char>(other[i]))) {
+        if (std::tolower(static_cast<unsigned char>(text[i])) !=
+            std::tolower(static_cast<unsigned char>(other[i]))) {
             return false;
         }
     }

@@ -4,11 +4,11 @@
 // form ID of the character it was made for: an entry is kept only while that form ID still looks up
 // to the same reference. The test compares addresses and never reads through the stored pointer.
 
-#include <cstddef>
-#include <unordered_map>
-
 #include "host/GameTypes.h"
 #include "host/Operations.h"
+
+#include <cstddef>
+#include <unordered_map>
 
 template <class Value> class CharacterStore {
   public:

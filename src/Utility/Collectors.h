@@ -1,12 +1,12 @@
 #pragma once
 // Walks of inventories and cells turned into containers owned by the caller.
 
+#include "host/GameTypes.h"
+
 #include <cstdint>
 #include <string_view>
 #include <unordered_map>
 #include <vector>
-
-#include "host/GameTypes.h"
 
 namespace Utility {
 
@@ -23,4 +23,4 @@ WeaponCountMap CollectInventoryWeapons(RE::TESObjectREFR* reference);
 ItemCountMap CollectInventoryItems(RE::TESObjectREFR* reference, std::string_view typeWord);
 ReferenceMap CollectRefsInCellInRange(RE::TESObjectCELL* cell, RE::TESObjectREFR* center, float radius);
 
-}  // namespace Utility
+} // namespace Utility

@@ -14,7 +14,7 @@ std::string ToHexFormID(std::uint32_t formID);
 // "{ref hex}.{command}"; nothing at all for reference form ID 0.
 void RunRefCommand(std::uint32_t refFormID, std::string_view command);
 
-void AddItemCommand(std::uint32_t refFormID, std::uint32_t itemFormID);  // count is always 1
+void AddItemCommand(std::uint32_t refFormID, std::uint32_t itemFormID); // count is always 1
 void RemoveItemCommand(std::uint32_t refFormID, std::uint32_t itemFormID, std::int32_t count);
 void UnequipItemCommand(std::uint32_t refFormID, std::uint32_t itemFormID);
 void EquipItemCommand(std::uint32_t refFormID, std::uint32_t itemFormID);

@@ -1,10 +1,9 @@
 #include "Utility/Log.h"
 
-#include <fmt/format.h>
-#include <spdlog/spdlog.h>
-
 #include <algorithm>
 #include <exception>
+#include <fmt/format.h>
+#include <spdlog/spdlog.h>
 
 std::atomic<std::int32_t> PluginLogLevel{0};
 

@@ -20,9 +20,9 @@ extern std::atomic<std::int32_t> PluginLogLevel;
 // of its own.
 void Notification(std::string_view message);
 
-void LogError(std::string_view message);  // passes at level 2 or less
-void LogInfo(std::string_view message);   // passes at level 1 or less
-void LogDebug(std::string_view message);  // passes at level 0 or less
+void LogError(std::string_view message); // passes at level 2 or less
+void LogInfo(std::string_view message);  // passes at level 1 or less
+void LogDebug(std::string_view message); // passes at level 0 or less
 // LogInfo for the few reports whose line breaks are their own (the settings
 // file's exception lines): written as given, so any outside text in them must
 // have been put through EscapeForLog.

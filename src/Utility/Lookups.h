@@ -2,11 +2,11 @@
 // Forms by editor ID with a check of their type, and the tests every route uses.
 // Each lookup logs its "was not found." line with LogError and answers none.
 
+#include "host/GameTypes.h"
+
 #include <cstdint>
 #include <string>
 #include <string_view>
-
-#include "host/GameTypes.h"
 
 RE::BGSKeyword* LookupKeyword(std::string_view editorID);
 RE::TESObjectARMO* LookupArmor(std::string_view editorID);

@@ -19,10 +19,9 @@ struct SettingsStore {
 };
 
 std::size_t RowsOf(SettingCategory category, SettingType type) {
-    return static_cast<std::size_t>(std::count_if(kSettingRows.begin(), kSettingRows.end(),
-                                                  [&](const SettingRow& row) {
-                                                      return row.category == category && row.type == type;
-                                                  }));
+    return static_cast<std::size_t>(
+        std::count_if(kSettingRows.begin(), kSettingRows.end(),
+                      [&](const SettingRow& row) { return row.category == category && row.type == type; }));
 }
 
 // Sized for all its rows before the first is entered: a table's walk order
@@ -45,7 +44,8 @@ void EnterDefaults(SettingsStore& store) {
     for (std::size_t i = 0; i < store.tables.size(); ++i) {
         const auto category = static_cast<SettingCategory>(i);
         CategoryTables& tables = store.tables[i];
-        EnterTable(tables.flags, category, SettingType::kFlag, [](const SettingRow& row) { return row.flag; });
+        EnterTable(tables.flags, category, SettingType::kFlag,
+                   [](const SettingRow& row) { return row.flag; });
         EnterTable(tables.texts, category, SettingType::kText,
                    [](const SettingRow& row) { return std::string(row.text); });
         EnterTable(tables.numbers, category, SettingType::kNumber,

@@ -6,12 +6,12 @@
 // Thread: the worker thread only. The menu sink's reload is posted to the
 // worker (see src/schedule), so the store needs no lock.
 
+#include "config/SettingsTable.h"
+
 #include <cstdint>
 #include <string>
 #include <unordered_map>
 #include <vector>
-
-#include "config/SettingsTable.h"
 
 using BoolTable = std::unordered_map<std::string, bool>;
 using StringTable = std::unordered_map<std::string, std::string>;

@@ -13,9 +13,15 @@
 #include <type_traits>
 
 // In the order the store's categories are walked by every load.
-enum class SettingCategory : std::uint8_t { kGeneralMajor, kGeneralMinor, kCorpseVisualEffect, kTheft, kDebug };
-inline constexpr std::array<std::string_view, 5> kSettingCategoryNames{"GeneralMajor", "GeneralMinor",
-                                                                       "CorpseVisualEffect", "Theft", "Debug"};
+enum class SettingCategory : std::uint8_t {
+    kGeneralMajor,
+    kGeneralMinor,
+    kCorpseVisualEffect,
+    kTheft,
+    kDebug
+};
+inline constexpr std::array<std::string_view, 5> kSettingCategoryNames{
+    "GeneralMajor", "GeneralMinor", "CorpseVisualEffect", "Theft", "Debug"};
 
 // The store's three tables of a category: flags, texts, numbers.
 enum class SettingType : std::uint8_t { kFlag, kText, kNumber };
@@ -146,7 +152,8 @@ template <class Value> consteval SettingType SettingTypeOf() {
     } else if constexpr (std::is_same_v<Value, std::string>) {
         return SettingType::kText;
     } else {
-        static_assert(std::is_same_v<Value, std::int32_t>, "a setting is a bool, a std::string or a std::int32_t");
+        static_assert(std::is_same_v<Value, std::int32_t>,
+                      "a setting is a bool, a std::string or a std::int32_t");
         return SettingType::kNumber;
     }
 }
@@ -186,8 +193,10 @@ inline constexpr Setting<std::int32_t> kCorpseTimer = SettingKey<std::int32_t>("
 inline constexpr Setting<bool> kPerfectTouch = SettingKey<bool>("PerfectTouch");
 inline constexpr Setting<bool> kConditionPickingPocket = SettingKey<bool>("ConditionPickingPocket");
 inline constexpr Setting<std::int32_t> kPickpocketLevelHat = SettingKey<std::int32_t>("PickpocketLevelHat");
-inline constexpr Setting<std::int32_t> kPickpocketLevelHelmet = SettingKey<std::int32_t>("PickpocketLevelHelmet");
-inline constexpr Setting<std::int32_t> kPickpocketLevelCloth = SettingKey<std::int32_t>("PickpocketLevelCloth");
+inline constexpr Setting<std::int32_t> kPickpocketLevelHelmet =
+    SettingKey<std::int32_t>("PickpocketLevelHelmet");
+inline constexpr Setting<std::int32_t> kPickpocketLevelCloth =
+    SettingKey<std::int32_t>("PickpocketLevelCloth");
 inline constexpr Setting<std::int32_t> kPickpocketLevelBackpack =
     SettingKey<std::int32_t>("PickpocketLevelBackpack");
 inline constexpr Setting<std::int32_t> kPickpocketLevelSpacesuit =
@@ -198,4 +207,5 @@ inline constexpr Setting<bool> kDebugExecuteToAllActorsInSameCell =
 inline constexpr Setting<bool> kDebugExecuteToCrossRefActorForced =
     SettingKey<bool>("DebugExecuteToCrossRefActorForced");
 inline constexpr Setting<std::int32_t> kLogLevel = SettingKey<std::int32_t>("LogLevel");
-inline constexpr Setting<std::int32_t> kCellSearchRadiusDebug = SettingKey<std::int32_t>("CellSearchRadiusDebug");
+inline constexpr Setting<std::int32_t> kCellSearchRadiusDebug =
+    SettingKey<std::int32_t>("CellSearchRadiusDebug");

@@ -1,13 +1,13 @@
 #pragma once
 // Dummy suits, the stripping effect and the toggle key's look switch.
 
+#include "Utility/CharacterStore.h"
+#include "host/GameTypes.h"
+
 #include <cstdint>
 #include <set>
 #include <string>
 #include <unordered_map>
-
-#include "Utility/CharacterStore.h"
-#include "host/GameTypes.h"
 
 // Worker thread only. Combination code: suitOn + 2 * clothOn, taken before stripping.
 extern std::unordered_map<RE::TESObjectREFR*, std::int32_t> ArmorClothCombinationCache;

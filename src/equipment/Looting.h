@@ -1,12 +1,12 @@
 #pragma once
 // Spare copies for looting, and removal of what the player looted.
 
+#include "Utility/CharacterStore.h"
+#include "host/GameTypes.h"
+
 #include <cstdint>
 #include <unordered_map>
 #include <vector>
-
-#include "Utility/CharacterStore.h"
-#include "host/GameTypes.h"
 
 // What ReadyForLoot found or did with one armor of a body.
 enum class LootPreparation : std::uint8_t { kSpareAdded, kHeldTwiceOrMore };
@@ -26,4 +26,4 @@ bool HasSpareFromReadyForLoot(RE::TESObjectREFR* body, RE::TESObjectARMO* armor)
 
 void ReadyForLoot(RE::TESObjectREFR* body);
 std::vector<RE::TESObjectARMO*> CollectLootedArmors(RE::TESObjectREFR* body);
-bool Looted(RE::TESObjectREFR* body);  // true when a spacesuit was among the removed pieces
+bool Looted(RE::TESObjectREFR* body); // true when a spacesuit was among the removed pieces

@@ -5,9 +5,9 @@
 #include <algorithm>
 #include <fmt/format.h>
 #include <fstream>
+#include <memory>
 #include <new>
 #include <spdlog/spdlog.h>
-#include <memory>
 #include <system_error>
 
 namespace REL {
@@ -229,7 +229,8 @@ Status IDDatabase::load_file(const Source& source) {
     return DecodeInto(file, header, &*name);
 }
 
-Status IDDatabase::DecodeInto(std::ifstream& file, const database::header_t& header, const std::wstring* name) {
+Status IDDatabase::DecodeInto(std::ifstream& file, const database::header_t& header,
+                              const std::wstring* name) {
     // Only what the count can need: every entry takes at least its type byte
     // and at most the longest encoding, so fewer bytes than entries is a short
     // file (found before a mapping of that size is asked for) and whatever
@@ -244,7 +245,8 @@ Status IDDatabase::DecodeInto(std::ifstream& file, const database::header_t& hea
     if (header.addressCount > available) {
         return database::ShortRead();
     }
-    const auto wanted = std::min<std::uint64_t>(available, std::uint64_t{header.addressCount} * database::kLongestEntry);
+    const auto wanted =
+        std::min<std::uint64_t>(available, std::uint64_t{header.addressCount} * database::kLongestEntry);
     file.seekg(start);
 
     const std::size_t size = std::size_t{header.addressCount} * sizeof(database::Mapping);

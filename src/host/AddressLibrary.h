@@ -11,6 +11,12 @@
 // they can be tested on generated files; the process-wide path turns every
 // failure into the fatal report.
 
+#include "host/AddressLibraryDecoder.h"
+#include "host/AddressLibraryHeader.h"
+#include "host/AddressLibraryModule.h"
+#include "host/AddressLibraryVersion.h"
+#include "platform/Platform.h"
+
 #include <atomic>
 #include <cstddef>
 #include <cstdint>
@@ -24,12 +30,6 @@
 #include <string>
 #include <vector>
 
-#include "host/AddressLibraryDecoder.h"
-#include "host/AddressLibraryHeader.h"
-#include "host/AddressLibraryModule.h"
-#include "host/AddressLibraryVersion.h"
-#include "platform/Platform.h"
-
 namespace REL {
 
 // A failed check: its message and where it was made (for the fatal report).
@@ -37,7 +37,7 @@ struct Failure {
     std::string message;
     std::source_location where;
 };
-using Status = std::optional<Failure>;  // nullopt: success
+using Status = std::optional<Failure>; // nullopt: success
 
 // The failure of a module record that cannot be built.
 Status ModuleFailure(ModuleFault fault, const std::wstring& path);
@@ -75,10 +75,10 @@ bool AscendingByID(const Mapping* records, std::size_t count);
 // The message of a failed or short read.
 std::string UnreadableMessage(const std::filesystem::path& path, const Version& version, Platform platform);
 
-}  // namespace database
+} // namespace database
 
 class IDDatabase {
-public:
+  public:
     // The game executable's version and its platform, and the file to read.
     struct Source {
         std::filesystem::path path;
@@ -118,7 +118,7 @@ public:
     IDDatabase(const IDDatabase&) = delete;
     IDDatabase& operator=(const IDDatabase&) = delete;
 
-private:
+  private:
     Status load_file(const Source& source);
     // Decodes the entries after the header into a new shared mapping of that
     // name, or into a table of this plug-in's own when name is null.
@@ -147,4 +147,4 @@ private:
 // Game module base plus the ID's offset.
 std::uintptr_t AddressOf(std::uint64_t id);
 
-}  // namespace REL
+} // namespace REL

@@ -1,12 +1,12 @@
 #include "host/AddressLibraryDecoder.h"
 
+#include "host/AddressLibrarySort.h"
+
 #include <algorithm>
 #include <array>
 #include <cstring>
 #include <istream>
 #include <memory>
-
-#include "host/AddressLibrarySort.h"
 
 namespace REL::database {
 namespace {
@@ -147,7 +147,8 @@ inline bool FastEntry(const std::uint8_t*& cursor, DecodeState& state) {
 }
 
 // One entry.
-template <bool kChecked> DecodeResult DecodeEntry(Reader<kChecked>& in, DecodeState& state, std::uint32_t index) {
+template <bool kChecked>
+DecodeResult DecodeEntry(Reader<kChecked>& in, DecodeState& state, std::uint32_t index) {
     std::uint8_t type = 0;
     if (!in.take(type)) {
         return {Kind::kShortRead, index};
@@ -206,14 +207,15 @@ template <class Sink> DecodeResult DecodeEntries(istream_t& in, const header_t& 
 // stays in the cache: no buffer the size of the file to fault in and fill. At
 // most `wanted` bytes are read; an entry that runs past them is a short read.
 template <class Sink>
-DecodeResult DecodeFromFile(std::istream& file, std::uint64_t wanted, const header_t& header, std::uint8_t* buffer,
-                      std::size_t capacity, Sink&& sink) {
+DecodeResult DecodeFromFile(std::istream& file, std::uint64_t wanted, const header_t& header,
+                            std::uint8_t* buffer, std::size_t capacity, Sink&& sink) {
     DecodeState state{static_cast<std::uint64_t>(static_cast<std::int64_t>(header.pointerSize))};
     std::uint32_t i = 0;
     std::size_t kept = 0;
     while (true) {
         const auto length = static_cast<std::size_t>(std::min<std::uint64_t>(capacity - kept, wanted));
-        if (length != 0 && !file.read(reinterpret_cast<char*>(buffer + kept), static_cast<std::streamsize>(length))) {
+        if (length != 0 &&
+            !file.read(reinterpret_cast<char*>(buffer + kept), static_cast<std::streamsize>(length))) {
             return {Kind::kShortRead, i};
         }
         wanted -= length;
@@ -249,13 +251,13 @@ DecodeResult DecodeFromFile(std::istream& file, std::uint64_t wanted, const head
     }
 }
 
-}  // namespace
+} // namespace
 
 DecodeResult DecodeSorted(istream_t& in, const header_t& header, Mapping* out) {
     WindowedTable table(out, header.addressCount);
-    if (const auto result = DecodeEntries(in, header, [&](std::uint32_t, std::uint64_t id, std::uint64_t offset) {
-            table.Add(id, offset);
-        });
+    if (const auto result = DecodeEntries(
+            in, header,
+            [&](std::uint32_t, std::uint64_t id, std::uint64_t offset) { table.Add(id, offset); });
         result.kind != Kind::kDecoded) {
         return result;
     }
@@ -265,14 +267,15 @@ DecodeResult DecodeSorted(istream_t& in, const header_t& header, Mapping* out) {
     return {};
 }
 
-DecodeResult DecodeSortedFromFile(std::istream& file, std::uint64_t wanted, const header_t& header, Mapping* out) {
+DecodeResult DecodeSortedFromFile(std::istream& file, std::uint64_t wanted, const header_t& header,
+                                  Mapping* out) {
     // Big enough that the reads are few, small enough to stay in the cache.
     constexpr std::size_t kChunk = 256 * 1024;
     std::unique_ptr<std::uint8_t[]> buffer(new std::uint8_t[kChunk]);
     WindowedTable table(out, header.addressCount);
-    if (const auto result =
-            DecodeFromFile(file, wanted, header, buffer.get(), kChunk,
-                           [&](std::uint32_t, std::uint64_t id, std::uint64_t offset) { table.Add(id, offset); });
+    if (const auto result = DecodeFromFile(
+            file, wanted, header, buffer.get(), kChunk,
+            [&](std::uint32_t, std::uint64_t id, std::uint64_t offset) { table.Add(id, offset); });
         result.kind != Kind::kDecoded) {
         return result;
     }
@@ -282,4 +285,4 @@ DecodeResult DecodeSortedFromFile(std::istream& file, std::uint64_t wanted, cons
     return {};
 }
 
-}  // namespace REL::database
+} // namespace REL::database

@@ -6,11 +6,11 @@
 // for anything the fast one does not cover. What goes wrong is an answer; the
 // database words it.
 
+#include "host/AddressLibraryHeader.h"
+
 #include <cstddef>
 #include <cstdint>
 #include <iosfwd>
-
-#include "host/AddressLibraryHeader.h"
 
 namespace REL::database {
 
@@ -28,12 +28,12 @@ inline constexpr std::size_t kLongestEntry = 1 + 8 + 8;
 struct DecodeResult {
     enum class Kind : std::uint8_t {
         kDecoded,
-        kShortRead,                 // a failed or short read
-        kUnhandledType,             // the low four bits of the type byte are 8 or more
-        kScaledWithoutPointerSize,  // a scaled offset with pointer size 0
+        kShortRead,                // a failed or short read
+        kUnhandledType,            // the low four bits of the type byte are 8 or more
+        kScaledWithoutPointerSize, // a scaled offset with pointer size 0
     };
     Kind kind = Kind::kDecoded;
-    std::uint32_t entry = 0;  // the entry that stopped the decode
+    std::uint32_t entry = 0; // the entry that stopped the decode
 };
 
 // Decodes header.addressCount entries into out, sorted ascending by ID (equal
@@ -42,6 +42,7 @@ DecodeResult DecodeSorted(istream_t& in, const header_t& header, Mapping* out);
 
 // The same from the file positioned after the header, a chunk at a time,
 // reading at most `wanted` bytes of entries.
-DecodeResult DecodeSortedFromFile(std::istream& file, std::uint64_t wanted, const header_t& header, Mapping* out);
+DecodeResult DecodeSortedFromFile(std::istream& file, std::uint64_t wanted, const header_t& header,
+                                  Mapping* out);
 
-}  // namespace REL::database
+} // namespace REL::database

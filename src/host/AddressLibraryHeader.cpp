@@ -69,7 +69,7 @@ template <class Source> HeaderRead ReadHeaderFrom(Source& in, header_t& header) 
     return HeaderRead::kRead;
 }
 
-}  // namespace
+} // namespace
 
 HeaderRead ReadHeader(istream_t& in, header_t& header) {
     return ReadHeaderFrom(in, header);
@@ -80,4 +80,4 @@ HeaderRead ReadHeader(std::istream& file, header_t& header) {
     return ReadHeaderFrom(in, header);
 }
 
-}  // namespace REL::database
+} // namespace REL::database

@@ -1,8 +1,8 @@
 #include "host/AddressLibraryModule.h"
 
-#include <map>
-
 #include "platform/Platform.h"
+
+#include <map>
 
 namespace REL {
 
@@ -39,4 +39,4 @@ const Module* Module::FindExecutable(ModuleFault& fault, std::wstring& path) {
     return &records.emplace(key, std::move(module)).first->second;
 }
 
-}  // namespace REL
+} // namespace REL

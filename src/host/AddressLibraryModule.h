@@ -2,11 +2,11 @@
 // The game executable as a loaded module: its base, path and version, one
 // record per module handle for the life of the process.
 
+#include "host/AddressLibraryVersion.h"
+
 #include <cstdint>
 #include <optional>
 #include <string>
-
-#include "host/AddressLibraryVersion.h"
 
 namespace REL {
 
@@ -14,7 +14,7 @@ namespace REL {
 enum class ModuleFault : std::uint8_t { kNone, kNullBase, kNoProductVersion };
 
 class Module {
-public:
+  public:
     // The record of the process's executable, built on first use; a null base
     // or an unusable product version is a fatal report (made with the
     // database's checks, in AddressLibrary.cpp).
@@ -32,10 +32,10 @@ public:
     const std::wstring& path() const { return path_; }
     const Version& version() const { return version_; }
 
-private:
+  private:
     std::uintptr_t base_ = 0;
     std::wstring path_;
     Version version_;
 };
 
-}  // namespace REL
+} // namespace REL

@@ -14,7 +14,7 @@ void InsertionSort(Mapping* first, Mapping* last) {
         *hole = moving;
     }
 }
-}  // namespace
+} // namespace
 
 // The smallest shift that puts about `perBucket` records in each bucket of IDs
 // spread over `range`.
@@ -38,8 +38,8 @@ void WindowedTable::Flush() {
     } else {
         // Placed records with an ID the window also reaches are placed again
         // with it (equal IDs too, to order them by offset).
-        Mapping* const from = std::lower_bound(reach, done, lowest_,
-                                               [](const Mapping& record, std::uint64_t id) { return record.id < id; });
+        Mapping* const from = std::lower_bound(
+            reach, done, lowest_, [](const Mapping& record, std::uint64_t id) { return record.id < id; });
         if (from == done && ascending_) {
             std::copy(window_.data(), window_.data() + filled_, done);
         } else {
@@ -148,4 +148,4 @@ bool AscendingByID(const Mapping* records, std::size_t count) {
     return true;
 }
 
-}  // namespace REL::database
+} // namespace REL::database

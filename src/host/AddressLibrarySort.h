@@ -2,12 +2,12 @@
 // Sorting the decoded records by ID (equal IDs by offset) as they come, a
 // window at a time, and the general sort for any order.
 
+#include "host/AddressLibraryDecoder.h"
+
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <vector>
-
-#include "host/AddressLibraryDecoder.h"
 
 namespace REL::database {
 
@@ -85,4 +85,4 @@ class WindowedTable {
 // The general sort, for any order.
 void SortAnyOrder(Mapping* records, std::size_t count);
 
-}  // namespace REL::database
+} // namespace REL::database

@@ -1,10 +1,10 @@
 // Game versions and the platform of the running game.
 #include "host/AddressLibraryVersion.h"
 
+#include "platform/Platform.h"
+
 #include <algorithm>
 #include <fmt/format.h>
-
-#include "platform/Platform.h"
 
 namespace REL {
 

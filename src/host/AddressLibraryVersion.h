@@ -25,9 +25,9 @@ struct Version {
 
 enum class Platform : std::uint32_t { kSteam = 0, kMSStore = 1 };
 
-std::string_view PlatformName(Platform platform);  // "Steam" or "Microsoft Store"
+std::string_view PlatformName(Platform platform); // "Steam" or "Microsoft Store"
 
 // Steam when a module named "steam_api64" is loaded, else Microsoft Store.
 Platform DetectPlatform();
 
-}  // namespace REL
+} // namespace REL

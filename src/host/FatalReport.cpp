@@ -1,9 +1,9 @@
 #include "host/FatalReport.h"
 
+#include "platform/Platform.h"
+
 #include <fmt/format.h>
 #include <spdlog/spdlog.h>
-
-#include "platform/Platform.h"
 
 namespace host {
 namespace {
@@ -22,17 +22,18 @@ std::string_view TrimmedSourcePath(std::string_view path) {
     }
     return path;
 }
-}  // namespace
+} // namespace
 
 std::string FatalReportText(std::string_view file, std::uint32_t line, std::string_view message) {
     return fmt::format("{}({}): {}", TrimmedSourcePath(file), line, message);
 }
 
 void FatalReport(std::string_view message, std::source_location where) {
-    spdlog::default_logger_raw()->log(spdlog::source_loc{where.file_name(), static_cast<int>(where.line()),
-                                                         where.function_name()},
-                                      spdlog::level::critical, "{}", message);
-    platform::ShowFatalAndExit(platform::OwnLibraryFileName(), FatalReportText(where.file_name(), where.line(), message));
+    spdlog::default_logger_raw()->log(
+        spdlog::source_loc{where.file_name(), static_cast<int>(where.line()), where.function_name()},
+        spdlog::level::critical, "{}", message);
+    platform::ShowFatalAndExit(platform::OwnLibraryFileName(),
+                               FatalReportText(where.file_name(), where.line(), message));
 }
 
-}  // namespace host
+} // namespace host

@@ -27,7 +27,7 @@ inline constexpr std::uint8_t kArmor = 34;
 inline constexpr std::uint8_t kMisc = 40;
 inline constexpr std::uint8_t kWeapon = 48;
 inline constexpr std::uint8_t kCharacter = 75;
-}  // namespace FormType
+} // namespace FormType
 
 // The game's pooled string handle: one pointer to its characters.
 struct GameString {
@@ -41,20 +41,20 @@ struct TESObjectCELL;
 struct BGSInventoryList;
 
 struct FormVTable {
-    const char* (*GetEditorID)(const TESForm* self);         // null when the form has none
-    const char* (*GetDisplayName)(const TESForm* self);      // references; null when none
-    TESForm* (*GetRace)(const TESForm* self);                // characters; null otherwise
-    bool (*IsDead)(const TESForm* self, bool notDying);      // characters
-    bool (*IsBoundObjectForm)(const TESForm* self);          // inventory objects
+    const char* (*GetEditorID)(const TESForm* self);    // null when the form has none
+    const char* (*GetDisplayName)(const TESForm* self); // references; null when none
+    TESForm* (*GetRace)(const TESForm* self);           // characters; null otherwise
+    bool (*IsDead)(const TESForm* self, bool notDying); // characters
+    bool (*IsBoundObjectForm)(const TESForm* self);     // inventory objects
     // Armor: whether it may sit in the player's inventory. The pickpocket route
     // asks it of a stolen armor and sets it before moving the armor to the player.
     bool (*IsPlayable)(const TESForm* self);
-    void (*SetPlayable)(TESForm* self, bool playable);       // armor
+    void (*SetPlayable)(TESForm* self, bool playable); // armor
 };
 
 struct TESForm {
     const FormVTable* vtable;
-    BGSKeywordForm* keywordForm;  // the form's keyword component, or null
+    BGSKeywordForm* keywordForm; // the form's keyword component, or null
     FormID formID;
     std::uint8_t formType;
     std::uint8_t pad15[3];
@@ -93,10 +93,10 @@ struct BGSInventoryStack {
 };
 
 struct BGSInventoryItem {
-    TESBoundObject* object;  // entries without an object are skipped
+    TESBoundObject* object; // entries without an object are skipped
     BGSInventoryStack* stacks;
     std::uint32_t stackCount;
-    std::uint32_t state;  // equipped when any of the three lowest bits is set
+    std::uint32_t state; // equipped when any of the three lowest bits is set
 };
 
 inline constexpr std::uint32_t kInventoryEquippedMask = 0x7;
@@ -111,13 +111,13 @@ struct BGSInventoryList {
 struct TESObjectREFR : TESForm {
     NiPoint3 position;
     std::uint32_t pad24;
-    TESObjectCELL* parentCell;    // null while in no cell
-    BGSInventoryList* inventory;  // null when the reference has none
+    TESObjectCELL* parentCell;   // null while in no cell
+    BGSInventoryList* inventory; // null when the reference has none
 };
 
 struct TESObjectCELL : TESForm {
     BSReadWriteLock referencesLock;
-    TESObjectREFR** references;  // null slots are empty
+    TESObjectREFR** references; // null slots are empty
     std::uint32_t referenceCount;
     std::uint32_t pad2C;
 };
@@ -139,7 +139,7 @@ inline constexpr std::size_t kPlayerRankListOffset = 0x370;
 
 struct PlayerCharacter : TESObjectREFR {
     std::uint8_t pad38[kPlayerRankListOffset - 0x38];
-    FormRankList** rankList;  // leads to a pointer to the record, either may be null
+    FormRankList** rankList; // leads to a pointer to the record, either may be null
 };
 
 // The UI object is opaque except for its menu open/close event source.
@@ -158,11 +158,9 @@ enum class EventResult : std::uint32_t { kContinue = 0, kStop = 1 };
 // An event sink as the game calls it: MSVC's layout, slot 0 the destructor and
 // slot 1 ProcessEvent(this, event, source). GCC would emit two destructor slots
 // for a C++ virtual destructor, so the table is built by hand.
-template <class Event>
-struct BSTEventSink;
+template <class Event> struct BSTEventSink;
 
-template <class Event>
-struct BSTEventSinkVTable {
+template <class Event> struct BSTEventSinkVTable {
     void* (*Destructor)(BSTEventSink<Event>* self, std::uint32_t deleteFlags);
     EventResult (*ProcessEvent)(BSTEventSink<Event>* self, const Event* event, void* source);
 };
@@ -171,12 +169,11 @@ namespace BSTEventDetail {
 struct SinkBase {
     const void* vtable;
 };
-}  // namespace BSTEventDetail
+} // namespace BSTEventDetail
 
-template <class Event>
-struct BSTEventSink : BSTEventDetail::SinkBase {};
+template <class Event> struct BSTEventSink : BSTEventDetail::SinkBase {};
 
-}  // namespace RE
+} // namespace RE
 
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Winvalid-offsetof"
@@ -189,7 +186,8 @@ static_assert(offsetof(RE::TESForm, vtable) == 0x00);
 static_assert(offsetof(RE::TESForm, keywordForm) == 0x08);
 static_assert(offsetof(RE::TESForm, formID) == 0x10);
 static_assert(offsetof(RE::TESForm, formType) == 0x14);
-static_assert(sizeof(RE::BGSKeyword) == 0x18 && sizeof(RE::TESObjectARMO) == 0x18 && sizeof(RE::TESObjectWEAP) == 0x18);
+static_assert(sizeof(RE::BGSKeyword) == 0x18 && sizeof(RE::TESObjectARMO) == 0x18 &&
+              sizeof(RE::TESObjectWEAP) == 0x18);
 static_assert(sizeof(RE::BGSKeywordForm) == 0x18);
 static_assert(offsetof(RE::BGSKeywordForm, keywordCount) == 0x08);
 static_assert(offsetof(RE::BGSKeywordForm, setCount) == 0x0C);

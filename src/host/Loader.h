@@ -31,7 +31,8 @@ struct MessagingInterface {
 
     std::uint32_t interfaceVersion;
     bool (*RegisterListener)(std::uint32_t handle, const char* sender, EventCallback callback);
-    bool (*Dispatch)(std::uint32_t handle, std::uint32_t type, void* data, std::uint32_t length, const char* receiver);
+    bool (*Dispatch)(std::uint32_t handle, std::uint32_t type, void* data, std::uint32_t length,
+                     const char* receiver);
 };
 
 // Trampoline, menu and task interfaces: the plug-in reads only their version.
@@ -60,7 +61,7 @@ constexpr std::uint32_t PackRuntimeVersion(std::uint32_t major, std::uint32_t mi
     return ((major & 0xFF) << 24) | ((minor & 0xFF) << 16) | ((patch & 0xFFF) << 4) | (build & 0xF);
 }
 
-}  // namespace SFSE
+} // namespace SFSE
 
 static_assert(sizeof(void*) == 8);
 static_assert(offsetof(SFSE::LoadInterface, interfaceVersion) == 8);

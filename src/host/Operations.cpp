@@ -6,13 +6,17 @@ namespace host {
 namespace {
 // Filled before any other thread of the plug-in exists and only read after.
 OperationTable table;
-}  // namespace
+} // namespace
 
 #define QUORVANE_ENTRY(name) table.name
 
-const OperationTable& Operations() { return table; }
+const OperationTable& Operations() {
+    return table;
+}
 
-void BindOperations(const OperationTable& bound) { table = bound; }
+void BindOperations(const OperationTable& bound) {
+    table = bound;
+}
 
 void ResolveOperations() {
     table = OperationTable{};
@@ -22,24 +26,34 @@ void ResolveOperations() {
 #undef QUORVANE_RESOLVE_ENTRY
 }
 
-void ExecuteConsoleCommand(const char* line) { QUORVANE_ENTRY(ExecuteConsoleCommand)(nullptr, line); }
+void ExecuteConsoleCommand(const char* line) {
+    QUORVANE_ENTRY(ExecuteConsoleCommand)(nullptr, line);
+}
 
-ScopedGameString::ScopedGameString(const char* text) { QUORVANE_ENTRY(MakeGameString)(&handle_, text, 0); }
+ScopedGameString::ScopedGameString(const char* text) {
+    QUORVANE_ENTRY(MakeGameString)(&handle_, text, 0);
+}
 
-ScopedGameString::~ScopedGameString() { QUORVANE_ENTRY(ReleaseGameString)(&handle_); }
+ScopedGameString::~ScopedGameString() {
+    QUORVANE_ENTRY(ReleaseGameString)(&handle_);
+}
 
 RE::TESForm* LookupFormByEditorID(const RE::GameString* editorID) {
     return QUORVANE_ENTRY(LookupFormByEditorID)(editorID);
 }
 
-RE::TESForm* LookupFormByID(std::uint32_t formID) { return QUORVANE_ENTRY(LookupFormByID)(formID); }
+RE::TESForm* LookupFormByID(std::uint32_t formID) {
+    return QUORVANE_ENTRY(LookupFormByID)(formID);
+}
 
 RE::UI* GetUI() {
     RE::UI** singleton = QUORVANE_ENTRY(GetUISingleton);
     return singleton ? *singleton : nullptr;
 }
 
-bool IsMenuOpen(const RE::GameString* menuName) { return QUORVANE_ENTRY(IsMenuOpen)(GetUI(), menuName); }
+bool IsMenuOpen(const RE::GameString* menuName) {
+    return QUORVANE_ENTRY(IsMenuOpen)(GetUI(), menuName);
+}
 
 void RegisterMenuOpenCloseSink(RE::BSTEventSink<RE::MenuOpenCloseEvent>* sink) {
     auto* ui = reinterpret_cast<std::uint8_t*>(GetUI());
@@ -55,9 +69,13 @@ bool HasKeyword(RE::TESObjectREFR* reference, RE::BGSKeyword* keyword) {
     return QUORVANE_ENTRY(HasKeyword)(reference, keyword);
 }
 
-void LockRead(RE::BSReadWriteLock* lock) { QUORVANE_ENTRY(LockRead)(lock); }
+void LockRead(RE::BSReadWriteLock* lock) {
+    QUORVANE_ENTRY(LockRead)(lock);
+}
 
-void UnlockRead(RE::BSReadWriteLock* lock) { QUORVANE_ENTRY(UnlockRead)(lock); }
+void UnlockRead(RE::BSReadWriteLock* lock) {
+    QUORVANE_ENTRY(UnlockRead)(lock);
+}
 
 RE::PlayerCharacter* GetPlayerCharacter() {
     RE::PlayerCharacter** singleton = QUORVANE_ENTRY(GetPlayerCharacter);
@@ -71,22 +89,34 @@ bool IsEquipped(RE::TESObjectREFR* reference, RE::TESForm* item) {
 #undef QUORVANE_ENTRY
 
 namespace {
-std::string_view Text(const char* text) { return text ? std::string_view(text) : std::string_view(); }
-}  // namespace
+std::string_view Text(const char* text) {
+    return text ? std::string_view(text) : std::string_view();
+}
+} // namespace
 
-std::string_view GetEditorID(const RE::TESForm* form) { return form ? Text(form->vtable->GetEditorID(form)) : ""; }
+std::string_view GetEditorID(const RE::TESForm* form) {
+    return form ? Text(form->vtable->GetEditorID(form)) : "";
+}
 
 std::string_view GetDisplayName(const RE::TESForm* form) {
     return form ? Text(form->vtable->GetDisplayName(form)) : "";
 }
 
-RE::TESForm* GetRace(const RE::TESForm* form) { return form ? form->vtable->GetRace(form) : nullptr; }
+RE::TESForm* GetRace(const RE::TESForm* form) {
+    return form ? form->vtable->GetRace(form) : nullptr;
+}
 
-bool IsDead(const RE::TESForm* form, bool notDying) { return form && form->vtable->IsDead(form, notDying); }
+bool IsDead(const RE::TESForm* form, bool notDying) {
+    return form && form->vtable->IsDead(form, notDying);
+}
 
-bool IsBoundObjectForm(const RE::TESForm* form) { return form && form->vtable->IsBoundObjectForm(form); }
+bool IsBoundObjectForm(const RE::TESForm* form) {
+    return form && form->vtable->IsBoundObjectForm(form);
+}
 
-bool IsPlayable(const RE::TESForm* armor) { return armor && armor->vtable->IsPlayable(armor); }
+bool IsPlayable(const RE::TESForm* armor) {
+    return armor && armor->vtable->IsPlayable(armor);
+}
 
 void SetPlayable(RE::TESForm* armor, bool playable) {
     if (armor) {
@@ -94,11 +124,17 @@ void SetPlayable(RE::TESForm* armor, bool playable) {
     }
 }
 
-std::uint32_t GetFormID(const RE::TESForm* form) { return form ? form->formID : 0; }
+std::uint32_t GetFormID(const RE::TESForm* form) {
+    return form ? form->formID : 0;
+}
 
-std::uint8_t GetFormType(const RE::TESForm* form) { return form ? form->formType : 0; }
+std::uint8_t GetFormType(const RE::TESForm* form) {
+    return form ? form->formType : 0;
+}
 
-RE::BGSKeywordForm* GetKeywordForm(const RE::TESForm* form) { return form ? form->keywordForm : nullptr; }
+RE::BGSKeywordForm* GetKeywordForm(const RE::TESForm* form) {
+    return form ? form->keywordForm : nullptr;
+}
 
 RE::NiPoint3 GetPosition(const RE::TESObjectREFR* reference) {
     return reference ? reference->position : RE::NiPoint3{0, 0, 0};
@@ -127,4 +163,4 @@ std::int32_t GetPlayerRank(std::uint32_t formID) {
     return 0;
 }
 
-}  // namespace host
+} // namespace host

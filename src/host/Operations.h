@@ -3,10 +3,10 @@
 // global by its Address Library ID, with its real calling signature. Call sites
 // use the wrappers below and never see an ID or an address.
 
+#include "host/GameTypes.h"
+
 #include <cstdint>
 #include <string_view>
-
-#include "host/GameTypes.h"
 
 namespace host {
 
@@ -25,26 +25,26 @@ using IsEquippedFn = bool(RE::TESObjectREFR* reference, RE::TESForm* item);
 // X(name, address library ID, type of the entry). Functions are entered as
 // function pointers, globals as pointers to the game's pointer variable.
 // ExecuteConsoleCommand comes first: it is the process's first resolution.
-#define QUORVANE_HOST_OPERATIONS(X)                                        \
-    X(ExecuteConsoleCommand, 166307, ::host::ExecuteConsoleCommandFn*)     \
-    X(MakeGameString, 198219, ::host::MakeGameStringFn*)                   \
-    X(ReleaseGameString, 36754, ::host::ReleaseGameStringFn*)              \
-    X(LookupFormByEditorID, 86123, ::host::LookupFormByEditorIDFn*)        \
-    X(LookupFormByID, 86125, ::host::LookupFormByIDFn*)                    \
-    X(GetUISingleton, 878339, ::RE::UI**)                                  \
-    X(IsMenuOpen, 187049, ::host::IsMenuOpenFn*)                           \
-    X(RegisterMenuOpenCloseSink, 34452, ::host::RegisterMenuOpenCloseSinkFn*) \
-    X(HasKeyword, 80343, ::host::HasKeywordFn*)                            \
-    X(LockRead, 178605, ::host::LockReadFn*)                               \
-    X(UnlockRead, 178609, ::host::UnlockReadFn*)                           \
-    X(GetPlayerCharacter, 865059, ::RE::PlayerCharacter**)                 \
+#define QUORVANE_HOST_OPERATIONS(X)                                                                          \
+    X(ExecuteConsoleCommand, 166307, ::host::ExecuteConsoleCommandFn*)                                       \
+    X(MakeGameString, 198219, ::host::MakeGameStringFn*)                                                     \
+    X(ReleaseGameString, 36754, ::host::ReleaseGameStringFn*)                                                \
+    X(LookupFormByEditorID, 86123, ::host::LookupFormByEditorIDFn*)                                          \
+    X(LookupFormByID, 86125, ::host::LookupFormByIDFn*)                                                      \
+    X(GetUISingleton, 878339, ::RE::UI**)                                                                    \
+    X(IsMenuOpen, 187049, ::host::IsMenuOpenFn*)                                                             \
+    X(RegisterMenuOpenCloseSink, 34452, ::host::RegisterMenuOpenCloseSinkFn*)                                \
+    X(HasKeyword, 80343, ::host::HasKeywordFn*)                                                              \
+    X(LockRead, 178605, ::host::LockReadFn*)                                                                 \
+    X(UnlockRead, 178609, ::host::UnlockReadFn*)                                                             \
+    X(GetPlayerCharacter, 865059, ::RE::PlayerCharacter**)                                                   \
     X(IsEquipped, 106991, ::host::IsEquippedFn*)
 
 namespace ID {
 #define QUORVANE_DECLARE_ID(name, id, type) inline constexpr std::uint64_t name = id;
 QUORVANE_HOST_OPERATIONS(QUORVANE_DECLARE_ID)
 #undef QUORVANE_DECLARE_ID
-}  // namespace ID
+} // namespace ID
 
 // Filled before any other thread of the plug-in exists (static construction
 // in the DLL, the test's set-up natively) and only read afterwards.
@@ -74,14 +74,14 @@ void ExecuteConsoleCommand(const char* line);
 // A game string made on construction and released on destruction, so every
 // lookup makes it just before use and releases it right after.
 class ScopedGameString {
-public:
+  public:
     explicit ScopedGameString(const char* text);
     ~ScopedGameString();
     ScopedGameString(const ScopedGameString&) = delete;
     ScopedGameString& operator=(const ScopedGameString&) = delete;
     const RE::GameString* get() const { return &handle_; }
 
-private:
+  private:
     RE::GameString handle_{nullptr};
 };
 
@@ -116,4 +116,4 @@ RE::BGSInventoryList* GetInventory(const RE::TESObjectREFR* reference);
 // given form ID, widened; 0 when there is no player, list or entry.
 std::int32_t GetPlayerRank(std::uint32_t formID);
 
-}  // namespace host
+} // namespace host

@@ -9,4 +9,4 @@ inline constexpr const char* kAuthor = "qvdev";
 inline constexpr const char* kGameName = "Starfield";
 inline constexpr const char* kLoaderName = "SFSE";
 
-}  // namespace plugin
+} // namespace plugin

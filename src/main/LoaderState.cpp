@@ -1,10 +1,9 @@
 #include "main/LoaderState.h"
 
-#include <spdlog/spdlog.h>
+#include "host/FatalReport.h"
 
 #include <mutex>
-
-#include "host/FatalReport.h"
+#include <spdlog/spdlog.h>
 
 namespace plugin {
 namespace {
@@ -26,7 +25,7 @@ Interface* Query(const SFSE::LoadInterface* loader, std::uint32_t id, std::uint3
     }
     return answer;
 }
-}  // namespace
+} // namespace
 
 void InitLoader(const SFSE::LoadInterface* loader) {
     if (!loader) {
@@ -37,13 +36,17 @@ void InitLoader(const SFSE::LoadInterface* loader) {
         return;
     }
     state.pluginHandle = loader->GetPluginHandle ? loader->GetPluginHandle() : 0;
-    state.messaging = Query<SFSE::MessagingInterface>(loader, SFSE::LoadInterface::kMessaging, kMessagingVersion);
-    state.trampoline = Query<SFSE::VersionedInterface>(loader, SFSE::LoadInterface::kTrampoline, kTrampolineVersion);
+    state.messaging =
+        Query<SFSE::MessagingInterface>(loader, SFSE::LoadInterface::kMessaging, kMessagingVersion);
+    state.trampoline =
+        Query<SFSE::VersionedInterface>(loader, SFSE::LoadInterface::kTrampoline, kTrampolineVersion);
     state.menu = Query<SFSE::VersionedInterface>(loader, SFSE::LoadInterface::kMenu, kMenuVersion);
     state.task = Query<SFSE::VersionedInterface>(loader, SFSE::LoadInterface::kTask, kTaskVersion);
     state.initialised = true;
 }
 
-const LoaderState& Loader() { return state; }
+const LoaderState& Loader() {
+    return state;
+}
 
-}  // namespace plugin
+} // namespace plugin

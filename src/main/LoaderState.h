@@ -2,9 +2,9 @@
 // What the plug-in keeps of the loader for its lifetime. Written once by
 // SFSEPlugin_Load on the loader's thread, before the worker exists.
 
-#include <cstdint>
-
 #include "host/Loader.h"
+
+#include <cstdint>
 
 namespace plugin {
 
@@ -23,4 +23,4 @@ void InitLoader(const SFSE::LoadInterface* loader);
 
 const LoaderState& Loader();
 
-}  // namespace plugin
+} // namespace plugin

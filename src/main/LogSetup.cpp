@@ -1,15 +1,14 @@
 #include "main/LogSetup.h"
 
-#include <spdlog/sinks/rotating_file_sink.h>
-#include <spdlog/spdlog.h>
+#include "main/Identity.h"
+#include "platform/Platform.h"
 
 #include <filesystem>
 #include <memory>
+#include <spdlog/sinks/rotating_file_sink.h>
+#include <spdlog/spdlog.h>
 #include <string>
 #include <system_error>
-
-#include "main/Identity.h"
-#include "platform/Platform.h"
 
 namespace plugin {
 namespace {
@@ -17,7 +16,8 @@ using Sink = spdlog::sinks::rotating_file_sink_mt;
 
 std::filesystem::path LogPath(std::string_view name) {
     // An empty Documents folder leaves the path relative to the current folder.
-    return platform::DocumentsFolder() / "My Games" / "Starfield" / "SFSE" / "Logs" / (std::string(name) + ".log");
+    return platform::DocumentsFolder() / "My Games" / "Starfield" / "SFSE" / "Logs" /
+           (std::string(name) + ".log");
 }
 
 std::shared_ptr<Sink> OpenSink(const std::filesystem::path& path) {
@@ -47,7 +47,7 @@ std::shared_ptr<spdlog::logger> MakeLogger(const std::filesystem::path& path) {
         return std::make_shared<spdlog::logger>("global log");
     }
 }
-}  // namespace
+} // namespace
 
 void SetupLog(std::string_view name, std::string_view versionText) {
     auto logger = MakeLogger(LogPath(name));
@@ -57,4 +57,4 @@ void SetupLog(std::string_view name, std::string_view versionText) {
     SPDLOG_INFO("Logger init - {} {}", kGameName, versionText);
 }
 
-}  // namespace plugin
+} // namespace plugin

@@ -15,4 +15,4 @@ inline constexpr std::size_t kKeptLogFiles = 2;
 
 void SetupLog(std::string_view name, std::string_view versionText);
 
-}  // namespace plugin
+} // namespace plugin

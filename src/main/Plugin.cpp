@@ -1,10 +1,6 @@
 // The loader's entry points: the version record, the load function, and the
 // listener that hooks the menu sink into the game's UI.
 
-#include <spdlog/spdlog.h>
-
-#include <string>
-
 #include "host/Loader.h"
 #include "host/Operations.h"
 #include "main/Identity.h"
@@ -13,6 +9,9 @@
 #include "platform/Platform.h"
 #include "schedule/MenuSink.h"
 #include "schedule/Worker.h"
+
+#include <spdlog/spdlog.h>
+#include <string>
 
 #if defined(_WIN32)
 #include <windows.h>
@@ -49,7 +48,7 @@ bool RegisterListener(const plugin::LoaderState& loader) {
     return messaging && messaging->RegisterListener &&
            messaging->RegisterListener(loader.pluginHandle, plugin::kLoaderName, &OnLoaderMessage);
 }
-}  // namespace
+} // namespace
 
 extern "C" {
 
@@ -77,4 +76,4 @@ BOOL WINAPI DllMain(HINSTANCE instance, DWORD reason, LPVOID) {
 }
 #endif
 
-}  // extern "C"
+} // extern "C"

@@ -12,4 +12,4 @@ struct ResolveAtLoad {
 
 // Ahead of every other static object of the library (default priority).
 __attribute__((init_priority(101))) ResolveAtLoad resolveAtLoad;
-}  // namespace
+} // namespace

@@ -1,9 +1,5 @@
 #include "pickpocket/PickpocketRoute.h"
 
-#include <algorithm>
-#include <string_view>
-#include <vector>
-
 #include "Utility/Collectors.h"
 #include "Utility/ConsoleCommands.h"
 #include "Utility/FormLabel.h"
@@ -17,6 +13,10 @@
 #include "vocabulary/ArmorTypes.h"
 #include "vocabulary/EditorIDs.h"
 #include "vocabulary/Keywords.h"
+
+#include <algorithm>
+#include <string_view>
+#include <vector>
 
 namespace {
 
@@ -78,7 +78,7 @@ void MoveStolenArmor(RE::TESObjectREFR* character, const std::string& type, cons
     TakeDummyBackFromPlayer(type);
 }
 
-}  // namespace
+} // namespace
 
 std::unordered_map<RE::TESObjectREFR*, bool> PickpocketTargetList;
 std::unordered_map<RE::TESObjectREFR*, std::unordered_set<std::string>> ResolvedPickpocketTypes;
@@ -212,7 +212,8 @@ void HouseKeepPickpocket() {
     ClearListForPickpocketTarget();
 }
 
-std::unordered_map<std::string, RE::TESObjectARMO*> CollectStealableArmorsByType(RE::TESObjectREFR* character) {
+std::unordered_map<std::string, RE::TESObjectARMO*>
+CollectStealableArmorsByType(RE::TESObjectREFR* character) {
     std::unordered_map<std::string, RE::TESObjectARMO*> result;
     for (const auto& [armor, count] : Utility::CollectEquipArmors(character)) {
         if (!IsStrippable(armor)) {
@@ -241,4 +242,6 @@ std::unordered_map<std::string, RE::TESObjectWEAP*> CollectPickpocketItems(RE::T
     return result;
 }
 
-std::int32_t GetPlayerTheftLevel() { return host::GetPlayerRank(RE::kTheftRankFormID); }
+std::int32_t GetPlayerTheftLevel() {
+    return host::GetPlayerRank(RE::kTheftRankFormID);
+}

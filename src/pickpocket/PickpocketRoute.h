@@ -1,12 +1,12 @@
 #pragma once
 // Taking worn apparel through the game's pickpocket menu.
 
+#include "host/GameTypes.h"
+
 #include <cstdint>
 #include <string>
 #include <unordered_map>
 #include <unordered_set>
-
-#include "host/GameTypes.h"
 
 // Worker only. Characters met in the pickpocket menu (value always true); the dispatch tests it for
 // emptiness to run HouseKeepPickpocket.
@@ -26,6 +26,7 @@ void State_Pickpocket();
 void AddPickpocketItems(RE::TESObjectREFR* character);
 void ResolvePickpocketTheft(RE::TESObjectREFR* character);
 void HouseKeepPickpocket();
-std::unordered_map<std::string, RE::TESObjectARMO*> CollectStealableArmorsByType(RE::TESObjectREFR* character);
+std::unordered_map<std::string, RE::TESObjectARMO*>
+CollectStealableArmorsByType(RE::TESObjectREFR* character);
 std::unordered_map<std::string, RE::TESObjectWEAP*> CollectPickpocketItems(RE::TESObjectREFR* character);
 std::int32_t GetPlayerTheftLevel();

@@ -96,4 +96,4 @@ std::optional<std::string> Narrow(const std::wstring& text);
 // standard error) and ends the process with exit code 1.
 [[noreturn]] void ShowFatalAndExit(const std::string& caption, const std::string& text);
 
-}  // namespace platform
+} // namespace platform

@@ -3,11 +3,11 @@
 // state, for the tests and the soak) and walked (for the soak's checks). Worker thread only, or
 // while the worker stands still.
 
+#include "host/GameTypes.h"
+
 #include <functional>
 #include <optional>
 #include <string_view>
-
-#include "host/GameTypes.h"
 
 // One entry of a per-character store: the store's name, the reference, and the form ID the entry
 // was made for when the store keeps one.

@@ -1,11 +1,11 @@
 #pragma once
 // The stripping key in the world and in dialogue, and the toggle key's fan-out.
 
-#include <cstdint>
-#include <string_view>
-
 #include "host/GameTypes.h"
 #include "tracking/StageModel.h"
+
+#include <cstdint>
+#include <string_view>
 
 // Tests left before a key may fire again. One counter for both keys: the
 // stripping-key test and the toggle-key test both count it down and both arm

@@ -33,8 +33,7 @@ Utility::ReferenceMap GetTargetBodies() {
         LogDebug("ERROR: can't get parentCell");
         return {};
     }
-    const std::int32_t radius = GetDebugExecuteToAllActorsInSameCell()
-                                    ? Get(kCellSearchRadiusDebug)
-                                    : Get(kCellSearchRadius);
+    const std::int32_t radius =
+        GetDebugExecuteToAllActorsInSameCell() ? Get(kCellSearchRadiusDebug) : Get(kCellSearchRadius);
     return Utility::CollectRefsInCellInRange(cell, PlayerRef, static_cast<float>(radius));
 }

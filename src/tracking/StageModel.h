@@ -2,13 +2,13 @@
 // The plug-in's memory of characters: followed bodies with their stage, and the
 // selection maps of the key and dialogue routes. Worker thread only.
 
+#include "Utility/CharacterStore.h"
+#include "host/GameTypes.h"
+
 #include <cstdint>
 #include <string_view>
 #include <unordered_map>
 #include <vector>
-
-#include "Utility/CharacterStore.h"
-#include "host/GameTypes.h"
 
 enum Stage : std::int32_t {
     kNone = 0,
@@ -30,11 +30,11 @@ using CharacterSet = std::unordered_map<RE::TESObjectREFR*, bool>;
 // of the requests before it; only the stripping key or a new dialogue request makes it pending again.
 enum class CandidateAsk : std::uint8_t { kKey, kDialogue, kDialogueAnswered };
 
-extern std::unordered_map<RE::TESObjectREFR*, Stage> MemberMap;  // bodies of the loot route
-extern CharacterStore<CandidateAsk> CandidateMap;  // handed to the script's candidate check
-extern CharacterSet DialogMap;             // the dialogue partner, checked OK
-extern CharacterSet KeytappedMap;          // selected by the stripping key, checked OK
-extern RE::TESObjectREFR* CurrentSpeaker;  // the dialogue partner, or none
+extern std::unordered_map<RE::TESObjectREFR*, Stage> MemberMap; // bodies of the loot route
+extern CharacterStore<CandidateAsk> CandidateMap;               // handed to the script's candidate check
+extern CharacterSet DialogMap;                                  // the dialogue partner, checked OK
+extern CharacterSet KeytappedMap;                               // selected by the stripping key, checked OK
+extern RE::TESObjectREFR* CurrentSpeaker;                       // the dialogue partner, or none
 
 // Everything above forgotten, as in a fresh process.
 void ForgetTrackedCharacters();

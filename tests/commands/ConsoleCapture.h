@@ -2,13 +2,13 @@
 // Binds the game's console to a recorder of every line that reaches it, and puts
 // the previous operation back afterwards.
 
+#include "host/Operations.h"
+
 #include <string>
 #include <vector>
 
-#include "host/Operations.h"
-
 class ConsoleCapture {
-public:
+  public:
     ConsoleCapture() : previous_(host::Operations()) {
         Recorded().clear();
         host::OperationTable table = previous_;
@@ -22,7 +22,7 @@ public:
     const std::vector<std::string>& Lines() const { return Recorded(); }
     void Clear() { Recorded().clear(); }
 
-private:
+  private:
     static std::vector<std::string>& Recorded() {
         static std::vector<std::string> lines;
         return lines;

@@ -5,17 +5,16 @@
 #include <algorithm>
 #include <memory>
 #include <mutex>
+#include <spdlog/sinks/base_sink.h>
+#include <spdlog/spdlog.h>
 #include <string>
 #include <vector>
 
-#include <spdlog/sinks/base_sink.h>
-#include <spdlog/spdlog.h>
-
 class MemorySink : public spdlog::sinks::base_sink<std::mutex> {
-public:
+  public:
     std::vector<std::string> messages;
 
-protected:
+  protected:
     void sink_it_(const spdlog::details::log_msg& message) override {
         spdlog::memory_buf_t formatted;
         formatter_->format(message, formatted);
@@ -29,7 +28,7 @@ protected:
 };
 
 class LogCapture {
-public:
+  public:
     explicit LogCapture(const std::string& pattern = "%v") : sink_(std::make_shared<MemorySink>()) {
         previous_ = spdlog::default_logger();
         sink_->set_pattern(pattern);
@@ -47,7 +46,7 @@ public:
     }
     void Clear() { sink_->messages.clear(); }
 
-private:
+  private:
     std::shared_ptr<MemorySink> sink_;
     std::shared_ptr<spdlog::logger> previous_;
 };

@@ -2,14 +2,14 @@
 // The built-in defaults as the tests expect them, written out independently of
 // the store, and a whole-store snapshot that makes every difference visible.
 
+#include "Utility/Log.h"
+#include "config/Settings.h"
+#include "config/SettingsFile.h"
+
 #include <cstdint>
 #include <map>
 #include <string>
 #include <vector>
-
-#include "config/Settings.h"
-#include "config/SettingsFile.h"
-#include "Utility/Log.h"
 
 enum class Kind { kBool, kString, kInt };
 
@@ -17,7 +17,7 @@ struct SettingEntry {
     std::string category;
     std::string name;
     Kind kind;
-    std::string text;  // the value as the settings file writes it
+    std::string text; // the value as the settings file writes it
 };
 
 inline const std::vector<SettingEntry>& ExpectedDefaults() {
@@ -60,8 +60,8 @@ inline const std::vector<SettingEntry>& ExpectedDefaults() {
 }
 
 inline const std::vector<std::string>& ExpectedCategories() {
-    static const std::vector<std::string> categories{"GeneralMajor", "GeneralMinor", "CorpseVisualEffect", "Theft",
-                                                     "Debug"};
+    static const std::vector<std::string> categories{"GeneralMajor", "GeneralMinor", "CorpseVisualEffect",
+                                                     "Theft", "Debug"};
     return categories;
 }
 

@@ -75,9 +75,11 @@ TEST_F(SettingsStoreTest, TypedKeysReachTheEntryOfTheirCategoryAndName) {
         {&Stored(kTraditionalLootingOnly), &BoolSettings("GeneralMajor")["TraditionalLootingOnly"]},
         {&Stored(kEnableDroppingItems), &BoolSettings("GeneralMajor")["EnableDroppingItems"]},
         {&Stored(kAlternativeClothOn), &BoolSettings("GeneralMinor")["AlternativeClothOn"]},
-        {&Stored(kChangingAppearanceOfCorpse), &BoolSettings("CorpseVisualEffect")["ChangingAppearanceOfCorpse"]},
+        {&Stored(kChangingAppearanceOfCorpse),
+         &BoolSettings("CorpseVisualEffect")["ChangingAppearanceOfCorpse"]},
         {&Stored(kPerfectTouch), &BoolSettings("Theft")["PerfectTouch"]},
-        {&Stored(kDebugExecuteToCrossRefActorForced), &BoolSettings("Debug")["DebugExecuteToCrossRefActorForced"]},
+        {&Stored(kDebugExecuteToCrossRefActorForced),
+         &BoolSettings("Debug")["DebugExecuteToCrossRefActorForced"]},
     };
     for (const auto& [byKey, byName] : flags) {
         EXPECT_EQ(byKey, byName);

@@ -184,8 +184,9 @@ TEST_F(DummySuitsWithoutTheDataFile, AMissingDummyIsReportedAndTheOtherIsStillPu
 
 TEST_F(DummySuits, TheEffectIsPlayedWithTheSettingAsWritten) {
     PlayStrippingEffect(npc);
-    EXPECT_THAT(game.Console(), ElementsAre(fmt::format(
-                                  "cgf \"zzQuorvane.PlayEffect\" \"{}\" \"0026319b\" \"0.5\"", npc->formID)));
+    EXPECT_THAT(
+        game.Console(),
+        ElementsAre(fmt::format("cgf \"zzQuorvane.PlayEffect\" \"{}\" \"0026319b\" \"0.5\"", npc->formID)));
     Stored(kEffectShaderForStrippingOn) = false;
     PlayStrippingEffect(npc);
     EXPECT_EQ(game.Console().size(), 1u);
@@ -209,8 +210,8 @@ TEST_F(DummySuits, ToggleSwitchesTheLookAndBack) {
     ASSERT_TRUE(world.RefHasKeyword(toggled, "QVCorpseFrozen"));
     ToggleBodyRoute(toggled);
     EXPECT_THAT(game.Console(), ElementsAre(Equip("Dummy_CorpseFrozenAlt_Spacesuit", toggled),
-                                          Script("QVRemoveKeywordFromSFSE", "QVAltClothes", toggled),
-                                          Script("QVRemoveKeywordFromSFSE", "QVCorpseFrozen", toggled)));
+                                            Script("QVRemoveKeywordFromSFSE", "QVAltClothes", toggled),
+                                            Script("QVRemoveKeywordFromSFSE", "QVCorpseFrozen", toggled)));
     EXPECT_TRUE(log.Contains("ToggleBodyRoute: Npc has ToggleKeyword"));
     EXPECT_TRUE(log.Contains("Debug:Npc RemoveKeyword:QVCorpseFrozen"));
 }
@@ -247,7 +248,7 @@ TEST_F(DummySuitsWithoutTheDataFile, AMissingSuitIsReportedAndTheLookKeywordsSti
     game.ClearConsole();
     ToggleBodyRoute(toggled);
     EXPECT_THAT(game.Console(), ElementsAre(Script("QVRemoveKeywordFromSFSE", "QVAltClothes", toggled),
-                                          Script("QVRemoveKeywordFromSFSE", "QVCorpseDusty", toggled)));
+                                            Script("QVRemoveKeywordFromSFSE", "QVCorpseDusty", toggled)));
     EXPECT_TRUE(log.Contains("armor(Dummy_CorpseDustyAlt_Clothes) was not found."));
 }
 

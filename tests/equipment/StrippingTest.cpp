@@ -1,6 +1,6 @@
-#include "equipment/Looting.h"
 #include "equipment/Stripping.h"
 
+#include "equipment/Looting.h"
 #include "tracking/StrippingWorld.h"
 
 #include <algorithm>
@@ -53,7 +53,8 @@ TEST_F(Stripping, DropEquipItemsAsksTheScriptOncePerStrippableWornArmor) {
         EXPECT_THAT(game.Console(),
                     ElementsAre(fmt::format(fmt::runtime(entry.expectedCall), Dec(npc), Dec(jacket))));
         EXPECT_TRUE(log.Contains("DropEquipItems: start: " + Hex(npc) + ":Npc"));
-        EXPECT_TRUE(log.Contains("  Skip. This item is for crowd race.: " + Hex(crowd) + ", Outfit_Crowd_Miner"));
+        EXPECT_TRUE(
+            log.Contains("  Skip. This item is for crowd race.: " + Hex(crowd) + ", Outfit_Crowd_Miner"));
         EXPECT_TRUE(log.Contains("  Equipped:" + Hex(jacket) + ": Jacket"));
         EXPECT_TRUE(log.Contains("DropEquipItems: finish " + Hex(npc) + ":Npc"));
     }
@@ -91,8 +92,7 @@ TEST_F(Stripping, StealEquipArmorsMovesWornArmorToThePlayer) {
     const std::vector<std::string> console = game.Console();
     ASSERT_EQ(console.size(), 7u);
     for (const auto& [armor, count] : {std::pair{crowd, 1}, std::pair{helmet, 2}}) {
-        const auto first =
-            std::find(console.begin(), console.end(), from + "UnequipItem " + Hex(armor));
+        const auto first = std::find(console.begin(), console.end(), from + "UnequipItem " + Hex(armor));
         ASSERT_NE(first, console.end());
         ASSERT_LE(first + 2 + count, console.end());
         for (int piece = 1; piece <= count; ++piece) {

@@ -1,25 +1,24 @@
 #include "host/AddressLibrary.h"
 
-#include <dlfcn.h>
-#include <gtest/gtest.h>
-
-#include <algorithm>
-#include <atomic>
-#include <cstdint>
-#include <cstring>
-#include <filesystem>
-#include <functional>
-#include <optional>
-#include <random>
-#include <string>
-#include <vector>
-
 #include "config/LogCapture.h"
 #include "host/ChildProcess.h"
 #include "host/FatalReport.h"
 #include "host/LibraryFile.h"
 #include "host/Operations.h"
 #include "platform/Platform.h"
+
+#include <algorithm>
+#include <atomic>
+#include <cstdint>
+#include <cstring>
+#include <dlfcn.h>
+#include <filesystem>
+#include <functional>
+#include <gtest/gtest.h>
+#include <optional>
+#include <random>
+#include <string>
+#include <vector>
 
 namespace {
 
@@ -42,10 +41,12 @@ std::vector<Pair> Pairs(const std::vector<Mapping>& records) {
     return pairs;
 }
 
-}  // namespace
+} // namespace
 namespace testlib {
-void PrintTo(const Pair& pair, std::ostream* out) { *out << "(" << pair.id << ", 0x" << std::hex << pair.offset << std::dec << ")"; }
-}  // namespace testlib
+void PrintTo(const Pair& pair, std::ostream* out) {
+    *out << "(" << pair.id << ", 0x" << std::hex << pair.offset << std::dec << ")";
+}
+} // namespace testlib
 namespace {
 
 struct Decoded {
@@ -79,7 +80,7 @@ Decoded Decode(std::int32_t pointerSize, const std::vector<RawEntry>& entries, s
     const Decoded farFromTheEnd = Decode(pointerSize, entries, count, 64);
     const bool shortRead = nearTheEnd.status && nearTheEnd.status->message.empty();
     if (shortRead) {
-        return nearTheEnd;  // the trailing bytes would complete it
+        return nearTheEnd; // the trailing bytes would complete it
     }
     EXPECT_EQ(nearTheEnd.status.has_value(), farFromTheEnd.status.has_value());
     if (nearTheEnd.status && farFromTheEnd.status) {
@@ -100,7 +101,7 @@ struct DecodeCase {
     const char* name;
     std::int32_t pointerSize;
     std::vector<RawEntry> entries;
-    std::vector<Pair> expected;  // sorted by ID
+    std::vector<Pair> expected; // sorted by ID
 };
 
 class DecodeTest : public testing::TestWithParam<DecodeCase> {};
@@ -117,49 +118,70 @@ constexpr std::uint64_t kMax = ~std::uint64_t{0};
 INSTANTIATE_TEST_SUITE_P(
     Codings, DecodeTest,
     testing::Values(
-        DecodeCase{"NextAfterAPair", 8,
+        DecodeCase{"NextAfterAPair",
+                   8,
                    {{0x66, Payload<std::uint16_t, std::uint16_t>(100, 0x2000)}, {0x11, {}}},
                    {{100, 0x2000}, {101, 0x2001}}},
-        DecodeCase{"ScaledNextOfAnAlignedOffset", 8,
+        DecodeCase{"ScaledNextOfAnAlignedOffset",
+                   8,
                    {{0x66, Payload<std::uint16_t, std::uint16_t>(1, 0x40)}, {0x91, {}}},
                    {{1, 0x40}, {2, 0x48}}},
-        DecodeCase{"U16IdThenU32Offset", 8,
+        DecodeCase{"U16IdThenU32Offset",
+                   8,
                    {{0x76, Payload<std::uint16_t, std::uint32_t>(0x1234, 0x89ABCDEF)}},
                    {{0x1234, 0x89ABCDEF}}},
-        DecodeCase{"AbsoluteU64", 8,
+        DecodeCase{"AbsoluteU64",
+                   8,
                    {{0x00, Payload<std::uint64_t, std::uint64_t>(0x1122334455667788, 0x0102030405060708)}},
                    {{0x1122334455667788, 0x0102030405060708}}},
-        DecodeCase{"RelativeSteps", 8,
+        DecodeCase{"RelativeSteps",
+                   8,
                    {{0x66, Payload<std::uint16_t, std::uint16_t>(1000, 0x5000)},
-                    {0x22, Payload<std::uint8_t, std::uint8_t>(7, 0x10)},      // +u8 +u8
-                    {0x33, Payload<std::uint8_t, std::uint8_t>(3, 0x08)},      // -u8 -u8
-                    {0x44, Payload<std::uint16_t, std::uint16_t>(0x300, 0x1000)},  // +u16 +u16
-                    {0x55, Payload<std::uint16_t, std::uint16_t>(0x100, 0x8)},     // -u16 -u16
+                    {0x22, Payload<std::uint8_t, std::uint8_t>(7, 0x10)},         // +u8 +u8
+                    {0x33, Payload<std::uint8_t, std::uint8_t>(3, 0x08)},         // -u8 -u8
+                    {0x44, Payload<std::uint16_t, std::uint16_t>(0x300, 0x1000)}, // +u16 +u16
+                    {0x55, Payload<std::uint16_t, std::uint16_t>(0x100, 0x8)},    // -u16 -u16
                     {0x07, Payload<std::uint32_t, std::uint64_t>(70000, 0x123456789)}},
-                   {{1000, 0x5000}, {1004, 0x5008}, {1007, 0x5010}, {1516, 0x6000}, {1772, 0x6008},
+                   {{1000, 0x5000},
+                    {1004, 0x5008},
+                    {1007, 0x5010},
+                    {1516, 0x6000},
+                    {1772, 0x6008},
                     {70000, 0x123456789}}},
-        DecodeCase{"ScaledCodings", 8,
+        DecodeCase{"ScaledCodings",
+                   8,
                    {{0x66, Payload<std::uint16_t, std::uint16_t>(10, 0x100)},
-                    {0xA1, Payload<std::uint8_t>(3)},           // (0x20 + 3) * 8
-                    {0xB1, Payload<std::uint8_t>(2)},           // (0x23 - 2) * 8
-                    {0xC1, Payload<std::uint16_t>(0x100)},      // (0x21 + 0x100) * 8
-                    {0xD1, Payload<std::uint16_t>(0x21)},       // (0x121 - 0x21) * 8
-                    {0xE1, Payload<std::uint16_t>(0x30)},       // 0x30 * 8
-                    {0xF1, Payload<std::uint32_t>(0x1000)},     // 0x1000 * 8
-                    {0x81, Payload<std::uint64_t>(5)},          // 5 * 8
-                    {0x91, {}}},                                // (5 + 1) * 8
-                   {{10, 0x100}, {11, 0x118}, {12, 0x108}, {13, 0x908}, {14, 0x800}, {15, 0x180},
-                    {16, 0x8000}, {17, 0x28}, {18, 0x30}}},
-        DecodeCase{"ScaledBaseOfAnUnalignedOffsetIsTruncated", 8,
+                    {0xA1, Payload<std::uint8_t>(3)},       // (0x20 + 3) * 8
+                    {0xB1, Payload<std::uint8_t>(2)},       // (0x23 - 2) * 8
+                    {0xC1, Payload<std::uint16_t>(0x100)},  // (0x21 + 0x100) * 8
+                    {0xD1, Payload<std::uint16_t>(0x21)},   // (0x121 - 0x21) * 8
+                    {0xE1, Payload<std::uint16_t>(0x30)},   // 0x30 * 8
+                    {0xF1, Payload<std::uint32_t>(0x1000)}, // 0x1000 * 8
+                    {0x81, Payload<std::uint64_t>(5)},      // 5 * 8
+                    {0x91, {}}},                            // (5 + 1) * 8
+                   {{10, 0x100},
+                    {11, 0x118},
+                    {12, 0x108},
+                    {13, 0x908},
+                    {14, 0x800},
+                    {15, 0x180},
+                    {16, 0x8000},
+                    {17, 0x28},
+                    {18, 0x30}}},
+        DecodeCase{"ScaledBaseOfAnUnalignedOffsetIsTruncated",
+                   8,
                    {{0x66, Payload<std::uint16_t, std::uint16_t>(20, 0x4F)}, {0x91, {}}},
                    {{20, 0x4F}, {21, 0x50}}},
-        DecodeCase{"OtherPointerSize", 4,
+        DecodeCase{"OtherPointerSize",
+                   4,
                    {{0x66, Payload<std::uint16_t, std::uint16_t>(1, 0x40)}, {0xA1, Payload<std::uint8_t>(2)}},
                    {{1, 0x40}, {2, 0x48}}},
-        DecodeCase{"SubtractionWrapsAround", 8,
+        DecodeCase{"SubtractionWrapsAround",
+                   8,
                    {{0x33, Payload<std::uint8_t, std::uint8_t>(1, 1)}, {0x11, {}}},
                    {{0, 0}, {kMax, kMax}}},
-        DecodeCase{"UnsortedEntriesAreSorted", 8,
+        DecodeCase{"UnsortedEntriesAreSorted",
+                   8,
                    {{0x66, Payload<std::uint16_t, std::uint16_t>(30, 0x300)},
                     {0x66, Payload<std::uint16_t, std::uint16_t>(10, 0x100)},
                     {0x66, Payload<std::uint16_t, std::uint16_t>(20, 0x200)}},
@@ -176,7 +198,8 @@ TEST(Decode, RealisticFileRoundTrips) {
     std::vector<Mapping> records(header.addressCount);
     ASSERT_FALSE(REL::database::unpack_file(in, header, records.data()));
     auto expected = pairs;
-    std::stable_sort(expected.begin(), expected.end(), [](const Pair& a, const Pair& b) { return a.id < b.id; });
+    std::stable_sort(expected.begin(), expected.end(),
+                     [](const Pair& a, const Pair& b) { return a.id < b.id; });
     EXPECT_EQ(Pairs(records), expected);
 }
 
@@ -215,8 +238,9 @@ class ArrangementTest : public testing::TestWithParam<ArrangementCase> {};
 TEST_P(ArrangementTest, DecodeAndSortGiveTheOrderByIdThenOffset) {
     const std::vector<Pair> pairs = GetParam().make();
     auto expected = pairs;
-    std::sort(expected.begin(), expected.end(),
-              [](const Pair& a, const Pair& b) { return a.id < b.id || (a.id == b.id && a.offset < b.offset); });
+    std::sort(expected.begin(), expected.end(), [](const Pair& a, const Pair& b) {
+        return a.id < b.id || (a.id == b.id && a.offset < b.offset);
+    });
 
     std::vector<Mapping> records;
     for (const auto& pair : pairs) {
@@ -236,57 +260,56 @@ TEST_P(ArrangementTest, DecodeAndSortGiveTheOrderByIdThenOffset) {
 
 INSTANTIATE_TEST_SUITE_P(
     Sort, ArrangementTest,
-    testing::Values(
-        ArrangementCase{"RepeatedIdsInShuffledBlocks",
-                        [] {
-                            std::vector<Pair> pairs;
-                            for (std::uint64_t i = 0; i < 12000; ++i) {
-                                pairs.push_back({1000 + i / 3, 0x100000 - 8 * i});
-                            }
-                            return ShuffledInBlocks(pairs, 300, 11);
-                        }},
-        ArrangementCase{"AscendingWithRepeatsAcrossAWindowEdge",
-                        [] {
-                            std::vector<Pair> pairs;
-                            for (std::uint64_t i = 0; i < 10000; ++i) {
-                                const std::uint64_t id = i >= 4090 && i < 4100 ? 4090 : i;
-                                pairs.push_back({id, 0x100000 - i});
-                            }
-                            return pairs;
-                        }},
-        ArrangementCase{"SparseIdsInShuffledBlocks",
-                        [] {
-                            std::vector<Pair> pairs;
-                            for (std::uint64_t i = 0; i < 10000; ++i) {
-                                pairs.push_back({10007 * i + 5, 8 * i});
-                            }
-                            return ShuffledInBlocks(pairs, 100, 12);
-                        }},
-        ArrangementCase{"BlocksWiderThanAWindow",
-                        [] {
-                            std::vector<Pair> pairs;
-                            for (std::uint64_t i = 0; i < 20000; ++i) {
-                                pairs.push_back({i, 8 * i});
-                            }
-                            return ShuffledInBlocks(pairs, 6000, 13);
-                        }},
-        ArrangementCase{"OneRecordFarBack",
-                        [] {
-                            std::vector<Pair> pairs;
-                            for (std::uint64_t i = 1; i <= 10000; ++i) {
-                                pairs.push_back({i, 8 * i});
-                            }
-                            pairs.push_back({0, 4});
-                            return pairs;
-                        }},
-        ArrangementCase{"Descending",
-                        [] {
-                            std::vector<Pair> pairs;
-                            for (std::uint64_t i = 0; i < 10000; ++i) {
-                                pairs.push_back({10000 - i, 8 * i});
-                            }
-                            return pairs;
-                        }}),
+    testing::Values(ArrangementCase{"RepeatedIdsInShuffledBlocks",
+                                    [] {
+                                        std::vector<Pair> pairs;
+                                        for (std::uint64_t i = 0; i < 12000; ++i) {
+                                            pairs.push_back({1000 + i / 3, 0x100000 - 8 * i});
+                                        }
+                                        return ShuffledInBlocks(pairs, 300, 11);
+                                    }},
+                    ArrangementCase{"AscendingWithRepeatsAcrossAWindowEdge",
+                                    [] {
+                                        std::vector<Pair> pairs;
+                                        for (std::uint64_t i = 0; i < 10000; ++i) {
+                                            const std::uint64_t id = i >= 4090 && i < 4100 ? 4090 : i;
+                                            pairs.push_back({id, 0x100000 - i});
+                                        }
+                                        return pairs;
+                                    }},
+                    ArrangementCase{"SparseIdsInShuffledBlocks",
+                                    [] {
+                                        std::vector<Pair> pairs;
+                                        for (std::uint64_t i = 0; i < 10000; ++i) {
+                                            pairs.push_back({10007 * i + 5, 8 * i});
+                                        }
+                                        return ShuffledInBlocks(pairs, 100, 12);
+                                    }},
+                    ArrangementCase{"BlocksWiderThanAWindow",
+                                    [] {
+                                        std::vector<Pair> pairs;
+                                        for (std::uint64_t i = 0; i < 20000; ++i) {
+                                            pairs.push_back({i, 8 * i});
+                                        }
+                                        return ShuffledInBlocks(pairs, 6000, 13);
+                                    }},
+                    ArrangementCase{"OneRecordFarBack",
+                                    [] {
+                                        std::vector<Pair> pairs;
+                                        for (std::uint64_t i = 1; i <= 10000; ++i) {
+                                            pairs.push_back({i, 8 * i});
+                                        }
+                                        pairs.push_back({0, 4});
+                                        return pairs;
+                                    }},
+                    ArrangementCase{"Descending",
+                                    [] {
+                                        std::vector<Pair> pairs;
+                                        for (std::uint64_t i = 0; i < 10000; ++i) {
+                                            pairs.push_back({10000 - i, 8 * i});
+                                        }
+                                        return pairs;
+                                    }}),
     [](const testing::TestParamInfo<ArrangementCase>& info) { return info.param.name; });
 
 // --- Decoding failures ----------------------------------------------------------
@@ -296,7 +319,7 @@ struct DecodeFailureCase {
     std::int32_t pointerSize;
     std::vector<RawEntry> entries;
     std::uint32_t count;
-    std::string message;  // empty: a short read, reported with the path by the load
+    std::string message; // empty: a short read, reported with the path by the load
 };
 
 class DecodeFailureTest : public testing::TestWithParam<DecodeFailureCase> {};
@@ -314,7 +337,10 @@ INSTANTIATE_TEST_SUITE_P(
         DecodeFailureCase{"TypeEightIsUnhandled", 8, {{0x08, {}}}, 1, "unhandled type"},
         DecodeFailureCase{"TypeFifteenIsUnhandled", 8, {{0x11, {}}, {0x0F, {}}}, 2, "unhandled type"},
         DecodeFailureCase{"HighBitsDoNotMakeATypeValid", 8, {{0xF8, {}}}, 1, "unhandled type"},
-        DecodeFailureCase{"ScaledOffsetWithPointerSizeZero", 0, {{0x11, {}}, {0x91, {}}}, 2,
+        DecodeFailureCase{"ScaledOffsetWithPointerSizeZero",
+                          0,
+                          {{0x11, {}}, {0x91, {}}},
+                          2,
                           "Address library entry 1 has a scaled offset but the pointer size is 0"},
         DecodeFailureCase{"PayloadCutShort", 8, {{0x07, Payload<std::uint16_t>(1)}}, 1, ""},
         DecodeFailureCase{"FewerEntriesThanCounted", 8, {{0x11, {}}}, 2, ""}),
@@ -353,7 +379,7 @@ TEST(Module, ProductVersionParsing) {
         {"1.9.71.0", Version{{1, 9, 71, 0}}},
         {"1.9", Version{{1, 9, 0, 0}}},
         {"1.9.71.0.5", Version{{1, 9, 71, 0}}},
-        {"1.65536.0.0", Version{{1, 0, 0, 0}}},  // each part kept as 16 bits
+        {"1.65536.0.0", Version{{1, 0, 0, 0}}}, // each part kept as 16 bits
         {"", std::nullopt},
         {"1.x.71.0", std::nullopt},
         {"1..71.0", std::nullopt},
@@ -400,7 +426,7 @@ testlib::FileVersion AsFile(const Version& version) {
 }
 
 class LoadTest : public testing::Test {
-protected:
+  protected:
     void SetUp() override { folder_ = testlib::MakeTempFolder(); }
     void TearDown() override { std::filesystem::remove_all(folder_); }
 
@@ -425,8 +451,8 @@ TEST_F(LoadTest, FailuresGiveTheirMessages) {
         bytes.resize(size);
         return bytes;
     };
-    const std::string unreadable = REL::database::UnreadableMessage(folder_ / "library.bin", version,
-                                                                    Platform::kMSStore);
+    const std::string unreadable =
+        REL::database::UnreadableMessage(folder_ / "library.bin", version, Platform::kMSStore);
     struct Case {
         const char* name;
         Bytes bytes;
@@ -434,8 +460,10 @@ TEST_F(LoadTest, FailuresGiveTheirMessages) {
     };
     const std::vector<Case> cases{
         {"format 3", join(testlib::Header(file, 8, 2, 3), entries),
-         "Unsupported address library format: 3\nCompiled IDDatabase version: 2\nThis means this script extender "
-         "plugin is incompatible with the address library available for this version of the game, and thus does "
+         "Unsupported address library format: 3\nCompiled IDDatabase version: 2\nThis means this script "
+         "extender "
+         "plugin is incompatible with the address library available for this version of the game, and thus "
+         "does "
          "not support it."},
         {"older game version", join(testlib::Header({1, 9, 67, 0}, 8, 2), entries),
          "Address library version mismatch.\nRead-in: 1.9.67.0"},
@@ -456,11 +484,14 @@ TEST_F(LoadTest, FailuresGiveTheirMessages) {
 
 TEST_F(LoadTest, UnreadableMessageNamesPathVersionAndPlatform) {
     EXPECT_EQ(REL::database::UnreadableMessage("Data/x.bin", kGame, Platform::kSteam),
-              "Failed to locate an appropriate address library with the path: Data/x.bin\nThis means you are either "
+              "Failed to locate an appropriate address library with the path: Data/x.bin\nThis means you are "
+              "either "
               "missing the address library for this specific version of the game or running on unsupported "
-              "platform.\nPlease continue to the mod page for address library to download an appropriate version or "
+              "platform.\nPlease continue to the mod page for address library to download an appropriate "
+              "version or "
               "platform. \nIf one is not available, then it is likely that address library has not yet added "
-              "support for this version of the game or this platform.\nCurrent version: 1.9.71.0\nCurrent platform: "
+              "support for this version of the game or this platform.\nCurrent version: 1.9.71.0\nCurrent "
+              "platform: "
               "Steam");
 }
 
@@ -491,10 +522,12 @@ TEST_F(LoadTest, LookupFindsExactIdsOnly) {
             std::uint64_t offset = 0;
             const auto failure = database.offset(absent, offset);
             ASSERT_TRUE(failure) << absent << " indexed " << indexed;
-            EXPECT_EQ(failure->message,
-                      "Failed to find the id within the address library: " + std::to_string(absent) +
-                          "\nCompiled IDDatabase version: 2\nThis means this script extender plugin is incompatible "
-                          "with the address library for this version of the game, and thus does not support it.");
+            EXPECT_EQ(
+                failure->message,
+                "Failed to find the id within the address library: " + std::to_string(absent) +
+                    "\nCompiled IDDatabase version: 2\nThis means this script extender plugin is "
+                    "incompatible "
+                    "with the address library for this version of the game, and thus does not support it.");
         }
     }
 }
@@ -538,8 +571,9 @@ TEST_F(LoadTest, SecondPluginMapsTheExistingTableWithoutReadingEntries) {
     ASSERT_FALSE(second.load(Write(poisoned, version, "second.bin")));
     EXPECT_FALSE(second.decodedEntries());
     ASSERT_EQ(second.table().size(), first.table().size());
-    EXPECT_TRUE(std::equal(first.table().begin(), first.table().end(), second.table().begin(),
-                           [](const Mapping& a, const Mapping& b) { return a.id == b.id && a.offset == b.offset; }));
+    EXPECT_TRUE(
+        std::equal(first.table().begin(), first.table().end(), second.table().begin(),
+                   [](const Mapping& a, const Mapping& b) { return a.id == b.id && a.offset == b.offset; }));
 }
 
 // Another module's table that is not in ascending order of ID (a lower-bound
@@ -583,12 +617,13 @@ TEST_F(LoadTest, ASharedTableOutOfIdOrderIsReplacedByOurOwn) {
                 ASSERT_EQ(offset, pair.offset) << what << " " << pair.id;
             }
         }
-        EXPECT_EQ(std::memcmp(mapping->view, foreign.data(), size), 0) << what << ": the other module's table changed";
+        EXPECT_EQ(std::memcmp(mapping->view, foreign.data(), size), 0)
+            << what << ": the other module's table changed";
         ASSERT_EQ(log.Lines().size(), 1u) << what;
-        EXPECT_EQ(log.Lines()[0],
-                  "The shared address library table " + REL::database::MappingName(version, Platform::kMSStore) +
-                      " is not in ascending order of ID; using a table decoded from " +
-                      (folder_ / "library.bin").string() + " for this plug-in")
+        EXPECT_EQ(log.Lines()[0], "The shared address library table " +
+                                      REL::database::MappingName(version, Platform::kMSStore) +
+                                      " is not in ascending order of ID; using a table decoded from " +
+                                      (folder_ / "library.bin").string() + " for this plug-in")
             << what;
         platform::ReleaseSharedMapping(*mapping, size);
         platform::RemoveSharedMappingName(name);
@@ -641,12 +676,15 @@ TEST_F(LoadTest, LoadsOnceThenKeepsTheTable) {
 
 // --- The process-wide resolver and its fatal reports --------------------------------
 
-std::filesystem::path StoreFile() { return REL::database::FileName(kGame, Platform::kMSStore); }
+std::filesystem::path StoreFile() {
+    return REL::database::FileName(kGame, Platform::kMSStore);
+}
 
 TEST(Resolver, AddressIsModuleBasePlusOffset) {
     const auto result = testlib::RunInChild([](const std::filesystem::path&) {
-        testlib::WriteFile(StoreFile(), testlib::EncodeFile({}, 8, {{host::ID::ExecuteConsoleCommand, 0x1230},
-                                                                    {host::ID::IsEquipped, 0x4560}}));
+        testlib::WriteFile(StoreFile(), testlib::EncodeFile({}, 8,
+                                                            {{host::ID::ExecuteConsoleCommand, 0x1230},
+                                                             {host::ID::IsEquipped, 0x4560}}));
         const std::uintptr_t address = REL::AddressOf(host::ID::IsEquipped);
         testlib::ChildCheck(REL::Module::get().base() != 0, "module base");
         testlib::ChildCheck(address == REL::Module::get().base() + 0x4560, "address");
@@ -657,9 +695,9 @@ TEST(Resolver, AddressIsModuleBasePlusOffset) {
 
 struct FatalCase {
     const char* name;
-    std::function<void()> prepare;  // runs in the child's game folder
+    std::function<void()> prepare; // runs in the child's game folder
     std::uint64_t id;
-    std::string message;  // the end of the box text; empty: the unreadable-file message
+    std::string message; // the end of the box text; empty: the unreadable-file message
 };
 
 void WriteStoreFile(Bytes bytes, std::size_t size) {
@@ -670,13 +708,21 @@ void WriteStoreFile(Bytes bytes, std::size_t size) {
 TEST(Resolver, FatalReports) {
     const std::vector<FatalCase> cases{
         {"no file", [] {}, 1, "Failed to find address library file: \n"},
-        {"absent id", [] { testlib::WriteFile(StoreFile(), testlib::EncodeFile({}, 8, {{1, 0x10}, {3, 0x30}})); }, 2,
-         "Failed to find the id within the address library: 2\nCompiled IDDatabase version: 2\nThis means this "
-         "script extender plugin is incompatible with the address library for this version of the game, and thus "
+        {"absent id",
+         [] {
+             testlib::WriteFile(StoreFile(), testlib::EncodeFile({}, 8, {{1, 0x10}, {3, 0x30}}));
+         },
+         2,
+         "Failed to find the id within the address library: 2\nCompiled IDDatabase version: 2\nThis means "
+         "this "
+         "script extender plugin is incompatible with the address library for this version of the game, and "
+         "thus "
          "does not support it."},
         {"version mismatch",
-         [] { testlib::WriteFile(StoreFile(), testlib::EncodeFile({1, 9, 67, 0}, 8, {{1, 0x10}})); }, 1,
-         "Address library version mismatch.\nRead-in: 1.9.67.0"},
+         [] {
+             testlib::WriteFile(StoreFile(), testlib::EncodeFile({1, 9, 67, 0}, 8, {{1, 0x10}}));
+         },
+         1, "Address library version mismatch.\nRead-in: 1.9.67.0"},
         {"unhandled type",
          [] {
              Bytes bytes = testlib::Header({}, 8, 1);
@@ -685,8 +731,10 @@ TEST(Resolver, FatalReports) {
          },
          1, "unhandled type"},
         {"wrong format", [] { testlib::WriteFile(StoreFile(), testlib::Header({}, 8, 1, 3)); }, 1,
-         "Unsupported address library format: 3\nCompiled IDDatabase version: 2\nThis means this script extender "
-         "plugin is incompatible with the address library available for this version of the game, and thus does "
+         "Unsupported address library format: 3\nCompiled IDDatabase version: 2\nThis means this script "
+         "extender "
+         "plugin is incompatible with the address library available for this version of the game, and thus "
+         "does "
          "not support it."},
         {"scaled offset without a pointer size",
          [] {
@@ -704,7 +752,8 @@ TEST(Resolver, FatalReports) {
              testlib::WriteFile(StoreFile(), bytes);
          },
          1, ""},
-        {"fewer bytes than entries", [] { testlib::WriteFile(StoreFile(), testlib::Header({}, 8, 2)); }, 1, ""},
+        {"fewer bytes than entries", [] { testlib::WriteFile(StoreFile(), testlib::Header({}, 8, 2)); }, 1,
+         ""},
     };
     for (const auto& c : cases) {
         const auto result = testlib::RunInChild([&](const std::filesystem::path&) {
@@ -714,21 +763,27 @@ TEST(Resolver, FatalReports) {
         });
         EXPECT_EQ(result.exitCode, 1) << c.name << "\n" << result.err;
         // Caption line, then "{file}({line}): {message}".
-        EXPECT_NE(result.err.find("\nhost/AddressLibrary.cpp("), std::string::npos) << c.name << "\n" << result.err;
+        EXPECT_NE(result.err.find("\nhost/AddressLibrary.cpp("), std::string::npos) << c.name << "\n"
+                                                                                    << result.err;
         if (std::string(c.name) == "no file") {
             EXPECT_NE(result.err.find("): " + c.message), std::string::npos) << result.err;
             EXPECT_NE(result.err.find(StoreFile().string() + "\n"), std::string::npos) << result.err;
         } else if (c.message.empty()) {
             EXPECT_NE(result.err.find("): Failed to locate an appropriate address library with the path: "),
                       std::string::npos)
-                << c.name << "\n" << result.err;
-            EXPECT_NE(result.err.find(StoreFile().string() + "\nThis means you are either missing"), std::string::npos)
-                << c.name << "\n" << result.err;
+                << c.name << "\n"
+                << result.err;
+            EXPECT_NE(result.err.find(StoreFile().string() + "\nThis means you are either missing"),
+                      std::string::npos)
+                << c.name << "\n"
+                << result.err;
             EXPECT_NE(result.err.find("\nCurrent version: 1.9.71.0\nCurrent platform: Microsoft Store\n"),
                       std::string::npos)
-                << c.name << "\n" << result.err;
+                << c.name << "\n"
+                << result.err;
         } else {
-            EXPECT_NE(result.err.find("): " + c.message + "\n"), std::string::npos) << c.name << "\n" << result.err;
+            EXPECT_NE(result.err.find("): " + c.message + "\n"), std::string::npos) << c.name << "\n"
+                                                                                    << result.err;
         }
         EXPECT_NE(result.out.find("[critical]"), std::string::npos) << c.name << "\n" << result.out;
     }
@@ -779,4 +834,4 @@ TEST(Resolver, SteamModuleSelectsTheSteamFileAndMapping) {
 }
 #endif
 
-}  // namespace
+} // namespace

@@ -3,19 +3,18 @@
 // (its working directory, which also stands in for Documents), so fatal
 // reports can end it and process-wide state starts empty.
 
-#include <sys/wait.h>
-#include <unistd.h>
-
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
 #include <string>
+#include <sys/wait.h>
+#include <unistd.h>
 
 namespace testlib {
 
 struct ChildResult {
-    int exitCode = -1;  // -1: killed by a signal
+    int exitCode = -1; // -1: killed by a signal
     std::string out;
     std::string err;
 };
@@ -35,7 +34,7 @@ inline std::string Drain(int fd) {
     }
     return text;
 }
-}  // namespace detail
+} // namespace detail
 
 // The body runs in the child with its working folder set; returning from it
 // exits with 0. Standard output and error are collected separately.
@@ -82,4 +81,4 @@ inline void ChildCheck(bool condition, const char* what) {
     }
 }
 
-}  // namespace testlib
+} // namespace testlib

@@ -16,8 +16,7 @@ namespace testlib {
 
 using Bytes = std::vector<std::uint8_t>;
 
-template <class T>
-void Put(Bytes& out, T value) {
+template <class T> void Put(Bytes& out, T value) {
     // Grown by resize and filled in place: GCC 12 warns falsely on an insert of a few bytes at -O2.
     const std::size_t at = out.size();
     out.resize(at + sizeof(T));
@@ -58,8 +57,7 @@ inline Bytes Entries(const std::vector<RawEntry>& entries) {
     return out;
 }
 
-template <class... T>
-Bytes Payload(T... values) {
+template <class... T> Bytes Payload(T... values) {
     Bytes out;
     (Put(out, values), ...);
     return out;
@@ -74,7 +72,7 @@ struct Pair {
 // Encodes (id, offset) pairs in the given order with the shortest coding of
 // each, using scaled offsets where they are shorter, as the real files do.
 class Encoder {
-public:
+  public:
     explicit Encoder(std::int32_t pointerSize) : pointerSize_(static_cast<std::uint64_t>(pointerSize)) {}
 
     void Add(Bytes& out, const Pair& pair) {
@@ -100,7 +98,7 @@ public:
         prevOffset_ = pair.offset;
     }
 
-private:
+  private:
     static std::uint8_t Code(std::uint64_t base, std::uint64_t value, Bytes& payload) {
         if (value == base + 1) {
             return 1;
@@ -138,7 +136,8 @@ private:
     std::uint64_t prevOffset_ = 0;
 };
 
-inline Bytes EncodeFile(const FileVersion& version, std::int32_t pointerSize, const std::vector<Pair>& pairs) {
+inline Bytes EncodeFile(const FileVersion& version, std::int32_t pointerSize,
+                        const std::vector<Pair>& pairs) {
     Bytes out = Header(version, pointerSize, static_cast<std::uint32_t>(pairs.size()));
     Encoder encoder(pointerSize);
     for (const auto& pair : pairs) {
@@ -169,7 +168,8 @@ inline std::vector<Pair> RealisticPairs(std::size_t count, std::uint32_t seed) {
     std::uint64_t offset = 0x1000;
     for (std::size_t i = 0; i < count; ++i) {
         const auto roll = random() % 16;
-        offset += roll < 12 ? 8 * (1 + random() % 8) : (roll < 15 ? 1 + random() % 200 : 0x100 + random() % 0x8000);
+        offset +=
+            roll < 12 ? 8 * (1 + random() % 8) : (roll < 15 ? 1 + random() % 200 : 0x100 + random() % 0x8000);
         pairs[i] = Pair{ids[i], offset};
     }
     return pairs;
@@ -181,4 +181,4 @@ inline void WriteFile(const std::filesystem::path& path, const Bytes& bytes) {
     file.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
 }
 
-}  // namespace testlib
+} // namespace testlib

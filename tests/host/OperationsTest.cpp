@@ -4,22 +4,23 @@
 
 #include "host/Operations.h"
 
-#include <gtest/gtest.h>
-
-#include <algorithm>
-#include <string>
-#include <vector>
-
 #include "host/ChildProcess.h"
 #include "host/LibraryFile.h"
 #include "platform/Platform.h"
+
+#include <algorithm>
+#include <gtest/gtest.h>
+#include <string>
+#include <vector>
 
 namespace {
 
 int consoleLines = 0;
 int equippedQueries = 0;
 
-void CountConsoleLine(void*, const char*) { ++consoleLines; }
+void CountConsoleLine(void*, const char*) {
+    ++consoleLines;
+}
 bool AnswerEquipped(RE::TESObjectREFR*, RE::TESForm*) {
     ++equippedQueries;
     return true;
@@ -44,10 +45,11 @@ std::string MissingIdMessage(std::uint64_t id) {
 // this test, all others at the console command, and none of `missing`.
 std::vector<testlib::Pair> LibraryWithout(const std::vector<std::uint64_t>& missing) {
     std::vector<testlib::Pair> pairs;
-#define QUORVANE_LIST_ID(name, id, type)                                                                   \
-    if (std::find(missing.begin(), missing.end(), id) == missing.end()) {                                 \
-        pairs.push_back({id, OffsetOf(id == host::ID::IsEquipped ? reinterpret_cast<void*>(&AnswerEquipped) \
-                                                                  : reinterpret_cast<void*>(&CountConsoleLine))}); \
+#define QUORVANE_LIST_ID(name, id, type)                                                                     \
+    if (std::find(missing.begin(), missing.end(), id) == missing.end()) {                                    \
+        pairs.push_back(                                                                                     \
+            {id, OffsetOf(id == host::ID::IsEquipped ? reinterpret_cast<void*>(&AnswerEquipped)              \
+                                                     : reinterpret_cast<void*>(&CountConsoleLine))});        \
     }
     QUORVANE_HOST_OPERATIONS(QUORVANE_LIST_ID)
 #undef QUORVANE_LIST_ID
@@ -61,11 +63,13 @@ TEST(ResolveOperations, EveryOperationAtOnce) {
         const host::OperationTable& table = host::Operations();
         testlib::ChildCheck(table.ExecuteConsoleCommand == &CountConsoleLine, "console command resolved");
         testlib::ChildCheck(table.IsEquipped == &AnswerEquipped, "resolved before its first use");
-        testlib::ChildCheck(reinterpret_cast<void*>(table.LockRead) == reinterpret_cast<void*>(&CountConsoleLine),
+        testlib::ChildCheck(reinterpret_cast<void*>(table.LockRead) ==
+                                reinterpret_cast<void*>(&CountConsoleLine),
                             "an operation used only in walks resolved");
         host::ExecuteConsoleCommand("x");
         testlib::ChildCheck(consoleLines == 1, "console line reaches the game");
-        testlib::ChildCheck(host::IsEquipped(nullptr, nullptr) && equippedQueries == 1, "resolved entry called");
+        testlib::ChildCheck(host::IsEquipped(nullptr, nullptr) && equippedQueries == 1,
+                            "resolved entry called");
     });
     EXPECT_EQ(result.exitCode, 0) << result.err;
 }
@@ -102,10 +106,11 @@ TEST(ResolveOperations, BoundTableIsUsedAsGiven) {
         bound.IsEquipped = &AnswerEquipped;
         host::BindOperations(bound);
         // Empty entries of a bound table are answered as none, not looked up.
-        testlib::ChildCheck(host::GetUI() == nullptr && host::GetPlayerCharacter() == nullptr, "globals absent");
+        testlib::ChildCheck(host::GetUI() == nullptr && host::GetPlayerCharacter() == nullptr,
+                            "globals absent");
         testlib::ChildCheck(host::IsEquipped(nullptr, nullptr) && equippedQueries == 1, "bound entry called");
     });
     EXPECT_EQ(result.exitCode, 0) << result.err;
 }
 
-}  // namespace
+} // namespace

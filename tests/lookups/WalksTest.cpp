@@ -189,9 +189,11 @@ TEST_F(Walks, CellWalkSkipsEmptySlotsAndRejectsMembersOfFormIDZero) {
 
     const auto found = Utility::CollectRefsInCellInRange(&handLaid, player, 10.0f);
     EXPECT_EQ(found, (Utility::ReferenceMap{{guard, true}}));
-    EXPECT_FALSE(log.Contains("  ERROR!! CollectRefsInCellInRange: member is null")) << "empty slots are skipped";
+    EXPECT_FALSE(log.Contains("  ERROR!! CollectRefsInCellInRange: member is null"))
+        << "empty slots are skipped";
     EXPECT_TRUE(log.Contains("  ERROR!! CollectRefsInCellInRange: member is 0x0"));
-    EXPECT_FALSE(log.Contains("  ERROR!! IsValidNPC: member is 0x0")) << "an invalid member is passed over at once";
+    EXPECT_FALSE(log.Contains("  ERROR!! IsValidNPC: member is 0x0"))
+        << "an invalid member is passed over at once";
     EXPECT_EQ(handLaid.referencesLock.lockCount, 0u);
     ExpectBalanced(1);
 }

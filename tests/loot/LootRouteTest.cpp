@@ -109,16 +109,25 @@ TEST_P(LootVerdictTest, CandidateMovesOnlyOnAnAnsweredVerdict) {
 
 INSTANTIATE_TEST_SUITE_P(
     Answers, LootVerdictTest,
-    ::testing::Values(
-        VerdictCase{"NoAnswerYet", {}, kLootCandidate, nullptr, false},
-        VerdictCase{"ReadyWithoutVerdict", {"QVCandidateCheckReady"}, kLootCandidate, nullptr, false},
-        VerdictCase{"VerdictWithoutReady", {"QVConditionOK"}, kLootCandidate, nullptr, false},
-        VerdictCase{"Accepted", {"QVCandidateCheckReady", "QVConditionOK"}, kLootWaiting,
-                    "ProcessForStageLootCandidate1", false},
-        VerdictCase{"Refused", {"QVCandidateCheckReady", "QVConditionNG"}, kExcluded,
-                    "ProcessForStageLootCandidate2", true},
-        VerdictCase{"BothVerdictsAccept", {"QVCandidateCheckReady", "QVConditionNG", "QVConditionOK"},
-                    kLootWaiting, "ProcessForStageLootCandidate1", false}),
+    ::testing::Values(VerdictCase{"NoAnswerYet", {}, kLootCandidate, nullptr, false},
+                      VerdictCase{
+                          "ReadyWithoutVerdict", {"QVCandidateCheckReady"}, kLootCandidate, nullptr, false},
+                      VerdictCase{"VerdictWithoutReady", {"QVConditionOK"}, kLootCandidate, nullptr, false},
+                      VerdictCase{"Accepted",
+                                  {"QVCandidateCheckReady", "QVConditionOK"},
+                                  kLootWaiting,
+                                  "ProcessForStageLootCandidate1",
+                                  false},
+                      VerdictCase{"Refused",
+                                  {"QVCandidateCheckReady", "QVConditionNG"},
+                                  kExcluded,
+                                  "ProcessForStageLootCandidate2",
+                                  true},
+                      VerdictCase{"BothVerdictsAccept",
+                                  {"QVCandidateCheckReady", "QVConditionNG", "QVConditionOK"},
+                                  kLootWaiting,
+                                  "ProcessForStageLootCandidate1",
+                                  false}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(LootWorld, LivingOrMissingBodyIsNotTakenIn) {

@@ -4,26 +4,25 @@
 // interfaces, the log file, and the listener. Each case runs in a child in its
 // own game folder.
 
-#include <dlfcn.h>
-#include <fmt/format.h>
-#include <sys/wait.h>
-#include <gtest/gtest.h>
-
-#include <algorithm>
-#include <cstring>
-#include <fstream>
-#include <iterator>
-#include <regex>
-#include <sstream>
-#include <string>
-#include <vector>
-
 #include "host/ChildProcess.h"
 #include "host/GameTypes.h"
 #include "host/LibraryFile.h"
 #include "host/Loader.h"
 #include "host/Operations.h"
 #include "platform/Platform.h"
+
+#include <algorithm>
+#include <cstring>
+#include <dlfcn.h>
+#include <fmt/format.h>
+#include <fstream>
+#include <gtest/gtest.h>
+#include <iterator>
+#include <regex>
+#include <sstream>
+#include <string>
+#include <sys/wait.h>
+#include <vector>
 
 namespace {
 
@@ -43,17 +42,27 @@ RE::GameString* FakeMakeGameString(RE::GameString* out, const char* text, std::u
     return out;
 }
 void FakeReleaseGameString(RE::GameString*) {}
-RE::TESForm* FakeLookupFormByEditorID(const RE::GameString*) { return nullptr; }
-RE::TESForm* FakeLookupFormByID(std::uint32_t) { return nullptr; }
-bool FakeIsMenuOpen(RE::UI*, const RE::GameString*) { return false; }
+RE::TESForm* FakeLookupFormByEditorID(const RE::GameString*) {
+    return nullptr;
+}
+RE::TESForm* FakeLookupFormByID(std::uint32_t) {
+    return nullptr;
+}
+bool FakeIsMenuOpen(RE::UI*, const RE::GameString*) {
+    return false;
+}
 void FakeRegisterMenuOpenCloseSink(void* source, void* sink) {
     ++game.sinkRegistrations;
     game.lastSource = source;
     game.lastSink = sink;
 }
-bool FakeHasKeyword(RE::TESObjectREFR*, RE::BGSKeyword*) { return false; }
+bool FakeHasKeyword(RE::TESObjectREFR*, RE::BGSKeyword*) {
+    return false;
+}
 void FakeLock(RE::BSReadWriteLock*) {}
-bool FakeIsEquipped(RE::TESObjectREFR*, RE::TESForm*) { return false; }
+bool FakeIsEquipped(RE::TESObjectREFR*, RE::TESForm*) {
+    return false;
+}
 RE::UI* uiSingleton = &theUI;
 RE::PlayerCharacter* playerSingleton = nullptr;
 
@@ -92,8 +101,8 @@ struct LoaderSetup {
     bool messagingPresent = true;
     std::uint32_t messagingVersion = 1;
     bool registrationAccepted = true;
-    std::uint32_t otherVersion = 1;  // trampoline, task
-    std::uint32_t menuVersion = 2;   // the menu interface is built for 2
+    std::uint32_t otherVersion = 1; // trampoline, task
+    std::uint32_t menuVersion = 2;  // the menu interface is built for 2
     bool othersPresent = true;
 };
 
@@ -106,13 +115,16 @@ std::vector<std::uint32_t> queried;
 int handleRequests = 0;
 int infoRequests = 0;
 
-bool RegisterListener(std::uint32_t handle, const char* sender, SFSE::MessagingInterface::EventCallback callback) {
+bool RegisterListener(std::uint32_t handle, const char* sender,
+                      SFSE::MessagingInterface::EventCallback callback) {
     listenerHandle = handle;
     listenerSender = sender ? sender : "";
     listener = callback;
     return setup.registrationAccepted;
 }
-bool Dispatch(std::uint32_t, std::uint32_t, void*, std::uint32_t, const char*) { return false; }
+bool Dispatch(std::uint32_t, std::uint32_t, void*, std::uint32_t, const char*) {
+    return false;
+}
 
 SFSE::MessagingInterface messaging{1, &RegisterListener, &Dispatch};
 SFSE::VersionedInterface trampoline{1};
@@ -122,11 +134,16 @@ SFSE::VersionedInterface task{1};
 void* QueryInterface(std::uint32_t id) {
     queried.push_back(id);
     switch (id) {
-        case SFSE::LoadInterface::kMessaging: return setup.messagingPresent ? &messaging : nullptr;
-        case SFSE::LoadInterface::kTrampoline: return setup.othersPresent ? &trampoline : nullptr;
-        case SFSE::LoadInterface::kMenu: return setup.othersPresent ? &menu : nullptr;
-        case SFSE::LoadInterface::kTask: return setup.othersPresent ? &task : nullptr;
-        default: return nullptr;
+    case SFSE::LoadInterface::kMessaging:
+        return setup.messagingPresent ? &messaging : nullptr;
+    case SFSE::LoadInterface::kTrampoline:
+        return setup.othersPresent ? &trampoline : nullptr;
+    case SFSE::LoadInterface::kMenu:
+        return setup.othersPresent ? &menu : nullptr;
+    case SFSE::LoadInterface::kTask:
+        return setup.othersPresent ? &task : nullptr;
+    default:
+        return nullptr;
     }
 }
 std::uint32_t GetPluginHandle() {
@@ -138,7 +155,8 @@ const void* GetPluginInfo(const char*) {
     return nullptr;
 }
 
-SFSE::LoadInterface loadInterface{0x00070000, 0x01090470, 1, &QueryInterface, &GetPluginHandle, &GetPluginInfo};
+SFSE::LoadInterface loadInterface{0x00070000,      0x01090470,       1,
+                                  &QueryInterface, &GetPluginHandle, &GetPluginInfo};
 
 using LoadFn = bool (*)(const SFSE::LoadInterface*);
 
@@ -176,7 +194,9 @@ std::vector<std::string> LogLines(const std::string& file = "Quorvane.log") {
     return lines;
 }
 
-bool Matches(const std::string& line, const std::string& pattern) { return std::regex_match(line, std::regex(pattern)); }
+bool Matches(const std::string& line, const std::string& pattern) {
+    return std::regex_match(line, std::regex(pattern));
+}
 
 constexpr const char* kStamp = R"(\[\d\d/\d\d/\d\d \d\d:\d\d:\d\d\])";
 
@@ -213,11 +233,9 @@ TEST(VersionRecord, GameVersionPacking) {
         std::uint32_t major, minor, patch, build, packed;
     };
     const std::vector<Case> cases{
-        {1, 9, 71, 0, 0x01090470},
-        {1, 8, 86, 0, 0x01080560},
-        {0, 0, 0, 1, 0x00000001},
-        {255, 255, 4095, 15, 0xFFFFFFFF},
-        {1, 2, 0x1003, 0x11, 0x01020031},  // fields wider than their bits are cut
+        {1, 9, 71, 0, 0x01090470},        {1, 8, 86, 0, 0x01080560},        {0, 0, 0, 1, 0x00000001},
+        {255, 255, 4095, 15, 0xFFFFFFFF}, {1, 2, 0x1003, 0x11, 0x01020031}, // fields wider than their bits
+                                                                            // are cut
     };
     for (const auto& c : cases) {
         EXPECT_EQ(SFSE::PackRuntimeVersion(c.major, c.minor, c.patch, c.build), c.packed)
@@ -230,7 +248,7 @@ struct LoadCase {
     LoaderSetup setup;
     bool loaded;
     int warnings;
-    std::string thirdLine;  // the line after the two start-up lines, or empty
+    std::string thirdLine; // the line after the two start-up lines, or empty
     bool messagingPresent() const { return setup.messagingPresent; }
 };
 
@@ -248,17 +266,23 @@ TEST_P(LoadTest, StartsAndLogs) {
         testlib::ChildCheck(loaded == param.loaded, "SFSEPlugin_Load result");
         const auto lines = LogLines();
         testlib::ChildCheck(lines.size() >= 2, "two start-up lines");
-        testlib::ChildCheck(Matches(lines[0], std::string(kStamp) + R"(\[info\]\(LogSetup\.cpp:\d+\) Logger init - Starfield 10000)"),
-                            "first line");
-        testlib::ChildCheck(Matches(lines[1], std::string(kStamp) + R"(\[info\]\(Plugin\.cpp:\d+\) Quorvane v10000 loaded)"),
-                            "second line");
-        testlib::ChildCheck(ReadAll(kLogFolder + "Quorvane.1.log") == "an earlier start\n", "the earlier log kept as .1");
+        testlib::ChildCheck(
+            Matches(lines[0],
+                    std::string(kStamp) + R"(\[info\]\(LogSetup\.cpp:\d+\) Logger init - Starfield 10000)"),
+            "first line");
+        testlib::ChildCheck(
+            Matches(lines[1], std::string(kStamp) + R"(\[info\]\(Plugin\.cpp:\d+\) Quorvane v10000 loaded)"),
+            "second line");
+        testlib::ChildCheck(ReadAll(kLogFolder + "Quorvane.1.log") == "an earlier start\n",
+                            "the earlier log kept as .1");
         if (!param.thirdLine.empty()) {
             testlib::ChildCheck(lines.size() >= 3 && Matches(lines[2], std::string(kStamp) + param.thirdLine),
                                 "third line");
         }
-        testlib::ChildCheck(queried == std::vector<std::uint32_t>{1, 2, 3, 4}, "interfaces 1 to 4 queried in order");
-        testlib::ChildCheck(handleRequests == 1 && infoRequests == 0, "the handle asked once, no plug-in info");
+        testlib::ChildCheck(queried == std::vector<std::uint32_t>{1, 2, 3, 4},
+                            "interfaces 1 to 4 queried in order");
+        testlib::ChildCheck(handleRequests == 1 && infoRequests == 0,
+                            "the handle asked once, no plug-in info");
         if (param.messagingPresent()) {
             testlib::ChildCheck(listenerHandle == 7 && listenerSender == "SFSE" && listener != nullptr,
                                 "listener registered with the handle for SFSE");
@@ -266,8 +290,8 @@ TEST_P(LoadTest, StartsAndLogs) {
     });
     ASSERT_EQ(result.exitCode, 0) << result.err << result.out;
     std::size_t warnings = 0;
-    for (std::size_t at = 0; (at = result.out.find("interface definition is out of date", at)) != std::string::npos;
-         ++at) {
+    for (std::size_t at = 0;
+         (at = result.out.find("interface definition is out of date", at)) != std::string::npos; ++at) {
         ++warnings;
     }
     EXPECT_EQ(warnings, static_cast<std::size_t>(param.warnings)) << result.out;
@@ -281,10 +305,17 @@ INSTANTIATE_TEST_SUITE_P(
         LoadCase{"NewerMessaging", {.messagingVersion = 2}, true, 1, ""},
         LoadCase{"NewerTrampolineAndTask", {.otherVersion = 3}, true, 2, ""},
         LoadCase{"NewerMenu", {.menuVersion = 3}, true, 1, ""},
-        LoadCase{"OlderInterfaces", {.messagingVersion = 0, .otherVersion = 0, .menuVersion = 1}, true, 0, ""},
-        LoadCase{"RegistrationRefused", {.registrationAccepted = false}, false, 0,
+        LoadCase{
+            "OlderInterfaces", {.messagingVersion = 0, .otherVersion = 0, .menuVersion = 1}, true, 0, ""},
+        LoadCase{"RegistrationRefused",
+                 {.registrationAccepted = false},
+                 false,
+                 0,
                  R"(\[error\]\(Plugin\.cpp:\d+\) Failed to register messaging listener for SFSE)"},
-        LoadCase{"NoMessaging", {.messagingPresent = false}, false, 0,
+        LoadCase{"NoMessaging",
+                 {.messagingPresent = false},
+                 false,
+                 0,
                  R"(\[error\]\(Plugin\.cpp:\d+\) Failed to register messaging listener for SFSE)"}),
     [](const testing::TestParamInfo<LoadCase>& info) { return info.param.name; });
 
@@ -301,7 +332,8 @@ TEST(Startup, ListenerRegistersTheMenuSinkOnMessageZeroOnly) {
         message.type = 0;
         listener(&message);
         testlib::ChildCheck(game.sinkRegistrations == 1, "message 0 registers");
-        testlib::ChildCheck(game.lastSource == reinterpret_cast<std::uint8_t*>(&theUI) + RE::kUIMenuOpenCloseSourceOffset,
+        testlib::ChildCheck(game.lastSource ==
+                                reinterpret_cast<std::uint8_t*>(&theUI) + RE::kUIMenuOpenCloseSourceOffset,
                             "the UI's menu event source");
         // Called the way the game calls a sink: slot 1 of its first word.
         auto* sink = static_cast<RE::BSTEventSink<RE::MenuOpenCloseEvent>*>(game.lastSink);
@@ -310,7 +342,8 @@ TEST(Startup, ListenerRegistersTheMenuSinkOnMessageZeroOnly) {
         testlib::ChildCheck(table->ProcessEvent(sink, &event, game.lastSource) == RE::EventResult::kContinue,
                             "slot 1 handles the event");
         listener(&message);
-        testlib::ChildCheck(game.sinkRegistrations == 2 && game.lastSink == sink, "each message 0 registers the sink");
+        testlib::ChildCheck(game.sinkRegistrations == 2 && game.lastSink == sink,
+                            "each message 0 registers the sink");
     });
     EXPECT_EQ(result.exitCode, 0) << result.err;
 }
@@ -323,8 +356,9 @@ TEST(Startup, LibraryLoadNeedsMoreThanTheConsoleCommand) {
         testlib::ChildCheck(false, "dlopen returned");
     });
     EXPECT_EQ(result.exitCode, 1) << result.err;
-    EXPECT_TRUE(std::regex_search(result.err, std::regex(R"(^Quorvane\.so\nhost/AddressLibrary\.cpp\(\d+\): Failed to find )"
-                                                         R"(the id within the address library: 198219\n)")))
+    EXPECT_TRUE(std::regex_search(
+        result.err, std::regex(R"(^Quorvane\.so\nhost/AddressLibrary\.cpp\(\d+\): Failed to find )"
+                               R"(the id within the address library: 198219\n)")))
         << result.err;
 }
 
@@ -333,8 +367,9 @@ TEST(Startup, LibraryLoadNeedsMoreThanTheConsoleCommand) {
 TEST(Startup, AnOperationMissingFromTheLibraryStopsTheGameAtLibraryLoad) {
     for (const std::uint64_t missing : {host::ID::RegisterMenuOpenCloseSink, host::ID::LockRead}) {
         std::vector<std::uint64_t> allButOne;
-#define QUORVANE_KEEP_ID(name, id, type) \
-    if (id != missing) allButOne.push_back(id);
+#define QUORVANE_KEEP_ID(name, id, type)                                                                     \
+    if (id != missing)                                                                                       \
+        allButOne.push_back(id);
         QUORVANE_HOST_OPERATIONS(QUORVANE_KEEP_ID)
 #undef QUORVANE_KEEP_ID
         const auto result = testlib::RunInChild([&](const std::filesystem::path&) {
@@ -346,11 +381,12 @@ TEST(Startup, AnOperationMissingFromTheLibraryStopsTheGameAtLibraryLoad) {
         EXPECT_EQ(result.exitCode, 1) << result.err;
         EXPECT_TRUE(std::regex_search(
             result.err,
-            std::regex(R"(^before dlopen\nQuorvane\.so\nhost/AddressLibrary\.cpp\(\d+\): Failed to find the id )"
-                       R"(within the address library: )" +
-                       std::to_string(missing) +
-                       R"(\nCompiled IDDatabase version: 2\nThis means this script extender plugin is incompatible )"
-                       R"(with the address library for this version of the game, and thus does not support it\.\n$)")))
+            std::regex(
+                R"(^before dlopen\nQuorvane\.so\nhost/AddressLibrary\.cpp\(\d+\): Failed to find the id )"
+                R"(within the address library: )" +
+                std::to_string(missing) +
+                R"(\nCompiled IDDatabase version: 2\nThis means this script extender plugin is incompatible )"
+                R"(with the address library for this version of the game, and thus does not support it\.\n$)")))
             << result.err;
     }
 }
@@ -362,7 +398,8 @@ TEST(Startup, UnopenableLogFileStillStarts) {
         void* library = LoadPlugin();
         testlib::ChildCheck(RunLoad(library, &loadInterface), "loaded");
         testlib::ChildCheck(listener != nullptr, "listener registered");
-        testlib::ChildCheck(std::filesystem::is_directory("My Games/Starfield/SFSE/Logs/Quorvane.log"), "left alone");
+        testlib::ChildCheck(std::filesystem::is_directory("My Games/Starfield/SFSE/Logs/Quorvane.log"),
+                            "left alone");
     });
     EXPECT_EQ(result.exitCode, 0) << result.err;
 }
@@ -418,10 +455,12 @@ TEST(Log, RestartKeepsThePreviousTwoSessions) {
                             "this session's log holds nothing of the previous one");
         const auto previous = LogLines("Quorvane.1.log");
         testlib::ChildCheck(BeginsWithStartLines(previous), "the previous session is .1");
-        testlib::ChildCheck(ReadAll(kLogFolder + "Quorvane.1.log").find("Menu: name:Event00000, opening:true") !=
-                                std::string::npos,
-                            "the previous session's lines are all there");
-        testlib::ChildCheck(ReadAll(kLogFolder + "Quorvane.2.log") == "two sessions ago\n", "the one before is .2");
+        testlib::ChildCheck(
+            ReadAll(kLogFolder + "Quorvane.1.log").find("Menu: name:Event00000, opening:true") !=
+                std::string::npos,
+            "the previous session's lines are all there");
+        testlib::ChildCheck(ReadAll(kLogFolder + "Quorvane.2.log") == "two sessions ago\n",
+                            "the one before is .2");
         testlib::ChildCheck(!std::filesystem::exists(kLogFolder + "Quorvane.3.log"), "no third earlier file");
     });
     EXPECT_EQ(result.exitCode, 0) << result.err;
@@ -440,9 +479,11 @@ TEST(Log, LongSessionStaysWithinTheBound) {
         }
         testlib::ChildCheck(!std::filesystem::exists(kLogFolder + "Quorvane.3.log"), "no third earlier file");
         const auto lines = LogLines();
-        testlib::ChildCheck(!lines.empty() && lines.back().find(fmt::format("Event{:05}", kEvents - 1)) != std::string::npos,
+        testlib::ChildCheck(!lines.empty() && lines.back().find(fmt::format("Event{:05}", kEvents - 1)) !=
+                                                  std::string::npos,
                             "the newest line is in Quorvane.log");
-        testlib::ChildCheck(SizeOf("Quorvane.log") + SizeOf("Quorvane.1.log") + SizeOf("Quorvane.2.log") <= 3 * kLogFileBytes,
+        testlib::ChildCheck(SizeOf("Quorvane.log") + SizeOf("Quorvane.1.log") + SizeOf("Quorvane.2.log") <=
+                                3 * kLogFileBytes,
                             "all files within three times the bound");
     });
     EXPECT_EQ(result.exitCode, 0) << result.err;
@@ -460,16 +501,19 @@ TEST(Log, FilesThatCannotBeMovedAsideLeaveATruncatedLog) {
         testlib::ChildCheck(RunLoad(library, &loadInterface), "loaded");
         const auto lines = LogLines();
         testlib::ChildCheck(BeginsWithStartLines(lines), "the log begins with the start lines");
-        testlib::ChildCheck(ReadAll(kLogFolder + "Quorvane.log").find("an earlier start") == std::string::npos,
+        testlib::ChildCheck(ReadAll(kLogFolder + "Quorvane.log").find("an earlier start") ==
+                                std::string::npos,
                             "the earlier start was truncated away");
         // Past the bound in the session: truncated again, and the session goes on logging.
         constexpr std::size_t kEvents = 140;
         LogThroughTheSink(kEvents, 256 * 1024);
         testlib::ChildCheck(SizeOf("Quorvane.log") <= kLogFileBytes, "the file stays within the bound");
         const auto after = LogLines();
-        testlib::ChildCheck(!after.empty() && after.back().find(fmt::format("Event{:05}", kEvents - 1)) != std::string::npos,
+        testlib::ChildCheck(!after.empty() && after.back().find(fmt::format("Event{:05}", kEvents - 1)) !=
+                                                  std::string::npos,
                             "the newest line is in Quorvane.log");
-        testlib::ChildCheck(std::filesystem::is_directory(kLogFolder + "Quorvane.1.log"), "the folders in the way are untouched");
+        testlib::ChildCheck(std::filesystem::is_directory(kLogFolder + "Quorvane.1.log"),
+                            "the folders in the way are untouched");
     });
     EXPECT_EQ(result.exitCode, 0) << result.err;
 }
@@ -481,7 +525,8 @@ TEST(Startup, NullInterfaceIsFatal) {
         testlib::ChildCheck(false, "returned");
     });
     EXPECT_EQ(result.exitCode, 1) << result.err;
-    EXPECT_TRUE(std::regex_search(result.err, std::regex(R"(^Quorvane\.so\nmain/LoaderState\.cpp\(\d+\): interface is null\n$)")))
+    EXPECT_TRUE(std::regex_search(
+        result.err, std::regex(R"(^Quorvane\.so\nmain/LoaderState\.cpp\(\d+\): interface is null\n$)")))
         << result.err;
     EXPECT_NE(result.out.find("[critical]"), std::string::npos) << result.out;
 }
@@ -493,8 +538,10 @@ TEST(Startup, MissingAddressLibraryStopsTheLoad) {
     });
     EXPECT_EQ(result.exitCode, 1) << result.err;
     EXPECT_TRUE(std::regex_search(
-        result.err, std::regex(R"(^Quorvane\.so\nhost/AddressLibrary\.cpp\(\d+\): Failed to find address library file: \n.*/Data/SFSE/Plugins/versionlib-1-9-71-0-1\.bin\n$)")))
+        result.err,
+        std::regex(
+            R"(^Quorvane\.so\nhost/AddressLibrary\.cpp\(\d+\): Failed to find address library file: \n.*/Data/SFSE/Plugins/versionlib-1-9-71-0-1\.bin\n$)")))
         << result.err;
 }
 
-}  // namespace
+} // namespace

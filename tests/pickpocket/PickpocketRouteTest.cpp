@@ -1,20 +1,19 @@
-#include <gmock/gmock.h>
-#include <gtest/gtest.h>
+#include "pickpocket/PickpocketRoute.h"
+
+#include "config/LogCapture.h"
+#include "config/SettingsState.h"
+#include "pickpocket/PickpocketGame.h"
+#include "tracking/NearbyScan.h"
+#include "tracking/StageModel.h"
 
 #include <algorithm>
+#include <fmt/format.h>
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
 #include <ostream>
 #include <set>
 #include <string>
 #include <vector>
-
-#include <fmt/format.h>
-
-#include "config/LogCapture.h"
-#include "config/SettingsState.h"
-#include "pickpocket/PickpocketRoute.h"
-#include "pickpocket/PickpocketGame.h"
-#include "tracking/NearbyScan.h"
-#include "tracking/StageModel.h"
 
 using ::testing::ElementsAre;
 using ::testing::ElementsAreArray;
@@ -23,8 +22,12 @@ using ::testing::UnorderedElementsAre;
 
 namespace {
 
-std::string Hex(const RE::TESForm* form) { return fmt::format("0x{:x}", form->formID); }
-std::string Dec(const RE::TESForm* form) { return std::to_string(form->formID); }
+std::string Hex(const RE::TESForm* form) {
+    return fmt::format("0x{:x}", form->formID);
+}
+std::string Dec(const RE::TESForm* form) {
+    return std::to_string(form->formID);
+}
 
 std::string AddKeyword(const RE::TESForm* who, const std::string& keyword) {
     return fmt::format("cgf \"zzQuorvane.QVAddKeywordFromSFSE\" \"{}\" \"{}\"", who->formID, keyword);
@@ -34,7 +37,7 @@ std::string RemoveKeyword(const RE::TESForm* who, const std::string& keyword) {
 }
 
 class PickpocketRoute : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         ResetSettingsToDefaults();
         ForgetPickpocketTargets();
@@ -67,7 +70,8 @@ protected:
         Stored(kPickpocketLevelBackpack) = pack;
     }
     std::vector<std::string> Offer(RE::TESObjectREFR* who, const std::string& type) {
-        return {fmt::format("{}.additem {} 1", Hex(who), Hex(world.Dummy(type))), AddKeyword(who, "QVPickpocket" + type)};
+        return {fmt::format("{}.additem {} 1", Hex(who), Hex(world.Dummy(type))),
+                AddKeyword(who, "QVPickpocket" + type)};
     }
 
     PickpocketGame world;
@@ -84,10 +88,12 @@ protected:
 
 struct LevelCase {
     std::int8_t theftLevel;
-    std::vector<std::string> offered;  // in the order the armor is worn
+    std::vector<std::string> offered; // in the order the armor is worn
 };
 
-void PrintTo(const LevelCase& row, std::ostream* out) { *out << "theft level " << int(row.theftLevel); }
+void PrintTo(const LevelCase& row, std::ostream* out) {
+    *out << "theft level " << int(row.theftLevel);
+}
 
 class OfferByLevel : public PickpocketRoute, public ::testing::WithParamInterface<LevelCase> {};
 
@@ -111,7 +117,8 @@ TEST_P(OfferByLevel, TheftLevelAgainstTheDefaultLevelsOfTheFiveTypes) {
 INSTANTIATE_TEST_SUITE_P(
     Levels, OfferByLevel,
     ::testing::Values(LevelCase{-1, {}}, LevelCase{0, {}}, LevelCase{1, {"Hat", "Helmet"}},
-                      LevelCase{2, {"Cloth", "Hat", "Helmet"}}, LevelCase{3, {"Cloth", "Hat", "Helmet", "Backpack"}},
+                      LevelCase{2, {"Cloth", "Hat", "Helmet"}},
+                      LevelCase{3, {"Cloth", "Hat", "Helmet", "Backpack"}},
                       LevelCase{4, {"Cloth", "Hat", "Spacesuit", "Helmet", "Backpack"}},
                       LevelCase{100, {"Cloth", "Hat", "Spacesuit", "Helmet", "Backpack"}}));
 
@@ -123,11 +130,13 @@ TEST_F(PickpocketRoute, OffersOnlyWhatTheLevelAllowsAndLogsEachStep) {
     AddPickpocketItems(npc);
 
     const std::string clothDummy = "Dummy_Cloth_for_PickPocket";
-    EXPECT_THAT(world.Lines(), ElementsAre(fmt::format("{}.additem {} 1", Hex(npc), Hex(world.Dummy("Cloth"))),
-                                           AddKeyword(npc, "QVPickpocketCloth"), AddKeyword(npc, "QVPickpocketStart")));
+    EXPECT_THAT(world.Lines(),
+                ElementsAre(fmt::format("{}.additem {} 1", Hex(npc), Hex(world.Dummy("Cloth"))),
+                            AddKeyword(npc, "QVPickpocketCloth"), AddKeyword(npc, "QVPickpocketStart")));
     EXPECT_THAT(log.Lines(),
                 ElementsAre("debug: GetTraditionalLootingOn():true", "debug: GetTraditionalLootingOn():true",
-                            "AddPickpocketItems: Guard", "GetArmorType: Shirt is Cloth", "GetArmorType: Suit is Spacesuit",
+                            "AddPickpocketItems: Guard", "GetArmorType: Shirt is Cloth",
+                            "GetArmorType: Suit is Spacesuit",
                             "AllowTypeByTheftLevel: type:Cloth, level:2, PPLevel:1",
                             "GetArmorType: " + clothDummy + " is " + clothDummy,
                             "  ConsoleCommand: " + world.Lines()[0], "  ConsoleCommand: " + world.Lines()[1],
@@ -136,7 +145,8 @@ TEST_F(PickpocketRoute, OffersOnlyWhatTheLevelAllowsAndLogsEachStep) {
 }
 
 TEST_F(PickpocketRoute, SharedTypeIsOfferedOnceAndDummySuitsCountAsWorn) {
-    RE::TESObjectARMO* dummySuit = world.ArmorWith("Dummy_Suit", {"ArmorTypeApparelOrNakedBody", "QVDontStripThis"});
+    RE::TESObjectARMO* dummySuit =
+        world.ArmorWith("Dummy_Suit", {"ArmorTypeApparelOrNakedBody", "QVDontStripThis"});
     world.Wear(npc, dummySuit);
     world.Wear(npc, cloth);
     AddPickpocketItems(npc);
@@ -195,7 +205,8 @@ TEST_F(PickpocketRoute, StolenDummyMovesTheWornArmorAndTakesTheDummyBack) {
     EXPECT_TRUE(world.Playable(hat));
     EXPECT_THAT(world.Lines(),
                 ElementsAre(fmt::format("{}.UnequipItem {}", Hex(npc), Hex(hat)),
-                            fmt::format("cgf \"zzQuorvane.StealItemFromOtherInventory\" \"{}\" \"{}\"", Dec(npc), Dec(hat)),
+                            fmt::format("cgf \"zzQuorvane.StealItemFromOtherInventory\" \"{}\" \"{}\"",
+                                        Dec(npc), Dec(hat)),
                             RemoveKeyword(npc, "QVPickpocketHat"),
                             fmt::format("0x14.RemoveItem {} 99", Hex(world.Dummy("Hat"))),
                             AddKeyword(npc, "QVPickpocketDone")));
@@ -215,7 +226,8 @@ TEST_F(PickpocketRoute, OnlyTheStolenTypeIsResolvedWhileAnotherIsPending) {
 
     EXPECT_THAT(world.Lines(),
                 ElementsAre(fmt::format("{}.UnequipItem {}", Hex(npc), Hex(suit)),
-                            fmt::format("cgf \"zzQuorvane.StealItemFromOtherInventory\" \"{}\" \"{}\"", Dec(npc), Dec(suit)),
+                            fmt::format("cgf \"zzQuorvane.StealItemFromOtherInventory\" \"{}\" \"{}\"",
+                                        Dec(npc), Dec(suit)),
                             RemoveKeyword(npc, "QVPickpocketSpacesuit")));
     EXPECT_TRUE(log.Contains("flagItem:Dummy_Spacesuit_for_PickPocket, num:0"));
 }
@@ -224,10 +236,12 @@ TEST_F(PickpocketRoute, OnlyTheStolenTypeIsResolvedWhileAnotherIsPending) {
 // route sees the keyword, no dummy, and armor of that type still worn.
 struct LateKeywordCase {
     const char* name;
-    bool secondPieceOfType;  // false: the stolen armor itself is still worn
+    bool secondPieceOfType; // false: the stolen armor itself is still worn
 };
 
-void PrintTo(const LateKeywordCase& row, std::ostream* out) { *out << row.name; }
+void PrintTo(const LateKeywordCase& row, std::ostream* out) {
+    *out << row.name;
+}
 
 class LateKeywordRemoval : public PickpocketRoute, public ::testing::WithParamInterface<LateKeywordCase> {};
 
@@ -282,14 +296,14 @@ TEST_F(PickpocketRoute, StolenDummyWithoutStrippableArmorDropsTheKeywordAndTakes
 
     ResolvePickpocketTheft(npc);
 
-    EXPECT_TRUE(log.Contains("flagItem(Dummy_Cloth_for_PickPocket) exists, but, armor doesn't exist. skip and delete "
-                       "keyword(QVPickpocketCloth)"));
+    EXPECT_TRUE(
+        log.Contains("flagItem(Dummy_Cloth_for_PickPocket) exists, but, armor doesn't exist. skip and delete "
+                     "keyword(QVPickpocketCloth)"));
     EXPECT_TRUE(log.Contains("part:Cloth, name:Dummy_Cloth_for_PickPocket"));
     EXPECT_TRUE(log.Contains("flagItem:Dummy_Cloth_for_PickPocket, num:1"));
-    EXPECT_THAT(world.Lines(),
-                ElementsAre(RemoveKeyword(npc, "QVPickpocketCloth"),
-                            fmt::format("0x14.RemoveItem {} 99", Hex(world.Dummy("Cloth"))),
-                            AddKeyword(npc, "QVPickpocketDone")));
+    EXPECT_THAT(world.Lines(), ElementsAre(RemoveKeyword(npc, "QVPickpocketCloth"),
+                                           fmt::format("0x14.RemoveItem {} 99", Hex(world.Dummy("Cloth"))),
+                                           AddKeyword(npc, "QVPickpocketDone")));
 
     // A second pass before the script has dropped the keyword resolves nothing again.
     world.ClearLines();
@@ -313,7 +327,8 @@ TEST_F(PickpocketRouteWithoutTheHatDummy, MissingDummyFormStillMovesTheArmor) {
     EXPECT_TRUE(log.Contains("weapon is null"));
     EXPECT_THAT(world.Lines(),
                 ElementsAre(fmt::format("{}.UnequipItem {}", Hex(npc), Hex(hat)),
-                            fmt::format("cgf \"zzQuorvane.StealItemFromOtherInventory\" \"{}\" \"{}\"", Dec(npc), Dec(hat)),
+                            fmt::format("cgf \"zzQuorvane.StealItemFromOtherInventory\" \"{}\" \"{}\"",
+                                        Dec(npc), Dec(hat)),
                             RemoveKeyword(npc, "QVPickpocketHat"), AddKeyword(npc, "QVPickpocketDone")));
 }
 
@@ -321,7 +336,7 @@ TEST_F(PickpocketRoute, FinishedOrUnofferedCharacters) {
     ResolvePickpocketTheft(nullptr);
     EXPECT_THAT(world.Lines(), IsEmpty());
 
-    ResolvePickpocketTheft(npc);  // offered nothing: finished at once
+    ResolvePickpocketTheft(npc); // offered nothing: finished at once
     EXPECT_THAT(world.Lines(), ElementsAre(AddKeyword(npc, "QVPickpocketDone")));
 
     world.ClearLines();
@@ -333,7 +348,8 @@ TEST_F(PickpocketRoute, FinishedOrUnofferedCharacters) {
 }
 
 TEST_F(PickpocketRoute, CollectorsGoByTableNamesAndSkipDummySuits) {
-    RE::TESObjectARMO* dummySuit = world.ArmorWith("Dummy_Suit", {"ArmorTypeSpacesuitBody", "QVDontStripThis"});
+    RE::TESObjectARMO* dummySuit =
+        world.ArmorWith("Dummy_Suit", {"ArmorTypeSpacesuitBody", "QVDontStripThis"});
     world.Wear(npc, dummySuit);
     world.Wear(npc, hat);
     world.Give(npc, cloth, 1, false);
@@ -383,7 +399,8 @@ TEST_F(PickpocketRoute, HouseKeepingTakesLeftoverDummiesBackAndEmptiesTheList) {
                 UnorderedElementsAre(fmt::format("{}.RemoveItem {} 99", Hex(npc), Hex(world.Dummy("Cloth"))),
                                      fmt::format("{}.RemoveItem {} 99", Hex(npc), Hex(world.Dummy("Hat")))));
     EXPECT_EQ(npcLines.back(), cleanNpc);
-    EXPECT_THAT(linesFor(done), ElementsAre(fmt::format("cgf \"zzQuorvane.RemovePickpocketKeywords\" {}", Dec(done))));
+    EXPECT_THAT(linesFor(done),
+                ElementsAre(fmt::format("cgf \"zzQuorvane.RemovePickpocketKeywords\" {}", Dec(done))));
     EXPECT_EQ(world.Lines().size(), 4u);
     EXPECT_TRUE(log.Contains(fmt::format("HouseKeepPickpocket: member:Guard({})", Hex(npc))));
     EXPECT_EQ(log.Lines().back(), "ClearListForPickpocketTarget");
@@ -393,7 +410,7 @@ TEST_F(PickpocketRoute, HouseKeepingTakesLeftoverDummiesBackAndEmptiesTheList) {
 // --- The route, frame by frame ---------------------------------------------
 
 TEST_F(PickpocketRoute, FirstFrameOffersAndListsNearbyCharactersLaterFramesResolve) {
-    RE::TESObjectREFR* holder = world.Character("Holder");  // already carries a dummy
+    RE::TESObjectREFR* holder = world.Character("Holder"); // already carries a dummy
     RE::TESObjectREFR* started = world.Character("Started");
     RE::TESObjectREFR* far = world.Character("Far", 50.0f);
     world.Wear(npc, hat);
@@ -405,8 +422,8 @@ TEST_F(PickpocketRoute, FirstFrameOffersAndListsNearbyCharactersLaterFramesResol
 
     State_Pickpocket();
 
-    EXPECT_THAT(PickpocketTargetList, UnorderedElementsAre(::testing::Key(npc), ::testing::Key(holder),
-                                                           ::testing::Key(started)));
+    EXPECT_THAT(PickpocketTargetList,
+                UnorderedElementsAre(::testing::Key(npc), ::testing::Key(holder), ::testing::Key(started)));
     std::vector<std::string> offered = Offer(npc, "Hat");
     offered.push_back(AddKeyword(npc, "QVPickpocketStart"));
     EXPECT_THAT(world.Lines(), ElementsAreArray(offered));
@@ -417,12 +434,13 @@ TEST_F(PickpocketRoute, FirstFrameOffersAndListsNearbyCharactersLaterFramesResol
     world.Tag(npc, "QVPickpocketHat");
     State_Pickpocket();
 
-    EXPECT_THAT(world.Lines(),
-                UnorderedElementsAre(fmt::format("{}.UnequipItem {}", Hex(npc), Hex(hat)),
-                                     fmt::format("cgf \"zzQuorvane.StealItemFromOtherInventory\" \"{}\" \"{}\"",
-                                                 Dec(npc), Dec(hat)),
-                                     RemoveKeyword(npc, "QVPickpocketHat"), AddKeyword(npc, "QVPickpocketDone"),
-                                     AddKeyword(holder, "QVPickpocketDone"), AddKeyword(started, "QVPickpocketDone")));
+    EXPECT_THAT(
+        world.Lines(),
+        UnorderedElementsAre(
+            fmt::format("{}.UnequipItem {}", Hex(npc), Hex(hat)),
+            fmt::format("cgf \"zzQuorvane.StealItemFromOtherInventory\" \"{}\" \"{}\"", Dec(npc), Dec(hat)),
+            RemoveKeyword(npc, "QVPickpocketHat"), AddKeyword(npc, "QVPickpocketDone"),
+            AddKeyword(holder, "QVPickpocketDone"), AddKeyword(started, "QVPickpocketDone")));
 }
 
 TEST_F(PickpocketRoute, PerfectTouchOffLeavesTheMenuAlone) {
@@ -433,4 +451,4 @@ TEST_F(PickpocketRoute, PerfectTouchOffLeavesTheMenuAlone) {
     EXPECT_THAT(PickpocketTargetList, IsEmpty());
 }
 
-}  // namespace
+} // namespace

@@ -1,9 +1,10 @@
 // One failed allocation on the worker's or the UI's thread: logged, never thrown
 // back, and nothing left half-made for a later frame to read. Every allocation
 // of the work is made to fail in turn, one per run, until a run reaches none.
+#include "support/AllocationFailure.h"
+
 #include "config/Settings.h"
 #include "schedule/ScheduleState.h"
-#include "support/AllocationFailure.h"
 
 #include <filesystem>
 #include <fstream>

@@ -2,8 +2,9 @@
 // different calls, and each is known by which call it is. The waits here are
 // laid out the other way round from the plug-in's: the frame wait from deep in
 // the stack, the route's wait from its top.
-#include "BoundWorld.h"
 #include "Lockstep.h"
+
+#include "BoundWorld.h"
 #include "Utility/ConsoleCommands.h"
 #include "platform/Platform.h"
 

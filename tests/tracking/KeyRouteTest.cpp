@@ -1,5 +1,5 @@
-#include "Utility/Log.h"
 #include "BoundWorld.h"
+#include "Utility/Log.h"
 #include "tracking/StrippingWorld.h"
 
 #include <gmock/gmock.h>
@@ -106,9 +106,12 @@ TEST_F(KeyRoute, ARequestKeepsAKeyPickAndRenewsADialoguesAsk) {
         A after;
     };
     const std::vector<Case> cases{
-        {std::nullopt, A::kKey, A::kKey},    {std::nullopt, A::kDialogue, A::kDialogue},
-        {A::kKey, A::kDialogue, A::kKey},    {A::kDialogue, A::kKey, A::kKey},
-        {A::kDialogueAnswered, A::kDialogue, A::kDialogue}, {A::kDialogueAnswered, A::kKey, A::kKey},
+        {std::nullopt, A::kKey, A::kKey},
+        {std::nullopt, A::kDialogue, A::kDialogue},
+        {A::kKey, A::kDialogue, A::kKey},
+        {A::kDialogue, A::kKey, A::kKey},
+        {A::kDialogueAnswered, A::kDialogue, A::kDialogue},
+        {A::kDialogueAnswered, A::kKey, A::kKey},
     };
     for (const Case& entry : cases) {
         CandidateMap.clear();
@@ -260,7 +263,8 @@ TEST_F(KeyRoute, AStrippedCharacterLeavesItsSelectionWhateverItsSpeakerKeyword) 
         bool speaker;
     };
     for (const Case c : {Case{false, true}, Case{true, false}}) {
-        SCOPED_TRACE(c.dialogue ? "dialogue partner without the speaker keyword" : "key pick marked as speaker");
+        SCOPED_TRACE(c.dialogue ? "dialogue partner without the speaker keyword"
+                                : "key pick marked as speaker");
         RE::TESObjectREFR* npc = Dressed(c.dialogue ? "Partner" : "Picked");
         if (c.speaker) {
             game.Tag(npc, "QVIAMSpeaker");
@@ -328,7 +332,7 @@ TEST_F(KeyRoute, TheWalkForThePartnerStopsAtTheFirstCharacterMarkedAsSpeaker) {
     ASSERT_NE(CurrentSpeaker, nullptr);
     EXPECT_THAT(marked, Contains(CurrentSpeaker));
     EXPECT_THAT(game.Console(), ElementsAre(fmt::format("cgf \"zzQuorvane.SetKeywordDialogTarget\" \"{}\"",
-                                                      CurrentSpeaker->formID)));
+                                                        CurrentSpeaker->formID)));
 }
 
 TEST_F(KeyRoute, ToggleKeyReachesEveryValidNearbyCharacter) {
@@ -486,7 +490,8 @@ TEST_F(KeyRoute, EveryLineOfAStripGoesThroughItsOwnGate) {
             {fmt::format("  Equipped:0x{:x}: Jacket", jacket->formID), 1},
             {"EquipDummysuit: start: Npc", 1},
             {"StealEquipArmors: start", 1},
-            {fmt::format("SetStage: member:Body(0x{:x}) from:1 to:4: debugMsg:ProcessByKey", body->formID), 0},
+            {fmt::format("SetStage: member:Body(0x{:x}) from:1 to:4: debugMsg:ProcessByKey", body->formID),
+             0},
             {fmt::format("ToggleArmorsByKey: member:Dancer(0x{:x})", dancer->formID), 0},
             {"ToggleBodyRoute: Dancer has DummySuit", 1},
             {"EquipToggleSuit: start: Dancer", 1},

@@ -43,8 +43,8 @@ class StrippingGame {
     RE::TESObjectCELL* Cell() { return world_.AddCell(Unique("Cell")); }
 
     // A character in the cell (in none when cell is null); not human is another race.
-    RE::TESObjectREFR* Character(const std::string& editorID, RE::TESObjectCELL* cell, RE::NiPoint3 position = {},
-                                 bool human = true) {
+    RE::TESObjectREFR* Character(const std::string& editorID, RE::TESObjectCELL* cell,
+                                 RE::NiPoint3 position = {}, bool human = true) {
         sim::CharacterDescription wanted;
         wanted.editorID = Unique(editorID);
         wanted.cell = cell;
@@ -65,7 +65,8 @@ class StrippingGame {
     }
 
     // Count pieces of the armor in an entry of their own, worn or carried.
-    void Give(RE::TESObjectREFR* reference, RE::TESObjectARMO* armor, std::uint32_t count = 1, bool worn = true) {
+    void Give(RE::TESObjectREFR* reference, RE::TESObjectARMO* armor, std::uint32_t count = 1,
+              bool worn = true) {
         world_.AddStacks(reference, armor, {count}, worn);
     }
     void Tag(RE::TESObjectREFR* reference, const std::string& keyword) {
@@ -79,7 +80,8 @@ class StrippingGame {
     // The console lines since the last ClearConsole.
     std::vector<std::string> Console() const {
         const std::vector<std::string> lines = world_.ConsoleLines();
-        return std::vector<std::string>(lines.begin() + static_cast<std::ptrdiff_t>(consoleMark_), lines.end());
+        return std::vector<std::string>(lines.begin() + static_cast<std::ptrdiff_t>(consoleMark_),
+                                        lines.end());
     }
     void ClearConsole() { consoleMark_ = world_.ConsoleLines().size(); }
     std::size_t OpenLocks() const { return world_.LocksHeld(); }
@@ -119,8 +121,12 @@ class StrippingWorld : public ::testing::Test {
     }
 
     // A data-file armor of a body type.
-    RE::TESObjectARMO* Clothes(const std::string& name) { return game.Armor(name, {"ArmorTypeApparelOrNakedBody"}); }
-    RE::TESObjectARMO* Spacesuit(const std::string& name) { return game.Armor(name, {"ArmorTypeSpacesuitBody"}); }
+    RE::TESObjectARMO* Clothes(const std::string& name) {
+        return game.Armor(name, {"ArmorTypeApparelOrNakedBody"});
+    }
+    RE::TESObjectARMO* Spacesuit(const std::string& name) {
+        return game.Armor(name, {"ArmorTypeSpacesuitBody"});
+    }
 
     std::unordered_map<std::string, RE::BGSKeyword*> savedKeywordMap_;
     LogCapture log;

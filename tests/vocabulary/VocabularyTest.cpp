@@ -83,7 +83,8 @@ class Vocabulary : public ::testing::Test {
     // The console lines since the last ClearConsole.
     std::vector<std::string> Console() const {
         const std::vector<std::string> lines = world_->ConsoleLines();
-        return std::vector<std::string>(lines.begin() + static_cast<std::ptrdiff_t>(consoleMark_), lines.end());
+        return std::vector<std::string>(lines.begin() + static_cast<std::ptrdiff_t>(consoleMark_),
+                                        lines.end());
     }
     void ClearConsole() { consoleMark_ = world_->ConsoleLines().size(); }
     std::int64_t StringsOutstanding() const {
@@ -126,7 +127,7 @@ TEST_F(Vocabulary, MapBuildWithoutDataFileLogsEveryMissingKeywordEachTime) {
 TEST_F(Vocabulary, MapHoldsOnlyListedKeywordsTheGameKnowsAndIsFinalOnceFilled) {
     RE::BGSKeyword* looted = world_->AddKeyword("QVStateLooted");
     RE::BGSKeyword* speaker = world_->AddKeyword("QVIAMSpeaker");
-    world_->AddKeyword("QVForPickpocket");                    // not in the list
+    world_->AddKeyword("QVForPickpocket");   // not in the list
     world_->AddArmor("QVDontStripThis", {}); // not a keyword form
 
     MakeKeywordMapIfNeeded();

@@ -5,23 +5,22 @@
 
 #include "platform/Platform.h"
 
-#include <dlfcn.h>
-#include <fcntl.h>
-#include <link.h>
-#include <pthread.h>
-#include <sys/mman.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <cerrno>
 #include <climits>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <dlfcn.h>
+#include <fcntl.h>
+#include <link.h>
 #include <mutex>
+#include <pthread.h>
+#include <sys/mman.h>
+#include <sys/stat.h>
 #include <system_error>
 #include <thread>
+#include <unistd.h>
 #include <vector>
 
 extern "C" void Sleep(std::uint32_t milliseconds);
@@ -31,13 +30,21 @@ extern "C" bool QuorvaneHostProductVersion(const char* exe, char* buf, std::size
 
 namespace platform {
 
-void WaitForNextFrame(std::uint32_t milliseconds) { ::Sleep(milliseconds); }
+void WaitForNextFrame(std::uint32_t milliseconds) {
+    ::Sleep(milliseconds);
+}
 
-void WaitWithinFrame(std::uint32_t milliseconds) { ::SleepEx(milliseconds, 0); }
+void WaitWithinFrame(std::uint32_t milliseconds) {
+    ::SleepEx(milliseconds, 0);
+}
 
-std::int16_t GetKeyState(int virtualKey) { return ::GetKeyState(virtualKey); }
+std::int16_t GetKeyState(int virtualKey) {
+    return ::GetKeyState(virtualKey);
+}
 
-void StartThread(void (*entry)()) { std::thread(entry).detach(); }
+void StartThread(void (*entry)()) {
+    std::thread(entry).detach();
+}
 
 namespace {
 struct OwnStackCall {
@@ -59,8 +66,8 @@ bool RunOnOwnStack(std::size_t stackBytes, void (*entry)(void*), void* context) 
     }
     const long page = sysconf(_SC_PAGESIZE);
     const std::size_t pageBytes = page > 0 ? static_cast<std::size_t>(page) : 4096;
-    const std::size_t rounded =
-        std::max(static_cast<std::size_t>(PTHREAD_STACK_MIN), (stackBytes + pageBytes - 1) / pageBytes * pageBytes);
+    const std::size_t rounded = std::max(static_cast<std::size_t>(PTHREAD_STACK_MIN),
+                                         (stackBytes + pageBytes - 1) / pageBytes * pageBytes);
     OwnStackCall call{entry, context};
     pthread_t thread;
     const bool started = pthread_attr_setstacksize(&attributes, rounded) == 0 &&
@@ -104,7 +111,8 @@ std::uintptr_t LoadAddress(const dl_phdr_info* info) {
 int FindModule(dl_phdr_info* info, std::size_t, void* data) {
     auto* search = static_cast<ModuleSearch*>(data);
     const bool isMain = info->dlpi_name == nullptr || info->dlpi_name[0] == '\0';
-    const bool matches = search->mainProgram ? isMain : (!isMain && std::strcmp(info->dlpi_name, search->path) == 0);
+    const bool matches =
+        search->mainProgram ? isMain : (!isMain && std::strcmp(info->dlpi_name, search->path) == 0);
     if (!matches) {
         return 0;
     }
@@ -116,7 +124,7 @@ int FindByNamePart(dl_phdr_info* info, std::size_t, void* data) {
     auto* part = static_cast<std::string_view*>(data);
     return info->dlpi_name && std::string_view(info->dlpi_name).find(*part) != std::string_view::npos ? 1 : 0;
 }
-}  // namespace
+} // namespace
 
 std::optional<std::string> ExecutablePath() {
     char buffer[kMaxExecutablePath + 1];
@@ -146,7 +154,9 @@ std::optional<std::string> ProductVersion(const char* executablePath) {
     return std::string(buffer);
 }
 
-bool IsModuleLoaded(std::string_view name) { return ::dl_iterate_phdr(&FindByNamePart, &name) != 0; }
+bool IsModuleLoaded(std::string_view name) {
+    return ::dl_iterate_phdr(&FindByNamePart, &name) != 0;
+}
 
 std::string OwnLibraryFileName() {
     Dl_info info{};
@@ -249,7 +259,7 @@ std::optional<SharedMapping> ViewSegment(int fd, std::size_t size) {
     // The descriptor is kept plus one, so descriptor 0 is not mistaken for none.
     return SharedMapping{reinterpret_cast<void*>(static_cast<std::intptr_t>(fd) + 1), view};
 }
-}  // namespace
+} // namespace
 
 std::optional<SharedMapping> OpenSharedMapping(const std::wstring& name, std::size_t size) {
     const auto segment = SegmentName(name);
@@ -345,4 +355,4 @@ void ShowFatalAndExit(const std::string& caption, const std::string& text) {
     ::_exit(1);
 }
 
-}  // namespace platform
+} // namespace platform

@@ -2,28 +2,34 @@
 // process's kernel32/user32 imports, called directly, so a stand-in game can redirect
 // them through its import table.
 
+#include <windows.h>
+
 #include "platform/Platform.h"
 
-#include <windows.h>
 #include <knownfolders.h>
 #include <shlobj.h>
-
 #include <vector>
 
 namespace platform {
 
-void WaitForNextFrame(std::uint32_t milliseconds) { ::Sleep(milliseconds); }
+void WaitForNextFrame(std::uint32_t milliseconds) {
+    ::Sleep(milliseconds);
+}
 
-void WaitWithinFrame(std::uint32_t milliseconds) { ::SleepEx(milliseconds, FALSE); }
+void WaitWithinFrame(std::uint32_t milliseconds) {
+    ::SleepEx(milliseconds, FALSE);
+}
 
-std::int16_t GetKeyState(int virtualKey) { return ::GetKeyState(virtualKey); }
+std::int16_t GetKeyState(int virtualKey) {
+    return ::GetKeyState(virtualKey);
+}
 
 namespace {
 DWORD WINAPI ThreadEntry(LPVOID parameter) {
     reinterpret_cast<void (*)()>(parameter)();
     return 0;
 }
-}  // namespace
+} // namespace
 
 void StartThread(void (*entry)()) {
     HANDLE thread = ::CreateThread(nullptr, 0, &ThreadEntry, reinterpret_cast<LPVOID>(entry), 0, nullptr);
@@ -116,7 +122,8 @@ bool IsModuleLoaded(std::string_view name) {
 
 std::string OwnLibraryFileName() {
     HMODULE self = nullptr;
-    ::GetModuleHandleExW(GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS | GET_MODULE_HANDLE_EX_FLAG_UNCHANGED_REFCOUNT,
+    ::GetModuleHandleExW(GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS |
+                             GET_MODULE_HANDLE_EX_FLAG_UNCHANGED_REFCOUNT,
                          reinterpret_cast<LPCWSTR>(&OwnLibraryFileName), &self);
     wchar_t buffer[MAX_PATH + 1] = {};
     const DWORD length = ::GetModuleFileNameW(self, buffer, MAX_PATH + 1);
@@ -139,7 +146,7 @@ std::optional<SharedMapping> View(HANDLE handle, std::size_t size) {
     }
     return SharedMapping{handle, view};
 }
-}  // namespace
+} // namespace
 
 std::optional<SharedMapping> OpenSharedMapping(const std::wstring& name, std::size_t size) {
     return View(::OpenFileMappingW(FILE_MAP_READ | FILE_MAP_WRITE, FALSE, name.c_str()), size);
@@ -149,8 +156,9 @@ std::optional<SharedMapping> CreateSharedMapping(const std::wstring& name, std::
     HANDLE handle = ::OpenFileMappingW(FILE_MAP_READ | FILE_MAP_WRITE, FALSE, name.c_str());
     if (!handle) {
         const auto wide = static_cast<std::uint64_t>(size);
-        handle = ::CreateFileMappingW(INVALID_HANDLE_VALUE, nullptr, PAGE_READWRITE, static_cast<DWORD>(wide >> 32),
-                                      static_cast<DWORD>(wide & 0xFFFFFFFFu), name.c_str());
+        handle = ::CreateFileMappingW(INVALID_HANDLE_VALUE, nullptr, PAGE_READWRITE,
+                                      static_cast<DWORD>(wide >> 32), static_cast<DWORD>(wide & 0xFFFFFFFFu),
+                                      name.c_str());
     }
     return View(handle, size);
 }
@@ -177,8 +185,8 @@ std::optional<std::wstring> Widen(std::string_view text) {
         return std::nullopt;
     }
     std::wstring wide(static_cast<std::size_t>(length), L'\0');
-    ::MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, text.data(), static_cast<int>(text.size()), wide.data(),
-                          length);
+    ::MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, text.data(), static_cast<int>(text.size()),
+                          wide.data(), length);
     return wide;
 }
 
@@ -192,8 +200,8 @@ std::optional<std::string> Narrow(const std::wstring& text) {
         return std::nullopt;
     }
     std::string narrow(static_cast<std::size_t>(length), '\0');
-    ::WideCharToMultiByte(CP_UTF8, WC_ERR_INVALID_CHARS, text.data(), static_cast<int>(text.size()), narrow.data(),
-                          length, nullptr, nullptr);
+    ::WideCharToMultiByte(CP_UTF8, WC_ERR_INVALID_CHARS, text.data(), static_cast<int>(text.size()),
+                          narrow.data(), length, nullptr, nullptr);
     return narrow;
 }
 
@@ -205,4 +213,4 @@ void ShowFatalAndExit(const std::string& caption, const std::string& text) {
     ::ExitProcess(1);
 }
 
-}  // namespace platform
+} // namespace platform
