@@ -4,8 +4,8 @@
 
 #include "Straightforward.h"
 #include "host/AddressLibrary.h"
-#include "host/LibraryFile.h"
 #include "platform/Platform.h"
+#include "support/LibraryFile.h"
 
 #include <algorithm>
 #include <atomic>

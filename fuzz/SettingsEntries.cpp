@@ -1,6 +1,6 @@
 #include "ByteReader.h"
 #include "FuzzEntries.h"
-#include "config/SettingsState.h"
+#include "support/SettingsState.h"
 
 #include <cctype>
 #include <cstdlib>

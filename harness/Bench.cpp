@@ -11,8 +11,8 @@
 
 #include "../bench/Straightforward.h"
 #include "host/AddressLibrary.h"
-#include "host/LibraryFile.h"
 #include "host/Operations.h"
+#include "support/LibraryFile.h"
 
 #include <algorithm>
 #include <chrono>

@@ -1,8 +1,8 @@
-#include "commands/ConsoleCapture.h"
-#include "config/LogCapture.h"
-#include "config/SettingsState.h"
-#include "menus/MenuWorld.h"
 #include "platform/Platform.h"
+#include "support/ConsoleCapture.h"
+#include "support/LogCapture.h"
+#include "support/MenuWorld.h"
+#include "support/SettingsState.h"
 
 #include <algorithm>
 #include <cstdlib>

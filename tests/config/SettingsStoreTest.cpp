@@ -1,5 +1,5 @@
 #include "config/Settings.h"
-#include "config/SettingsState.h"
+#include "support/SettingsState.h"
 
 #include <gtest/gtest.h>
 

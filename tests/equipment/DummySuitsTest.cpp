@@ -1,7 +1,7 @@
 #include "equipment/DummySuits.h"
 
 #include "World.h"
-#include "tracking/StrippingWorld.h"
+#include "support/StrippingWorld.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>

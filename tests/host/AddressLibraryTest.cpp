@@ -1,11 +1,11 @@
 #include "host/AddressLibrary.h"
 
-#include "config/LogCapture.h"
-#include "host/ChildProcess.h"
 #include "host/FatalReport.h"
-#include "host/LibraryFile.h"
 #include "host/Operations.h"
 #include "platform/Platform.h"
+#include "support/ChildProcess.h"
+#include "support/LibraryFile.h"
+#include "support/LogCapture.h"
 
 #include <algorithm>
 #include <atomic>

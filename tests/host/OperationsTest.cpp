@@ -4,9 +4,9 @@
 
 #include "host/Operations.h"
 
-#include "host/ChildProcess.h"
-#include "host/LibraryFile.h"
 #include "platform/Platform.h"
+#include "support/ChildProcess.h"
+#include "support/LibraryFile.h"
 
 #include <algorithm>
 #include <gtest/gtest.h>

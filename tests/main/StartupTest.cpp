@@ -4,12 +4,12 @@
 // interfaces, the log file, and the listener. Each case runs in a child in its
 // own game folder.
 
-#include "host/ChildProcess.h"
 #include "host/GameTypes.h"
-#include "host/LibraryFile.h"
 #include "host/Loader.h"
 #include "host/Operations.h"
 #include "platform/Platform.h"
+#include "support/ChildProcess.h"
+#include "support/LibraryFile.h"
 
 #include <algorithm>
 #include <cstring>

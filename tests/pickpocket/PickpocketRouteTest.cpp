@@ -1,8 +1,8 @@
 #include "pickpocket/PickpocketRoute.h"
 
-#include "config/LogCapture.h"
-#include "config/SettingsState.h"
 #include "pickpocket/PickpocketGame.h"
+#include "support/LogCapture.h"
+#include "support/SettingsState.h"
 #include "tracking/NearbyScan.h"
 #include "tracking/StageModel.h"
 

@@ -3,13 +3,13 @@
 // process's state around each test, and drains anything a previous test left
 // posted for the worker.
 
-#include "config/LogCapture.h"
-#include "config/SettingsState.h"
 #include "equipment/DummySuits.h"
-#include "schedule/MenuGame.h"
 #include "schedule/MenuSink.h"
 #include "schedule/Worker.h"
 #include "support/Bookkeeping.h"
+#include "support/LogCapture.h"
+#include "support/MenuGame.h"
+#include "support/SettingsState.h"
 #include "tracking/KeyRoute.h"
 #include "tracking/NearbyScan.h"
 #include "tracking/StageModel.h"

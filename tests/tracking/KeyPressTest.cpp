@@ -1,6 +1,6 @@
 #include "World.h"
-#include "config/LogCapture.h"
-#include "config/SettingsState.h"
+#include "support/LogCapture.h"
+#include "support/SettingsState.h"
 #include "tracking/KeyRoute.h"
 
 #include <gmock/gmock.h>

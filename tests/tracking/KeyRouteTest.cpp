@@ -1,6 +1,6 @@
 #include "BoundWorld.h"
 #include "Utility/Log.h"
-#include "tracking/StrippingWorld.h"
+#include "support/StrippingWorld.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>

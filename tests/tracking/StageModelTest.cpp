@@ -1,4 +1,4 @@
-#include "tracking/StrippingWorld.h"
+#include "support/StrippingWorld.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>

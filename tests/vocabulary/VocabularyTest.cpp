@@ -1,6 +1,6 @@
 #include "BoundWorld.h"
 #include "Utility/Log.h"
-#include "config/LogCapture.h"
+#include "support/LogCapture.h"
 #include "vocabulary/ArmorTypes.h"
 #include "vocabulary/DataFileCheck.h"
 #include "vocabulary/EditorIDs.h"

@@ -7,9 +7,9 @@
 #include "Utility/Log.h"
 #include "config/Settings.h"
 #include "config/SettingsFile.h"
-#include "schedule/MenuGame.h"
 #include "schedule/MenuSink.h"
 #include "schedule/Worker.h"
+#include "support/MenuGame.h"
 #include "vocabulary/Keywords.h"
 
 #include <atomic>

@@ -6,7 +6,7 @@
 #include "Utility/Collectors.h"
 #include "Utility/FormLabel.h"
 #include "Utility/Log.h"
-#include "config/LogCapture.h"
+#include "support/LogCapture.h"
 
 #include <algorithm>
 #include <fmt/format.h>

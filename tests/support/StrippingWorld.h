@@ -10,10 +10,10 @@
 // boundary; a route's own wait (Utility::WaitMilliseconds) is one, as in the game.
 
 #include "BoundWorld.h"
-#include "config/LogCapture.h"
-#include "config/SettingsState.h"
 #include "equipment/DummySuits.h"
 #include "support/Bookkeeping.h"
+#include "support/LogCapture.h"
+#include "support/SettingsState.h"
 #include "tracking/KeyRoute.h"
 #include "tracking/NearbyScan.h"
 #include "tracking/StageModel.h"

@@ -2,7 +2,7 @@
 
 #include "equipment/CorpseLooks.h"
 
-#include "loot/LootWorld.h"
+#include "support/LootWorld.h"
 
 #include <fmt/format.h>
 #include <gmock/gmock.h>

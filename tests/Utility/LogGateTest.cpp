@@ -1,7 +1,7 @@
 #include "Utility/ConsoleCommands.h"
 #include "Utility/Log.h"
-#include "commands/ConsoleCapture.h"
-#include "config/LogCapture.h"
+#include "support/ConsoleCapture.h"
+#include "support/LogCapture.h"
 
 #include <fmt/format.h>
 #include <gtest/gtest.h>

@@ -1,6 +1,6 @@
 #include "Utility/MenuQueries.h"
 
-#include "menus/MenuWorld.h"
+#include "support/MenuWorld.h"
 
 #include <gtest/gtest.h>
 

@@ -4,7 +4,7 @@
 
 #include "tracking/LootRoute.h"
 
-#include "loot/LootWorld.h"
+#include "support/LootWorld.h"
 
 #include <algorithm>
 #include <fmt/format.h>

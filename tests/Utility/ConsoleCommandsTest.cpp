@@ -1,8 +1,8 @@
 #include "Utility/ConsoleCommands.h"
 
 #include "Utility/Log.h"
-#include "commands/ConsoleCapture.h"
-#include "config/LogCapture.h"
+#include "support/ConsoleCapture.h"
+#include "support/LogCapture.h"
 
 #include <functional>
 #include <gtest/gtest.h>

@@ -5,11 +5,11 @@
 // next boundary, as in the game; Settle() draws one.
 
 #include "World.h"
-#include "config/LogCapture.h"
-#include "config/SettingsState.h"
 #include "equipment/DummySuits.h"
 #include "host/Operations.h"
 #include "support/Bookkeeping.h"
+#include "support/LogCapture.h"
+#include "support/SettingsState.h"
 #include "tracking/NearbyScan.h"
 #include "tracking/StageModel.h"
 #include "vocabulary/Keywords.h"

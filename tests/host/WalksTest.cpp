@@ -8,7 +8,7 @@
 #include "Utility/Collectors.h"
 #include "Utility/Log.h"
 #include "Utility/Lookups.h"
-#include "config/LogCapture.h"
+#include "support/LogCapture.h"
 
 #include <algorithm>
 #include <gtest/gtest.h>

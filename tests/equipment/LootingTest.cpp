@@ -3,7 +3,7 @@
 #include "equipment/Looting.h"
 
 #include "Utility/Collectors.h"
-#include "loot/LootWorld.h"
+#include "support/LootWorld.h"
 
 #include <algorithm>
 #include <fmt/format.h>
