@@ -130,9 +130,10 @@ void RunFramePass() {
     try {
         RunGatedPass();
     } catch (...) {
-        // A route stopped part-way (a failed allocation, a library's exception) may have left one of
-        // its entries half-made. The next open pass spends itself on ResetParameter, as after a
-        // loading screen, so no later frame reads such an entry; the worker goes on.
+        // A route stopped part-way (a failed allocation, a library's exception) may have left its
+        // selections and stages half-made. The next open pass spends itself on ResetParameter, as
+        // after a loading screen: those are emptied, and what the reset keeps is whole per entry (a
+        // map insert either happens or not, and a body prepared only in part is finished later).
         ResetRequested.store(true, std::memory_order_release);
         LogCaughtException("Worker: frame pass");
     }
