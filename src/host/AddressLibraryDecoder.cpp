@@ -313,8 +313,7 @@ DecodeResult DecodeSorted(istream_t& in, const header_t& header, Mapping* out) {
     WindowedTable table(out, header.addressCount);
     WindowFill fill(table);
     if (const auto result = DecodeEntries(
-            in, header,
-            [&](std::uint32_t, std::uint64_t id, std::uint64_t offset) { fill.Add(id, offset); });
+            in, header, [&](std::uint32_t, std::uint64_t id, std::uint64_t offset) { fill.Add(id, offset); });
         result.kind != Kind::kDecoded) {
         return result;
     }
