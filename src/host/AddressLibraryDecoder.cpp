@@ -182,22 +182,26 @@ DecodeResult DecodeEntry(Reader<kChecked>& in, DecodeState& state, std::uint32_t
 // offset): scalars, not a record in memory, so nothing waits on a store.
 template <class Sink> DecodeResult DecodeEntries(istream_t& in, const header_t& header, Sink&& sink) {
     DecodeState state{static_cast<std::uint64_t>(static_cast<std::int64_t>(header.pointerSize))};
+    const std::uint32_t count = header.addressCount;
     const std::uint8_t* const start = in.position();
     const std::uint8_t* const end = start + in.remaining();
     std::uint32_t i = 0;
     const std::uint8_t* cursor = start;
-    for (; i < header.addressCount && static_cast<std::size_t>(end - cursor) >= kLongestEntry; ++i) {
+    for (; i < count && static_cast<std::size_t>(end - cursor) >= kLongestEntry; ++i) {
         if (!FastEntry(cursor, state)) {
             break;
         }
         sink(i, state.prevId, state.prevOffset);
     }
+    // The checked decoder takes the state by address; a copy keeps the fast
+    // loop's state out of memory.
+    DecodeState checked = state;
     Reader<true> tail{cursor, end};
-    for (; i < header.addressCount; ++i) {
-        if (const auto result = DecodeEntry(tail, state, i); result.kind != Kind::kDecoded) {
+    for (; i < count; ++i) {
+        if (const auto result = DecodeEntry(tail, checked, i); result.kind != Kind::kDecoded) {
             return result;
         }
-        sink(i, state.prevId, state.prevOffset);
+        sink(i, checked.prevId, checked.prevOffset);
     }
     in.skip(static_cast<std::size_t>(tail.cursor - start));
     return {};
@@ -210,6 +214,7 @@ template <class Sink>
 DecodeResult DecodeFromFile(std::istream& file, std::uint64_t wanted, const header_t& header,
                             std::uint8_t* buffer, std::size_t capacity, Sink&& sink) {
     DecodeState state{static_cast<std::uint64_t>(static_cast<std::int64_t>(header.pointerSize))};
+    const std::uint32_t count = header.addressCount;
     std::uint32_t i = 0;
     std::size_t kept = 0;
     while (true) {
@@ -223,27 +228,32 @@ DecodeResult DecodeFromFile(std::istream& file, std::uint64_t wanted, const head
         const std::uint8_t* const end = buffer + kept + length;
         // Entries that fit whole: the fast decoder, or the checked one for
         // anything it does not cover.
-        for (; i < header.addressCount && static_cast<std::size_t>(end - cursor) >= kLongestEntry; ++i) {
+        for (; i < count && static_cast<std::size_t>(end - cursor) >= kLongestEntry; ++i) {
             if (!FastEntry(cursor, state)) {
+                // A copy to the checked decoder, which takes it by address:
+                // the fast loop's state stays out of memory.
+                DecodeState checked = state;
                 Reader<true> one{cursor, end};
-                if (const auto result = DecodeEntry(one, state, i); result.kind != Kind::kDecoded) {
+                if (const auto result = DecodeEntry(one, checked, i); result.kind != Kind::kDecoded) {
                     return result;
                 }
+                state = checked;
                 cursor = one.cursor;
             }
             sink(i, state.prevId, state.prevOffset);
         }
         if (wanted == 0) {
+            DecodeState checked = state;
             Reader<true> tail{cursor, end};
-            for (; i < header.addressCount; ++i) {
-                if (const auto result = DecodeEntry(tail, state, i); result.kind != Kind::kDecoded) {
+            for (; i < count; ++i) {
+                if (const auto result = DecodeEntry(tail, checked, i); result.kind != Kind::kDecoded) {
                     return result;
                 }
-                sink(i, state.prevId, state.prevOffset);
+                sink(i, checked.prevId, checked.prevOffset);
             }
             return {};
         }
-        if (i == header.addressCount) {
+        if (i == count) {
             return {};
         }
         kept = static_cast<std::size_t>(end - cursor);
@@ -251,17 +261,63 @@ DecodeResult DecodeFromFile(std::istream& file, std::uint64_t wanted, const head
     }
 }
 
+// Gathers a window of the table's records with its bookkeeping in locals,
+// which stay in registers: the table's own members are in memory that every
+// record's store may alias, so each record would reload and store them.
+class WindowFill {
+  public:
+    explicit WindowFill(WindowedTable& table)
+        : table_(table), window_(table.Window()), capacity_(table.WindowSize()) {}
+
+    void Add(std::uint64_t id, std::uint64_t offset) {
+        ascending_ &= filled_ == 0 || last_ < id;
+        last_ = id;
+        lowest_ = std::min(lowest_, id);
+        highest_ = std::max(highest_, id);
+        window_[filled_++] = Mapping{id, offset};
+        if (filled_ == capacity_) {
+            Hand();
+        }
+    }
+
+    // After the last record; false when the table still needs a general sort.
+    bool Finish() {
+        if (filled_ != 0) {
+            Hand();
+        }
+        return table_.Finish();
+    }
+
+  private:
+    void Hand() {
+        table_.Take(filled_, lowest_, highest_, ascending_);
+        filled_ = 0;
+        ascending_ = true;
+        lowest_ = ~std::uint64_t{0};
+        highest_ = 0;
+    }
+
+    WindowedTable& table_;
+    Mapping* window_;
+    std::size_t capacity_;
+    std::size_t filled_ = 0;
+    bool ascending_ = true;
+    std::uint64_t last_ = 0;
+    std::uint64_t lowest_ = ~std::uint64_t{0};
+    std::uint64_t highest_ = 0;
+};
+
 } // namespace
 
 DecodeResult DecodeSorted(istream_t& in, const header_t& header, Mapping* out) {
     WindowedTable table(out, header.addressCount);
+    WindowFill fill(table);
     if (const auto result = DecodeEntries(
-            in, header,
-            [&](std::uint32_t, std::uint64_t id, std::uint64_t offset) { table.Add(id, offset); });
+            in, header, [&](std::uint32_t, std::uint64_t id, std::uint64_t offset) { fill.Add(id, offset); });
         result.kind != Kind::kDecoded) {
         return result;
     }
-    if (!table.Finish()) {
+    if (!fill.Finish()) {
         SortAnyOrder(out, header.addressCount);
     }
     return {};
@@ -273,13 +329,14 @@ DecodeResult DecodeSortedFromFile(std::istream& file, std::uint64_t wanted, cons
     constexpr std::size_t kChunk = 256 * 1024;
     std::unique_ptr<std::uint8_t[]> buffer(new std::uint8_t[kChunk]);
     WindowedTable table(out, header.addressCount);
+    WindowFill fill(table);
     if (const auto result = DecodeFromFile(
             file, wanted, header, buffer.get(), kChunk,
-            [&](std::uint32_t, std::uint64_t id, std::uint64_t offset) { table.Add(id, offset); });
+            [&](std::uint32_t, std::uint64_t id, std::uint64_t offset) { fill.Add(id, offset); });
         result.kind != Kind::kDecoded) {
         return result;
     }
-    if (!table.Finish()) {
+    if (!fill.Finish()) {
         SortAnyOrder(out, header.addressCount);
     }
     return {};

@@ -54,6 +54,19 @@ void WindowedTable::Flush() {
     highest_ = 0;
 }
 
+void WindowedTable::Take(std::size_t filled, std::uint64_t lowest, std::uint64_t highest, bool ascending) {
+    if (gaveUp_) {
+        std::copy(window_.data(), window_.data() + filled, table_ + next_);
+        next_ += filled;
+        return;
+    }
+    filled_ = filled;
+    lowest_ = lowest;
+    highest_ = highest;
+    ascending_ = ascending;
+    Flush();
+}
+
 void WindowedTable::Place(Mapping* to, std::uint64_t highest) {
     const std::size_t length = carried_.size() + filled_;
     if (highest - lowest_ >= 4 * length) {

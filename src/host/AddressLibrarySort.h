@@ -56,6 +56,14 @@ class WindowedTable {
         }
     }
 
+    // A decoder that gathers the window itself keeps this bookkeeping in
+    // registers: ours is in memory that every record's store may alias.
+    Mapping* Window() { return window_.data(); }
+    std::size_t WindowSize() const { return window_.size(); }
+    // The window as that decoder filled it: `filled` records, their IDs in
+    // [lowest, highest], `ascending` when each ID is above the one before.
+    void Take(std::size_t filled, std::uint64_t lowest, std::uint64_t highest, bool ascending);
+
     // After the last record; false when the table still needs a general sort.
     bool Finish() {
         if (!gaveUp_ && filled_ != 0) {
