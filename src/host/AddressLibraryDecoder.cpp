@@ -178,6 +178,22 @@ DecodeResult DecodeEntry(Reader<kChecked>& in, DecodeState& state, std::uint32_t
     return {};
 }
 
+// The entries from index i on, each through the checked decoder (the end of the
+// input, where an entry may run past it). The state is a copy: the checked
+// decoder takes it by address, and the caller's fast loop keeps its own in
+// registers.
+template <class Sink>
+DecodeResult DecodeCheckedTail(Reader<true>& tail, DecodeState checked, std::uint32_t i, std::uint32_t count,
+                               Sink& sink) {
+    for (; i < count; ++i) {
+        if (const auto result = DecodeEntry(tail, checked, i); result.kind != Kind::kDecoded) {
+            return result;
+        }
+        sink(i, checked.prevId, checked.prevOffset);
+    }
+    return {};
+}
+
 // Decodes in file order, handing each record to the sink as (index, ID,
 // offset): scalars, not a record in memory, so nothing waits on a store.
 template <class Sink> DecodeResult DecodeEntries(istream_t& in, const header_t& header, Sink&& sink) {
@@ -193,15 +209,9 @@ template <class Sink> DecodeResult DecodeEntries(istream_t& in, const header_t& 
         }
         sink(i, state.prevId, state.prevOffset);
     }
-    // The checked decoder takes the state by address; a copy keeps the fast
-    // loop's state out of memory.
-    DecodeState checked = state;
     Reader<true> tail{cursor, end};
-    for (; i < count; ++i) {
-        if (const auto result = DecodeEntry(tail, checked, i); result.kind != Kind::kDecoded) {
-            return result;
-        }
-        sink(i, checked.prevId, checked.prevOffset);
+    if (const auto result = DecodeCheckedTail(tail, state, i, count, sink); result.kind != Kind::kDecoded) {
+        return result;
     }
     in.skip(static_cast<std::size_t>(tail.cursor - start));
     return {};
@@ -243,15 +253,8 @@ DecodeResult DecodeFromFile(std::istream& file, std::uint64_t wanted, const head
             sink(i, state.prevId, state.prevOffset);
         }
         if (wanted == 0) {
-            DecodeState checked = state;
             Reader<true> tail{cursor, end};
-            for (; i < count; ++i) {
-                if (const auto result = DecodeEntry(tail, checked, i); result.kind != Kind::kDecoded) {
-                    return result;
-                }
-                sink(i, checked.prevId, checked.prevOffset);
-            }
-            return {};
+            return DecodeCheckedTail(tail, state, i, count, sink);
         }
         if (i == count) {
             return {};
@@ -307,13 +310,13 @@ class WindowFill {
     std::uint64_t highest_ = 0;
 };
 
-} // namespace
-
-DecodeResult DecodeSorted(istream_t& in, const header_t& header, Mapping* out) {
+// Places what `decode` hands to its sink into the table, in file order; a
+// table that gives up on that order gets the general sort at the end.
+template <class Decode> DecodeResult PlaceDecoded(const header_t& header, Mapping* out, Decode&& decode) {
     WindowedTable table(out, header.addressCount);
     WindowFill fill(table);
-    if (const auto result = DecodeEntries(
-            in, header, [&](std::uint32_t, std::uint64_t id, std::uint64_t offset) { fill.Add(id, offset); });
+    if (const auto result =
+            decode([&](std::uint32_t, std::uint64_t id, std::uint64_t offset) { fill.Add(id, offset); });
         result.kind != Kind::kDecoded) {
         return result;
     }
@@ -323,23 +326,20 @@ DecodeResult DecodeSorted(istream_t& in, const header_t& header, Mapping* out) {
     return {};
 }
 
+} // namespace
+
+DecodeResult DecodeSorted(istream_t& in, const header_t& header, Mapping* out) {
+    return PlaceDecoded(header, out, [&](auto&& sink) { return DecodeEntries(in, header, sink); });
+}
+
 DecodeResult DecodeSortedFromFile(std::istream& file, std::uint64_t wanted, const header_t& header,
                                   Mapping* out) {
     // Big enough that the reads are few, small enough to stay in the cache.
     constexpr std::size_t kChunk = 256 * 1024;
     std::unique_ptr<std::uint8_t[]> buffer(new std::uint8_t[kChunk]);
-    WindowedTable table(out, header.addressCount);
-    WindowFill fill(table);
-    if (const auto result = DecodeFromFile(
-            file, wanted, header, buffer.get(), kChunk,
-            [&](std::uint32_t, std::uint64_t id, std::uint64_t offset) { fill.Add(id, offset); });
-        result.kind != Kind::kDecoded) {
-        return result;
-    }
-    if (!fill.Finish()) {
-        SortAnyOrder(out, header.addressCount);
-    }
-    return {};
+    return PlaceDecoded(header, out, [&](auto&& sink) {
+        return DecodeFromFile(file, wanted, header, buffer.get(), kChunk, sink);
+    });
 }
 
 } // namespace REL::database
