@@ -52,7 +52,7 @@ using ProcessEventFn = RE::EventResult (*)(void* self, const RE::MenuOpenCloseEv
 std::string CallSinkLikeTheGame(void* sink, void* source) {
     auto* table = *static_cast<void* const* const*>(sink);
     auto processEvent = reinterpret_cast<ProcessEventFn>(table[1]);
-    RE::MenuOpenCloseEvent event{{"FavoritesMenu"}, true};
+    RE::MenuOpenCloseEvent event{inert::MakeGameString("FavoritesMenu"), true};
     const RE::EventResult result = processEvent(sink, &event, source);
     return result == RE::EventResult::kContinue ? "" : "the menu sink did not answer continue";
 }

@@ -2,6 +2,8 @@
 
 #include "InertGame.h"
 
+#include "GameStringPool.h"
+
 #include <mutex>
 
 namespace harness::inert {
@@ -9,6 +11,7 @@ namespace {
 
 RE::UI ui{};
 RE::UI* uiSingleton = &ui;
+sim::GameStringPool strings;
 RE::PlayerCharacter* player = nullptr;
 
 std::mutex lock;
@@ -18,11 +21,11 @@ HANDLE never = CreateEventW(nullptr, TRUE, FALSE, nullptr);
 
 void Console(void*, const char*) {}
 RE::GameString* MakeString(RE::GameString* out, const char* text, std::uint32_t) {
-    out->data = text;
+    out->entry = strings.Intern(text ? text : "");
     return out;
 }
 void ReleaseString(RE::GameString* handle) {
-    handle->data = nullptr;
+    handle->entry = nullptr;
 }
 RE::TESForm* NoFormByEditorID(const RE::GameString*) {
     return nullptr;
@@ -90,7 +93,16 @@ SinkRegistration Registrations() {
 }
 
 void* MenuEventSource() {
-    return reinterpret_cast<std::uint8_t*>(&ui) + RE::kUIMenuOpenCloseSourceOffset;
+    return ui.menuOpenCloseSource;
+}
+
+void SetUIExists(bool exists) {
+    std::lock_guard guard(lock);
+    uiSingleton = exists ? &ui : nullptr;
+}
+
+RE::GameString MakeGameString(const char* text) {
+    return RE::GameString{strings.Intern(text)};
 }
 
 } // namespace harness::inert

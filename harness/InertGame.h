@@ -23,5 +23,9 @@ struct SinkRegistration {
 };
 SinkRegistration Registrations();
 void* MenuEventSource();
+// The game builds its UI after the loader's first messages; until then the UI global reads null.
+void SetUIExists(bool exists);
+// A game string from the game's pool, as a menu event carries its name.
+RE::GameString MakeGameString(const char* text);
 
 } // namespace harness::inert

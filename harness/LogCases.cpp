@@ -3,6 +3,7 @@
 #include <windows.h>
 
 #include "Cases.h"
+#include "GameStringPool.h"
 #include "InertGame.h"
 #include "PluginLoader.h"
 
@@ -91,7 +92,8 @@ void LogThroughTheSink(const std::string& prefix, std::size_t events, std::size_
     auto processEvent = reinterpret_cast<ProcessEventFn>(table[1]);
     for (std::size_t i = 0; i < events; ++i) {
         const std::string name = prefix + std::to_string(i) + "." + std::string(nameBytes, 'x');
-        const RE::MenuOpenCloseEvent event{{name.c_str()}, true};
+        const sim::LooseGameString text(name);
+        const RE::MenuOpenCloseEvent event{text.get(), true};
         processEvent(registration.sink, &event, registration.source);
     }
 }

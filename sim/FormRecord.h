@@ -25,7 +25,6 @@ struct World::FormRecord {
     bool bound = false;
     bool reference = false;
     std::vector<RE::BGSKeyword*> keywords; // a form's own, a reference's carried ones
-    RE::BGSKeywordForm keywordForm{};
     std::vector<Entry> entries;
     std::unique_ptr<RE::BGSInventoryList> inventory;
     std::vector<RE::BGSInventoryItem> raw; // what the plug-in walks, rebuilt from entries

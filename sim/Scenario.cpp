@@ -494,6 +494,24 @@ void LinkNewcomers(Scenario& s) {
 
 } // namespace
 
+namespace {
+LoaderOrder ReadLoaderOrder(const Reader& r, const toml::table& t) {
+    static const std::map<std::string, LoaderOrder> kOrders{
+        {"ui-at-message-0", LoaderOrder::kUIAtMessageZero},
+        {"real", LoaderOrder::kReal},
+        {"real-main-menu-open", LoaderOrder::kRealMainMenuOpen},
+        {"ui-after-all-messages", LoaderOrder::kUIAfterAllMessages}};
+    const std::string name = r.String(t, "loader_order", "ui-at-message-0");
+    const auto found = kOrders.find(name);
+    if (found == kOrders.end()) {
+        r.Fail(*t.get("loader_order"), fmt::format("unknown loader_order \"{}\" (ui-at-message-0, real, "
+                                                   "real-main-menu-open, ui-after-all-messages)",
+                                                   name));
+    }
+    return found->second;
+}
+} // namespace
+
 Scenario LoadScenario(const std::string& path) {
     if (!std::filesystem::is_regular_file(path)) {
         throw ScenarioError(path, 0, "no such file");
@@ -515,7 +533,8 @@ Scenario LoadScenario(const std::string& path) {
         s.name = std::filesystem::path(path).stem().string();
         if (const toml::node* node = root.get("scenario")) {
             const toml::table& t = r.Table(*node, "[scenario]");
-            r.AllowOnly(t, {"name", "frames", "data_file", "boot", "answer_delay"}, "[scenario]");
+            r.AllowOnly(t, {"name", "frames", "data_file", "boot", "loader_order", "answer_delay"},
+                        "[scenario]");
             s.name = r.String(t, "name", s.name);
             const std::int64_t frames = r.Int(t, "frames", 30);
             if (frames < 1 || frames > 10'000'000) {
@@ -524,6 +543,7 @@ Scenario LoadScenario(const std::string& path) {
             s.frames = static_cast<std::uint64_t>(frames);
             s.dataFile = r.Bool(t, "data_file", true);
             s.boot = r.Bool(t, "boot", true);
+            s.loaderOrder = ReadLoaderOrder(r, t);
             s.answerDelay = static_cast<int>(r.Int(t, "answer_delay", 2));
         }
         if (root.get("settings") && root.get("settings_text")) {

@@ -96,12 +96,21 @@ struct Expectation {
     std::int64_t line = 0;
 };
 
+// When the game's UI exists relative to the loader's messages.
+enum class LoaderOrder {
+    kUIAtMessageZero,   // the UI exists before message 0 (every scenario unless it says otherwise)
+    kReal,              // messages 0 and 1, the UI built, 2 and 3 after the data load
+    kRealMainMenuOpen,  // as kReal, with the main menu already open when message 2 comes
+    kUIAfterAllMessages // all four messages before the UI exists: the worker registers the sink
+};
+
 struct Scenario {
     std::string path;
     std::string name;
     std::uint64_t frames = 30;
     bool dataFile = true;
     bool boot = true;
+    LoaderOrder loaderOrder = LoaderOrder::kUIAtMessageZero;
     int answerDelay = 2;
     std::optional<std::string> settingsText;
     std::vector<FormDescription> forms;

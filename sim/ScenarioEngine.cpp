@@ -14,11 +14,33 @@ namespace {
 
 // The game's own start-up: out of the main menu, through a loading screen, into the HUD.
 void Boot(World& world) {
-    world.OpenMenu("MainMenu");
+    if (!world.MenuOpen("MainMenu")) {
+        world.OpenMenu("MainMenu");
+    }
     world.CloseMenu("MainMenu");
     world.OpenMenu("LoadingMenu");
     world.CloseMenu("LoadingMenu");
     world.OpenMenu("HUDMenu");
+}
+
+// The loader's messages, with the UI built where the order puts it: the real loader sends 0 and 1
+// before the game's WinMain builds its UI, and 2 and 3 when the data load ends.
+void SendLoaderMessages(LoaderOrder order, World& world, const PluginHost& host) {
+    if (order == LoaderOrder::kUIAtMessageZero) {
+        host.send(0);
+        return;
+    }
+    host.send(0);
+    host.send(1);
+    if (order != LoaderOrder::kUIAfterAllMessages) {
+        world.SetUIExists(true);
+    }
+    if (order == LoaderOrder::kRealMainMenuOpen) {
+        world.OpenMenu("MainMenu");
+    }
+    host.send(2);
+    host.send(3);
+    world.SetUIExists(true);
 }
 
 struct Outcome {
@@ -34,7 +56,10 @@ void DriveFrame(const Scenario& s, World& world, Outcome& outcome, const FrameOb
     world.Boundary(true);
     const std::uint64_t frame = world.Frame() - 1;
     std::optional<std::string> failure;
-    if (frame == 0 && s.boot) {
+    // With the UI built only after the loader's last message, the worker's first pass finds it
+    // before the game shows its first menu, as it does when the game takes seconds to get there.
+    const std::uint64_t bootFrame = s.loaderOrder == LoaderOrder::kUIAfterAllMessages ? 1 : 0;
+    if (frame == bootFrame && s.boot) {
         Boot(world);
     }
     for (const Expectation& e : s.checks) {
@@ -105,6 +130,7 @@ int PlayScenarioThrough(const Scenario& s, bool quiet, const PluginHost& host, c
     }
     WriteSettingsFile(s.settingsText);
     host.writeAddressLibrary();
+    world.SetUIExists(s.loaderOrder == LoaderOrder::kUIAtMessageZero);
 
     Outcome outcome;
     SetFrameDriver([&] { DriveFrame(s, world, outcome, observe); });
@@ -112,7 +138,7 @@ int PlayScenarioThrough(const Scenario& s, bool quiet, const PluginHost& host, c
         std::cout << "FAIL " << s.path << ": " << error << std::endl;
         return 1;
     }
-    host.send(0);
+    SendLoaderMessages(s.loaderOrder, world, host);
     OpenStartGate();
 
     std::unique_lock lock(outcome.mutex);

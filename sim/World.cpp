@@ -2,6 +2,7 @@
 
 #include "DataFile.h"
 #include "FormRecord.h"
+#include "VirtualTable.h"
 
 #include <algorithm>
 #include <condition_variable>
@@ -82,31 +83,66 @@ void VSetPlayable(RE::TESForm* self, bool playable) {
     }
 }
 
-const RE::FormVTable kFormVTable = {&VGetEditorID,   &VGetDisplayName, &VGetRace,    &VIsDead,
-                                    &VIsBoundObject, &VIsPlayable,     &VSetPlayable};
+// Every form answers what any form is asked; armors also their playable flag (asked only of
+// armors, but a virtual of every form in the game); characters what is asked of a character.
+template <std::size_t Length> sim::VirtualTable<Length> FormSlots() {
+    sim::VirtualTable<Length> table;
+    table.Set(RE::Slot::kGetEditorID, &VGetEditorID)
+        .Set(RE::Slot::kIsBoundObjectForm, &VIsBoundObject)
+        .Set(RE::Slot::kGetPlayable, &VIsPlayable)
+        .Set(RE::Slot::kSetPlayable, &VSetPlayable);
+    return table;
+}
+
+const sim::VirtualTable<RE::kFormVTableLength> kFormTable = FormSlots<RE::kFormVTableLength>();
+
+const sim::VirtualTable<RE::kCharacterVTableLength> kCharacterTable = [] {
+    auto table = FormSlots<RE::kCharacterVTableLength>();
+    table.Set(RE::Slot::kGetDisplayName, &VGetDisplayName)
+        .Set(RE::Slot::kIsDead, &VIsDead)
+        .Set(RE::Slot::kGetRace, &VGetRace);
+    return table;
+}();
+
+// Where the form carries its keyword component, by its kind; none for other kinds.
+RE::BGSKeywordForm* KeywordComponent(RE::TESForm* form) {
+    switch (form->formType) {
+    case RE::FormType::kArmor:
+        return &static_cast<RE::TESObjectARMO*>(form)->keywordForm;
+    case RE::FormType::kWeapon:
+        return &static_cast<RE::TESObjectWEAP*>(form)->keywordForm;
+    default:
+        return nullptr;
+    }
+}
+
+void UnusedSlot(std::size_t slot) {
+    W().Violation(fmt::format("the plug-in called the virtual slot 0x{:x}, which it never uses", slot));
+}
 
 void OpExecute(void*, const char* line) {
     W().Execute(line);
 }
 RE::GameString* OpMakeString(RE::GameString* out, const char* text, std::uint32_t) {
-    out->data = W().Intern(text);
+    out->entry = W().Intern(text);
     W().StringMade();
     return out;
 }
 void OpReleaseString(RE::GameString* handle) {
     W().StringReleased();
     if (handle) {
-        handle->data = nullptr;
+        handle->entry = nullptr;
     }
 }
 RE::TESForm* OpLookupByEditorID(const RE::GameString* name) {
-    return name && name->data ? W().LookupByEditorID(name->data) : nullptr;
+    const char* text = GameStringPool::Text(name);
+    return text ? W().LookupByEditorID(text) : nullptr;
 }
 RE::TESForm* OpLookupByID(std::uint32_t formID) {
     return W().FindForm(formID);
 }
 bool OpIsMenuOpen(RE::UI* ui, const RE::GameString* name) {
-    return W().IsMenuOpenOp(ui, name ? name->data : nullptr);
+    return W().IsMenuOpenOp(ui, GameStringPool::Text(name));
 }
 void OpRegisterSink(void* source, void* sink) {
     W().RegisterSink(source, sink);
@@ -179,6 +215,7 @@ World::World() {
     uiObject_ = std::make_unique<RE::UI>();
     ui = uiObject_.get();
     uiSingleton = ui;
+    unusedSlotHandler = &UnusedSlot;
     RE::FormID unused = 0;
     humanRace_ = NewForm<RE::TESRace>("HumanRace", RE::kHumanRaceFormID, 0, unused);
     otherRace_ = NewForm<RE::TESRace>("OtherRace", RE::kHumanRaceFormID + 1, 0, unused);
@@ -239,14 +276,13 @@ T* World::NewForm(const std::string& editorID, RE::FormID formID, std::uint8_t t
         throw std::runtime_error(fmt::format("editor ID \"{}\" is used twice", editorID));
     }
     auto object = memory ? std::move(memory) : std::shared_ptr<T>(new T{});
-    object->vtable = &kFormVTable;
+    object->vtable = type == RE::FormType::kCharacter ? kCharacterTable.get() : kFormTable.get();
     object->formID = formID;
     object->formType = type;
     auto record = std::make_unique<FormRecord>();
     record->form = object;
     record->editorID = editorID;
     record->displayName = editorID;
-    object->keywordForm = &record->keywordForm;
     byPointer_[object.get()] = record.get();
     byID_[formID] = object.get();
     if (!editorID.empty()) {
@@ -381,8 +417,12 @@ bool World::IsLive(const RE::TESForm* form) const {
 }
 
 void World::Sync(FormRecord& record) {
-    record.keywordForm.keywords = record.keywords.empty() ? nullptr : record.keywords.data();
-    record.keywordForm.keywordCount = static_cast<std::uint32_t>(record.keywords.size());
+    // Armors and weapons carry their keyword component inside the form; references keep
+    // theirs out of the plug-in's reach (it asks HasKeyword).
+    if (RE::BGSKeywordForm* component = KeywordComponent(record.form.get())) {
+        component->keywords = record.keywords.empty() ? nullptr : record.keywords.data();
+        component->keywordCount = static_cast<std::uint32_t>(record.keywords.size());
+    }
     if (!record.reference) {
         return;
     }
@@ -799,6 +839,12 @@ void World::CloseMenu(const std::string& name) {
     Deliver(name, false);
 }
 
+void World::SetUIExists(bool exists) {
+    std::lock_guard lock(mutex_);
+    ui = exists ? uiObject_.get() : nullptr;
+    uiSingleton = ui;
+}
+
 bool World::MenuOpen(const std::string& name) const {
     std::lock_guard lock(mutex_);
     return openMenus_.count(name) != 0;
@@ -810,13 +856,13 @@ void World::Deliver(const std::string& name, bool opening) {
     {
         std::lock_guard lock(mutex_);
         sink = sink_;
-        event.menuName.data = Intern(name.c_str());
+        event.menuName.entry = Intern(name.c_str());
         event.opening = opening;
     }
     if (!sink) {
         return;
     }
-    void* source = reinterpret_cast<std::uint8_t*>(ui) + RE::kUIMenuOpenCloseSourceOffset;
+    void* source = ui ? ui->menuOpenCloseSource : nullptr;
     auto* target = static_cast<RE::BSTEventSink<RE::MenuOpenCloseEvent>*>(sink);
     const auto* table = static_cast<const RE::BSTEventSinkVTable<RE::MenuOpenCloseEvent>*>(target->vtable);
     {
@@ -950,9 +996,8 @@ std::string World::Describe(const RE::TESForm* form) const {
 
 // --- Host operation entry points ---------------------------------------------------
 
-const char* World::Intern(const char* text) {
-    std::lock_guard lock(mutex_);
-    return strings_.insert(text ? text : "").first->c_str();
+RE::GameStringEntry* World::Intern(const char* text) {
+    return strings_.Intern(text ? text : "");
 }
 
 RE::TESForm* World::LookupByEditorID(const char* editorID) const {
@@ -969,8 +1014,8 @@ bool World::IsMenuOpenOp(const RE::UI* asked, const char* name) {
         std::lock_guard lock(mutex_);
         menuQueries_.emplace_back(name ? name : "");
     }
-    if (asked != ui) {
-        Violation("IsMenuOpen asked of an object that is not the UI");
+    if (!asked || asked != ui) {
+        Violation(asked ? "IsMenuOpen asked of an object that is not the UI" : "IsMenuOpen asked with no UI");
         return false;
     }
     return name && MenuOpen(name);
@@ -978,7 +1023,7 @@ bool World::IsMenuOpenOp(const RE::UI* asked, const char* name) {
 
 void World::RegisterSink(void* source, void* sink) {
     std::lock_guard lock(mutex_);
-    if (source != reinterpret_cast<std::uint8_t*>(ui) + RE::kUIMenuOpenCloseSourceOffset) {
+    if (!ui || source != ui->menuOpenCloseSource) {
         Violation("a sink was registered with something other than the UI's menu event source");
         return;
     }

@@ -11,6 +11,7 @@
 // the game beyond what the plug-in is built against.
 
 #include "ConsoleParser.h"
+#include "GameStringPool.h"
 #include "host/GameTypes.h"
 #include "host/Operations.h"
 
@@ -141,6 +142,9 @@ class World {
     void CloseMenu(const std::string& name);
     bool MenuOpen(const std::string& name) const;
     bool SinkRegistered() const { return sink_ != nullptr; }
+    // The game builds its UI during its start-up, after the loader's first messages; until
+    // then the UI global reads null. A world starts with its UI.
+    void SetUIExists(bool exists);
     // The character the player talks to while "DialogueMenu" is open; without
     // one named, the dialogue opens with the nearest character in the cell.
     void SetDialoguePartner(RE::TESObjectREFR* ref);
@@ -181,7 +185,7 @@ class World {
     void LockReadOp(RE::BSReadWriteLock* lock);
     void UnlockReadOp(RE::BSReadWriteLock* lock);
     bool IsEquippedOp(RE::TESObjectREFR* ref, RE::TESForm* item);
-    const char* Intern(const char* text);
+    RE::GameStringEntry* Intern(const char* text);
     void StringMade();
     void StringReleased();
     struct FormRecord;
@@ -217,7 +221,7 @@ class World {
     std::unordered_map<const RE::TESForm*, FormRecord*> byPointer_;
     std::unordered_map<RE::FormID, RE::TESForm*> byID_;
     std::unordered_map<std::string, RE::TESForm*> byEditorID_;
-    std::set<std::string> strings_;
+    GameStringPool strings_;
     RE::FormID nextForm_ = 0x200001;
     RE::FormID nextCharacter_ = 0x100001;
     RE::FormID nextKeyword_ = 0x800001;

@@ -52,17 +52,19 @@ RE::UI* GetUI() {
 }
 
 bool IsMenuOpen(const RE::GameString* menuName) {
-    return QUORVANE_ENTRY(IsMenuOpen)(GetUI(), menuName);
+    // The game's query is a member of the UI: without one no menu is open.
+    RE::UI* ui = GetUI();
+    return ui && QUORVANE_ENTRY(IsMenuOpen)(ui, menuName);
 }
 
-void RegisterMenuOpenCloseSink(RE::BSTEventSink<RE::MenuOpenCloseEvent>* sink) {
-    auto* ui = reinterpret_cast<std::uint8_t*>(GetUI());
-    if (!ui) {
-        return;
+bool RegisterMenuOpenCloseSink(RE::BSTEventSink<RE::MenuOpenCloseEvent>* sink) {
+    RE::UI* ui = GetUI();
+    auto* registerSink = QUORVANE_ENTRY(RegisterMenuOpenCloseSink);
+    if (!ui || !registerSink) {
+        return false;
     }
-    if (auto* registerSink = QUORVANE_ENTRY(RegisterMenuOpenCloseSink)) {
-        registerSink(ui + RE::kUIMenuOpenCloseSourceOffset, sink);
-    }
+    registerSink(ui->menuOpenCloseSource, sink);
+    return true;
 }
 
 bool HasKeyword(RE::TESObjectREFR* reference, RE::BGSKeyword* keyword) {
@@ -92,35 +94,51 @@ namespace {
 std::string_view Text(const char* text) {
     return text ? std::string_view(text) : std::string_view();
 }
+
+// The function in the object's table at that slot, called as the game's own
+// member function: the object first.
+template <class Fn> Fn* Virtual(const RE::TESForm* form, std::size_t slot) {
+    return reinterpret_cast<Fn*>(const_cast<void*>(form->vtable[slot]));
+}
+
+// A chain of external entries longer than this is taken for damaged memory.
+constexpr int kMaxForwards = 8;
 } // namespace
 
 std::string_view GetEditorID(const RE::TESForm* form) {
-    return form ? Text(form->vtable->GetEditorID(form)) : "";
+    using Fn = const char*(const RE::TESForm*);
+    return form ? Text(Virtual<Fn>(form, RE::Slot::kGetEditorID)(form)) : "";
 }
 
 std::string_view GetDisplayName(const RE::TESForm* form) {
-    return form ? Text(form->vtable->GetDisplayName(form)) : "";
+    using Fn = const char*(const RE::TESForm*);
+    return form ? Text(Virtual<Fn>(form, RE::Slot::kGetDisplayName)(form)) : "";
 }
 
 RE::TESForm* GetRace(const RE::TESForm* form) {
-    return form ? form->vtable->GetRace(form) : nullptr;
+    using Fn = RE::TESForm*(const RE::TESForm*);
+    return form ? Virtual<Fn>(form, RE::Slot::kGetRace)(form) : nullptr;
 }
 
 bool IsDead(const RE::TESForm* form, bool notDying) {
-    return form && form->vtable->IsDead(form, notDying);
+    using Fn = bool(const RE::TESForm*, bool);
+    return form && Virtual<Fn>(form, RE::Slot::kIsDead)(form, notDying);
 }
 
 bool IsBoundObjectForm(const RE::TESForm* form) {
-    return form && form->vtable->IsBoundObjectForm(form);
+    using Fn = bool(const RE::TESForm*);
+    return form && Virtual<Fn>(form, RE::Slot::kIsBoundObjectForm)(form);
 }
 
 bool IsPlayable(const RE::TESForm* armor) {
-    return armor && armor->vtable->IsPlayable(armor);
+    using Fn = bool(const RE::TESForm*);
+    return armor && Virtual<Fn>(armor, RE::Slot::kGetPlayable)(armor);
 }
 
 void SetPlayable(RE::TESForm* armor, bool playable) {
+    using Fn = void(RE::TESForm*, bool);
     if (armor) {
-        armor->vtable->SetPlayable(armor, playable);
+        Virtual<Fn>(armor, RE::Slot::kSetPlayable)(armor, playable);
     }
 }
 
@@ -133,7 +151,15 @@ std::uint8_t GetFormType(const RE::TESForm* form) {
 }
 
 RE::BGSKeywordForm* GetKeywordForm(const RE::TESForm* form) {
-    return form ? form->keywordForm : nullptr;
+    // The component is embedded at a place that depends on the kind of form.
+    switch (GetFormType(form)) {
+    case RE::FormType::kArmor:
+        return &const_cast<RE::TESObjectARMO*>(static_cast<const RE::TESObjectARMO*>(form))->keywordForm;
+    case RE::FormType::kWeapon:
+        return &const_cast<RE::TESObjectWEAP*>(static_cast<const RE::TESObjectWEAP*>(form))->keywordForm;
+    default:
+        return nullptr;
+    }
 }
 
 RE::NiPoint3 GetPosition(const RE::TESObjectREFR* reference) {
@@ -148,6 +174,18 @@ RE::BGSInventoryList* GetInventory(const RE::TESObjectREFR* reference) {
     return reference ? reference->inventory : nullptr;
 }
 
+std::string_view GameStringText(const RE::GameString& text) {
+    const RE::GameStringEntry* entry = text.entry;
+    for (int hops = 0; entry && (entry->flags & RE::kGameStringExternal) != 0; ++hops) {
+        if (hops == kMaxForwards) {
+            return {};
+        }
+        entry = entry->forward;
+    }
+    return entry ? Text(reinterpret_cast<const char*>(entry) + RE::kGameStringTextOffset)
+                 : std::string_view();
+}
+
 std::int32_t GetPlayerRank(std::uint32_t formID) {
     const RE::PlayerCharacter* player = GetPlayerCharacter();
     if (!player || !player->rankList || !*player->rankList) {
@@ -156,7 +194,7 @@ std::int32_t GetPlayerRank(std::uint32_t formID) {
     const RE::FormRankList* list = *player->rankList;
     for (std::uint32_t i = 0; i < list->count && list->entries; ++i) {
         const RE::FormRankEntry& entry = list->entries[i];
-        if (entry.form && entry.form->formID == formID) {
+        if (entry.form && GetFormID(entry.form) == formID) {
             return entry.rank;
         }
     }

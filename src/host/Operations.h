@@ -89,7 +89,8 @@ RE::TESForm* LookupFormByEditorID(const RE::GameString* editorID);
 RE::TESForm* LookupFormByID(std::uint32_t formID);
 RE::UI* GetUI();
 bool IsMenuOpen(const RE::GameString* menuName);
-void RegisterMenuOpenCloseSink(RE::BSTEventSink<RE::MenuOpenCloseEvent>* sink);
+// Hands the sink to the UI's menu open/close event source; false while there is no UI.
+bool RegisterMenuOpenCloseSink(RE::BSTEventSink<RE::MenuOpenCloseEvent>* sink);
 bool HasKeyword(RE::TESObjectREFR* reference, RE::BGSKeyword* keyword);
 void LockRead(RE::BSReadWriteLock* lock);
 void UnlockRead(RE::BSReadWriteLock* lock);
@@ -115,5 +116,7 @@ RE::BGSInventoryList* GetInventory(const RE::TESObjectREFR* reference);
 // The rank of the first (form, rank) entry of the player whose form has the
 // given form ID, widened; 0 when there is no player, list or entry.
 std::int32_t GetPlayerRank(std::uint32_t formID);
+// A game string's characters, through its pool entry; empty for none.
+std::string_view GameStringText(const RE::GameString& text);
 
 } // namespace host

@@ -2,12 +2,11 @@
 // listener that hooks the menu sink into the game's UI.
 
 #include "host/Loader.h"
-#include "host/Operations.h"
 #include "main/Identity.h"
 #include "main/LoaderState.h"
 #include "main/LogSetup.h"
 #include "platform/Platform.h"
-#include "schedule/MenuSink.h"
+#include "schedule/SinkRegistration.h"
 #include "schedule/Worker.h"
 
 #include <spdlog/spdlog.h>
@@ -36,10 +35,9 @@ constexpr SFSE::PluginVersionData MakeVersionRecord() {
 }
 
 void OnLoaderMessage(SFSE::MessagingInterface::Message* message) {
-    if (!message || message->type != 0) {
-        return;
+    if (message) {
+        RegisterSinkAtLoaderMessage(message->type);
     }
-    host::RegisterMenuOpenCloseSink(Events::EventHandlerForMenu::GetSingleton());
 }
 
 bool RegisterListener(const plugin::LoaderState& loader) {

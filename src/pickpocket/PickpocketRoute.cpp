@@ -204,8 +204,14 @@ void HouseKeepPickpocket() {
     for (RE::TESObjectREFR* member : members) {
         const std::uint32_t memberID = host::GetFormID(member);
         LogDebug("HouseKeepPickpocket: member:{}", FormLabel{member});
-        for (const auto& [type, dummy] : CollectPickpocketItems(member)) {
-            RemoveItemCommand(memberID, host::GetFormID(dummy), kTakeAll);
+        // In the type order, not the map's: the commands' order must not depend on where the game's
+        // objects happen to lie in memory.
+        const auto dummies = CollectPickpocketItems(member);
+        for (const std::string& type : ArmorTypeNames()) {
+            const auto dummy = dummies.find(type);
+            if (dummy != dummies.end()) {
+                RemoveItemCommand(memberID, host::GetFormID(dummy->second), kTakeAll);
+            }
         }
         CallRemovePickpocketKeywords(memberID);
     }

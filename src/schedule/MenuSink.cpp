@@ -3,6 +3,8 @@
 #include "Utility/CaseInsensitive.h"
 #include "Utility/Log.h"
 #include "Utility/MenuQueries.h"
+#include "host/Operations.h"
+#include "schedule/LayoutCheck.h"
 #include "schedule/Worker.h"
 
 #include <string_view>
@@ -54,8 +56,7 @@ void LogMenuEvent(std::string_view name, bool opening) noexcept {
 }
 
 void HandleMenuEvent(const RE::MenuOpenCloseEvent& event) {
-    const std::string_view name =
-        event.menuName.data ? std::string_view(event.menuName.data) : std::string_view();
+    const std::string_view name = host::GameStringText(event.menuName);
     const bool opening = event.opening;
     LogMenuEvent(name, opening);
     // Nothing from here to the dialogue line can throw: the flags and the requests for the worker are
@@ -85,7 +86,8 @@ EventHandlerForMenu* EventHandlerForMenu::GetSingleton() {
 
 // No exception may go back into the game's UI: it is logged, and the game gets its answer.
 RE::EventResult EventHandlerForMenu::ProcessEvent(const RE::MenuOpenCloseEvent* event, void*) {
-    if (!event) {
+    // A refused layout reads nothing of the game, the event included.
+    if (!event || LayoutRefused.load(std::memory_order_acquire)) {
         return RE::EventResult::kContinue;
     }
     try {

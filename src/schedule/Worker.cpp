@@ -8,6 +8,8 @@
 #include "equipment/Looting.h"
 #include "pickpocket/PickpocketRoute.h"
 #include "platform/Platform.h"
+#include "schedule/LayoutCheck.h"
+#include "schedule/SinkRegistration.h"
 #include "tracking/KeyRoute.h"
 #include "tracking/LootRoute.h"
 #include "tracking/StageModel.h"
@@ -39,13 +41,19 @@ std::uint32_t PacingMilliseconds() {
 
 void RunGatedPass();
 
-void RunFirstFrameBlock() {
+// Answers false when the game's layout was refused: nothing else of the pass may read the game.
+bool RunFirstFrameBlock() {
+    ReportSinkAtFirstOpenPass();
     LogDebug("atOnce Start");
     FirstFrame = false;
     RunPostedWork();
+    if (!CheckGameLayout()) {
+        return false;
+    }
     ResetParameter();
     CheckCompanionDataFile();
     LogDebug("atOnce finish");
+    return true;
 }
 
 void PollToggleKey() {
@@ -141,12 +149,13 @@ void RunFramePass() {
 
 namespace {
 void RunGatedPass() {
+    RegisterSinkFromWorker();
     RunPostedWork();
-    if (!CanProcessFrame(false)) {
+    if (!CanProcessFrame(false) || LayoutRefused.load(std::memory_order_acquire)) {
         return;
     }
-    if (FirstFrame) {
-        RunFirstFrameBlock();
+    if (FirstFrame && !RunFirstFrameBlock()) {
+        return;
     }
     if (ResetRequested.load(std::memory_order_acquire)) {
         RunPostedWork();

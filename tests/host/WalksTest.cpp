@@ -8,6 +8,7 @@
 #include "Utility/Collectors.h"
 #include "Utility/Log.h"
 #include "Utility/Lookups.h"
+#include "VirtualTable.h"
 #include "support/LogCapture.h"
 
 #include <algorithm>
@@ -149,10 +150,19 @@ TEST_F(Walks, KeywordsOfTheFormThenOfItsSetsSkippingEmptySlots) {
     RE::BGSKeyword* ownSlots[] = {nullptr, a};
     RE::BGSKeyword* setOneSlots[] = {b, nullptr};
     RE::BGSKeyword* setTwoSlots[] = {c};
-    RE::BGSKeywordForm setOne{setOneSlots, 2, 0, nullptr};
-    RE::BGSKeywordForm setTwo{setTwoSlots, 1, 0, nullptr};
+    const auto component = [](RE::BGSKeyword** keywords, std::uint32_t count, std::uint32_t setCount,
+                              RE::BGSKeywordForm** sets) {
+        RE::BGSKeywordForm made{};
+        made.keywords = keywords;
+        made.keywordCount = count;
+        made.setCount = setCount;
+        made.sets = sets;
+        return made;
+    };
+    RE::BGSKeywordForm setOne = component(setOneSlots, 2, 0, nullptr);
+    RE::BGSKeywordForm setTwo = component(setTwoSlots, 1, 0, nullptr);
     RE::BGSKeywordForm* sets[] = {&setOne, nullptr, &setTwo};
-    const RE::BGSKeywordForm form{ownSlots, 2, 3, sets};
+    const RE::BGSKeywordForm form = component(ownSlots, 2, 3, sets);
 
     std::vector<RE::BGSKeyword*> seen;
     host::ForEachKeyword(&form, [&](RE::BGSKeyword* keyword) {
@@ -203,12 +213,19 @@ struct Impostor {
     static inline const char* name = nullptr;
     static const char* EditorID(const RE::TESForm*) { return name; }
     static bool Bound(const RE::TESForm*) { return true; }
-    static inline const RE::FormVTable vtable{&EditorID, nullptr, nullptr, nullptr, &Bound, nullptr, nullptr};
+    static RE::VirtualTable Slots() {
+        static const sim::VirtualTable<RE::kFormVTableLength> table = [] {
+            sim::VirtualTable<RE::kFormVTableLength> t;
+            t.Set(RE::Slot::kGetEditorID, &EditorID).Set(RE::Slot::kIsBoundObjectForm, &Bound);
+            return t;
+        }();
+        return table.get();
+    }
 };
 
 TEST_F(Walks, AsArmorAndAsWeaponAnswerTheFormFoundAgainOfTheSameType) {
     RE::TESBoundObject object{};
-    object.vtable = &Impostor::vtable;
+    object.vtable = Impostor::Slots();
     object.formID = 0x7000001;
     const struct {
         std::uint8_t type;

@@ -4,6 +4,7 @@
 // interfaces, the log file, and the listener. Each case runs in a child in its
 // own game folder.
 
+#include "GameStringPool.h"
 #include "host/GameTypes.h"
 #include "host/Loader.h"
 #include "host/Operations.h"
@@ -38,7 +39,8 @@ RE::UI theUI{};
 
 void FakeExecuteConsoleCommand(void*, const char*) {}
 RE::GameString* FakeMakeGameString(RE::GameString* out, const char* text, std::uint32_t) {
-    out->data = text;
+    out->entry = nullptr;
+    static_cast<void>(text);
     return out;
 }
 void FakeReleaseGameString(RE::GameString*) {}
@@ -64,6 +66,11 @@ bool FakeIsEquipped(RE::TESObjectREFR*, RE::TESForm*) {
     return false;
 }
 RE::UI* uiSingleton = &theUI;
+sim::GameStringPool strings;
+
+RE::GameString GameStringFor(const std::string& text) {
+    return RE::GameString{strings.Intern(text)};
+}
 RE::PlayerCharacter* playerSingleton = nullptr;
 
 // The game's IDs; `only`, when given, keeps just those (the rest are missing).
@@ -319,33 +326,59 @@ INSTANTIATE_TEST_SUITE_P(
                  R"(\[error\]\(Plugin\.cpp:\d+\) Failed to register messaging listener for SFSE)"}),
     [](const testing::TestParamInfo<LoadCase>& info) { return info.param.name; });
 
-TEST(Startup, ListenerRegistersTheMenuSinkOnMessageZeroOnly) {
-    const auto result = testlib::RunInChild([](const std::filesystem::path&) {
-        void* library = LoadPlugin();
-        testlib::ChildCheck(RunLoad(library, &loadInterface), "loaded");
-        SFSE::MessagingInterface::Message message{"SFSE", 1, 0, nullptr};
-        for (std::uint32_t type : {1u, 2u, 8u}) {
-            message.type = type;
-            listener(&message);
-        }
-        testlib::ChildCheck(game.sinkRegistrations == 0, "other messages leave the UI alone");
-        message.type = 0;
-        listener(&message);
-        testlib::ChildCheck(game.sinkRegistrations == 1, "message 0 registers");
-        testlib::ChildCheck(game.lastSource ==
-                                reinterpret_cast<std::uint8_t*>(&theUI) + RE::kUIMenuOpenCloseSourceOffset,
-                            "the UI's menu event source");
-        // Called the way the game calls a sink: slot 1 of its first word.
-        auto* sink = static_cast<RE::BSTEventSink<RE::MenuOpenCloseEvent>*>(game.lastSink);
-        const auto* table = static_cast<const RE::BSTEventSinkVTable<RE::MenuOpenCloseEvent>*>(sink->vtable);
-        const RE::MenuOpenCloseEvent event{{"Console"}, true};
-        testlib::ChildCheck(table->ProcessEvent(sink, &event, game.lastSource) == RE::EventResult::kContinue,
-                            "slot 1 handles the event");
-        listener(&message);
-        testlib::ChildCheck(game.sinkRegistrations == 2 && game.lastSink == sink,
-                            "each message 0 registers the sink");
-    });
-    EXPECT_EQ(result.exitCode, 0) << result.err;
+// The loader sends 0 and 1 before the game builds its UI and 2 and 3 after its data load; the sink
+// goes to the UI's menu event source exactly once, whenever the UI first exists. Without a world
+// the worker's waits return at once, so it also looks for the UI as fast as it can: whichever of it
+// and message 2 comes first registers, and only one of them does.
+TEST(Startup, TheMenuSinkIsRegisteredOnceWhenTheUIExists) {
+    const struct {
+        const char* name;
+        bool uiAtMessageZero;
+    } cases[] = {{"the UI exists at message 0", true}, {"the loader's real order", false}};
+    for (const auto& c : cases) {
+        const auto result = testlib::RunInChild([&](const std::filesystem::path&) {
+            uiSingleton = c.uiAtMessageZero ? &theUI : nullptr;
+            void* library = LoadPlugin();
+            testlib::ChildCheck(RunLoad(library, &loadInterface), "loaded");
+            SFSE::MessagingInterface::Message message{"SFSE", 1, 0, nullptr};
+            const auto send = [&](std::uint32_t type) {
+                message.type = type;
+                listener(&message);
+            };
+            if (c.uiAtMessageZero) {
+                for (std::uint32_t type : {1u, 2u, 8u}) {
+                    send(type);
+                }
+                testlib::ChildCheck(game.sinkRegistrations == 0,
+                                    "messages before message 0 leave the UI alone");
+                send(0);
+                testlib::ChildCheck(game.sinkRegistrations == 1, "message 0 registers");
+            } else {
+                send(0);
+                send(1);
+                testlib::ChildCheck(game.sinkRegistrations == 0, "nothing is registered without a UI");
+                uiSingleton = &theUI;
+                send(2);
+                testlib::ChildCheck(game.sinkRegistrations == 1, "registered once the UI exists");
+            }
+            testlib::ChildCheck(game.lastSource == theUI.menuOpenCloseSource &&
+                                    game.lastSource == reinterpret_cast<std::uint8_t*>(&theUI) + 0x10,
+                                "the UI's menu event source, 0x10 into the UI");
+            // Called the way the game calls a sink: slot 1 of its first word.
+            auto* sink = static_cast<RE::BSTEventSink<RE::MenuOpenCloseEvent>*>(game.lastSink);
+            const auto* table =
+                static_cast<const RE::BSTEventSinkVTable<RE::MenuOpenCloseEvent>*>(sink->vtable);
+            const RE::MenuOpenCloseEvent event{GameStringFor("Console"), true};
+            testlib::ChildCheck(table->ProcessEvent(sink, &event, game.lastSource) ==
+                                    RE::EventResult::kContinue,
+                                "slot 1 handles the event");
+            for (std::uint32_t type : {3u, 0u, 2u}) {
+                send(type);
+            }
+            testlib::ChildCheck(game.sinkRegistrations == 1, "no later message registers it again");
+        });
+        EXPECT_EQ(result.exitCode, 0) << c.name << ": " << result.err;
+    }
 }
 
 TEST(Startup, LibraryLoadNeedsMoreThanTheConsoleCommand) {
@@ -414,7 +447,8 @@ void LogThroughTheSink(std::size_t events, std::size_t nameBytes) {
     const auto* table = static_cast<const RE::BSTEventSinkVTable<RE::MenuOpenCloseEvent>*>(sink->vtable);
     for (std::size_t i = 0; i < events; ++i) {
         const std::string name = fmt::format("Event{:05}", i) + std::string(nameBytes, 'x');
-        const RE::MenuOpenCloseEvent event{{name.c_str()}, true};
+        const sim::LooseGameString text(name);
+        const RE::MenuOpenCloseEvent event{text.get(), true};
         table->ProcessEvent(sink, &event, game.lastSource);
     }
 }

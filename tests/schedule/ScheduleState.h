@@ -3,8 +3,11 @@
 // process's state around each test, and drains anything a previous test left
 // posted for the worker.
 
+#include "GameStringPool.h"
 #include "equipment/DummySuits.h"
+#include "schedule/LayoutCheck.h"
 #include "schedule/MenuSink.h"
+#include "schedule/SinkRegistration.h"
 #include "schedule/Worker.h"
 #include "support/Bookkeeping.h"
 #include "support/LogCapture.h"
@@ -26,6 +29,10 @@ inline void ResetScheduleState() {
     Events::MainMenuClosed = false;
     KeywordMap.clear();
     ForgetEveryCharacter();
+    LayoutRefused.store(false);
+    // As the loader leaves it when the UI exists at its message 0.
+    ForgetSinkRegistration();
+    RegisterSinkAtLoaderMessage(0);
 }
 
 class ScheduleTest : public ::testing::Test {
@@ -49,7 +56,8 @@ class ScheduleTest : public ::testing::Test {
 
     // The game calls the sink through the first word of the object, slot 1.
     static RE::EventResult Deliver(const char* menu, bool opening) {
-        const RE::MenuOpenCloseEvent event{{menu}, opening};
+        static sim::GameStringPool names;
+        const RE::MenuOpenCloseEvent event{{names.Intern(menu)}, opening};
         auto* sink = Events::EventHandlerForMenu::GetSingleton();
         void* object = sink;
         auto* const* slots = *static_cast<void* const* const*>(object);

@@ -14,6 +14,8 @@
 // every line. Binds the operations table on construction and puts the
 // previous one back. Tests that need no more than the game itself use the sim.
 
+#include "GameStringPool.h"
+#include "VirtualTable.h"
 #include "host/Operations.h"
 
 #include <deque>
@@ -42,7 +44,7 @@ class MenuGame {
         table.UnlockRead = &Unlock;
         table.GetPlayerCharacter = &playerPointer_;
         table.IsEquipped = &IsEquippedOn;
-        player_.vtable = &kVTable;
+        player_.vtable = Slots();
         player_.formID = RE::kPlayerFormID;
         player_.formType = RE::FormType::kCharacter;
         uiPointer_ = &ui_;
@@ -76,7 +78,7 @@ class MenuGame {
     RE::BGSKeyword* AddKeyword(const std::string& editorID) {
         std::lock_guard lock(mutex_);
         RE::BGSKeyword& keyword = keywords_.emplace_back();
-        keyword.vtable = &kVTable;
+        keyword.vtable = Slots();
         keyword.formID = nextFormID_++;
         keyword.formType = RE::FormType::kKeyword;
         Name(&keyword, editorID);
@@ -86,7 +88,7 @@ class MenuGame {
     RE::TESForm* AddForm(const std::string& editorID, std::uint8_t formType) {
         std::lock_guard lock(mutex_);
         RE::TESForm& form = others_.emplace_back();
-        form.vtable = &kVTable;
+        form.vtable = Slots();
         form.formID = nextFormID_++;
         form.formType = formType;
         Name(&form, editorID);
@@ -95,7 +97,7 @@ class MenuGame {
     RE::TESObjectREFR* NewReference(RE::FormID formID) {
         std::lock_guard lock(mutex_);
         RE::TESObjectREFR& reference = references_.emplace_back();
-        reference.vtable = &kVTable;
+        reference.vtable = Slots();
         reference.formID = formID;
         reference.formType = RE::FormType::kCharacter;
         return &reference;
@@ -135,20 +137,21 @@ class MenuGame {
     static RE::GameString* MakeString(RE::GameString* out, const char* text, std::uint32_t) {
         std::lock_guard lock(Current()->mutex_);
         ++Current()->made_;
-        out->data = Current()->strings_.emplace(text ? text : "").first->c_str();
+        out->entry = Current()->strings_.Intern(text ? text : "");
         return out;
     }
     static void ReleaseString(RE::GameString* handle) {
         std::lock_guard lock(Current()->mutex_);
         ++Current()->released_;
-        handle->data = nullptr;
+        handle->entry = nullptr;
     }
     static RE::TESForm* ByEditorID(const RE::GameString* editorID) {
         std::lock_guard lock(Current()->mutex_);
-        if (!editorID || !editorID->data) {
+        const char* text = sim::GameStringPool::Text(editorID);
+        if (!text) {
             return nullptr;
         }
-        const auto found = Current()->byEditorID_.find(editorID->data);
+        const auto found = Current()->byEditorID_.find(text);
         return found == Current()->byEditorID_.end() ? nullptr : found->second;
     }
     static RE::TESForm* ByID(std::uint32_t formID) {
@@ -157,7 +160,8 @@ class MenuGame {
     }
     static bool IsOpen(RE::UI*, const RE::GameString* name) {
         std::lock_guard lock(Current()->mutex_);
-        const std::string text = name && name->data ? name->data : "";
+        const char* asked = sim::GameStringPool::Text(name);
+        const std::string text = asked ? asked : "";
         Current()->queries_.push_back(text);
         return Current()->open_.contains(text);
     }
@@ -178,8 +182,21 @@ class MenuGame {
     static bool BoundOf(const RE::TESForm*) { return false; }
     static bool PlayableOf(const RE::TESForm*) { return true; }
     static void SetPlayableOf(RE::TESForm*, bool) {}
-    static constexpr RE::FormVTable kVTable{&EditorIDOf, &EditorIDOf, &RaceOf,       &DeadOf,
-                                            &BoundOf,    &PlayableOf, &SetPlayableOf};
+    // One table for every object here: the longest kind, a character's.
+    static RE::VirtualTable Slots() {
+        static const sim::VirtualTable<RE::kCharacterVTableLength> table = [] {
+            sim::VirtualTable<RE::kCharacterVTableLength> t;
+            t.Set(RE::Slot::kGetEditorID, &EditorIDOf)
+                .Set(RE::Slot::kGetDisplayName, &EditorIDOf)
+                .Set(RE::Slot::kGetRace, &RaceOf)
+                .Set(RE::Slot::kIsDead, &DeadOf)
+                .Set(RE::Slot::kIsBoundObjectForm, &BoundOf)
+                .Set(RE::Slot::kGetPlayable, &PlayableOf)
+                .Set(RE::Slot::kSetPlayable, &SetPlayableOf);
+            return t;
+        }();
+        return table.get();
+    }
 
     host::OperationTable previous_;
     MenuGame* outer_;
@@ -189,7 +206,7 @@ class MenuGame {
     RE::PlayerCharacter player_{};
     RE::PlayerCharacter* playerPointer_ = nullptr;
     std::set<std::string> open_;
-    std::set<std::string> strings_;
+    sim::GameStringPool strings_;
     std::vector<std::string> console_;
     std::vector<std::string> queries_;
     std::deque<RE::BGSKeyword> keywords_;

@@ -4,6 +4,7 @@
 // ThreadSanitizer fails the run on any unsynchronised access; the checks at the
 // end show that every hand-over arrived.
 
+#include "GameStringPool.h"
 #include "Utility/Log.h"
 #include "config/Settings.h"
 #include "config/SettingsFile.h"
@@ -38,7 +39,8 @@ void Check(bool condition, const char* what) {
 
 // The game calls the sink through the first word of the object, slot 1.
 void Deliver(const char* menu, bool opening) {
-    const RE::MenuOpenCloseEvent event{{menu}, opening};
+    static sim::GameStringPool names;
+    const RE::MenuOpenCloseEvent event{{names.Intern(menu)}, opening};
     void* object = Events::EventHandlerForMenu::GetSingleton();
     auto* const* slots = *static_cast<void* const* const*>(object);
     using ProcessEventFn = RE::EventResult (*)(void*, const RE::MenuOpenCloseEvent*, void*);
