@@ -122,6 +122,8 @@ std::vector<CaseDescription> AllCases(const std::filesystem::path& scenarioFolde
              {"start-up: a shared table out of ID order is replaced by our own", "startup", "foreign-table",
               Platform::kSteam},
              {"start-up: bytes past the entries are not read", "startup", "junk-tail", Platform::kStore},
+             {"start-up: the loader's order, messages 0 and 1 before the UI exists", "startup",
+              "loaders-order", Platform::kSteam},
              {"fatal: no load interface", "fatal", "no-interface", Platform::kSteam},
              {"fatal: missing file (Steam name)", "fatal", "missing-file", Platform::kSteam},
              {"fatal: missing file (Microsoft Store name)", "fatal", "missing-file", Platform::kStore},

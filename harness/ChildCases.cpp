@@ -96,6 +96,26 @@ std::string CheckStartedPlugin(const PluginLoader& loader, const CaseDescription
     return "";
 }
 
+// The loader's own order: 0 and 1 before the game builds its UI, 2 and 3 once the data has loaded.
+// The sink goes on the first message that finds the UI, once, and a late message 0 adds none.
+std::string CheckMessagesInTheLoadersOrder(PluginLoader& loader) {
+    loader.Send(0);
+    loader.Send(1);
+    if (inert::Registrations().count != 0) {
+        return "a sink was registered before the UI existed";
+    }
+    inert::SetUIExists(true);
+    loader.Send(2);
+    loader.Send(3);
+    loader.Send(0);
+    const inert::SinkRegistration registration = inert::Registrations();
+    if (registration.count != 1 || registration.source != inert::MenuEventSource() || !registration.sink) {
+        return "messages 0 1 (no UI) 2 3 0 registered " + std::to_string(registration.count) +
+               " sinks, or not with the UI's menu event source";
+    }
+    return CallSinkLikeTheGame(registration.sink, registration.source);
+}
+
 std::string CheckMessages(PluginLoader& loader) {
     loader.Send(1);
     if (inert::Registrations().count != 0) {
@@ -161,6 +181,8 @@ bool Resize(const std::filesystem::path& path, std::uint64_t size, std::string& 
     if (junkTail && !Resize(LibraryPath(testCase.platform), file.size() + (std::uint64_t{1} << 41), why)) {
         Finish(why);
     }
+    const bool loadersOrder = testCase.argument == "loaders-order";
+    inert::SetUIExists(!loadersOrder);
     LoaderOptions options;
     options.messagingVersion = testCase.argument == "newer" ? 2 : 1;
     options.offerOtherInterfaces = testCase.argument != "newer";
@@ -193,7 +215,7 @@ bool Resize(const std::filesystem::path& path, std::uint64_t size, std::string& 
     if (std::string failure = CheckStartedPlugin(loader, testCase); !failure.empty()) {
         Finish(failure);
     }
-    Finish(CheckMessages(loader));
+    Finish(loadersOrder ? CheckMessagesInTheLoadersOrder(loader) : CheckMessages(loader));
 }
 
 std::vector<std::uint8_t> FatalLibrary(const std::string& variant) {
