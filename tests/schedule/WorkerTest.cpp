@@ -2,6 +2,7 @@
 #include "config/Settings.h"
 #include "schedule/ScheduleState.h"
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <gtest/gtest.h>
@@ -160,6 +161,56 @@ TEST_F(Worker, FirstOpenPassRunsTheStartUpBlockThenDispatches) {
     EXPECT_FALSE(Logged("atOnce Start"));
     EXPECT_TRUE(Logged(kWorldMarker));
     EXPECT_TRUE(game_.Console().empty()) << "the message box comes once per process";
+}
+
+TEST_F(Worker, LayoutCheckSwitchesThePlugInOffOnAWrongReadingAndIsSilentOtherwise) {
+    struct Case {
+        const char* name;
+        RE::FormID playerID;
+        std::uint8_t playerType;
+        int keywordType; // the game keyword's form type; -1: the game has none
+        bool refused;
+    };
+    const Case cases[] = {
+        {"as expected", RE::kPlayerFormID, RE::FormType::kCharacter, RE::FormType::kKeyword, false},
+        {"as expected, no game keyword", RE::kPlayerFormID, RE::FormType::kCharacter, -1, false},
+        {"form ID read elsewhere", 0x2E4B0000, RE::FormType::kCharacter, RE::FormType::kKeyword, true},
+        {"form type read elsewhere", RE::kPlayerFormID, 0x00, RE::FormType::kKeyword, true},
+        {"game keyword misread", RE::kPlayerFormID, RE::FormType::kCharacter, RE::FormType::kArmor, true},
+    };
+    const std::string box =
+        R"(cgf "debug.messagebox" "ERROR::Quorvane cannot read this game's objects where it expects them )"
+        R"(and has switched itself off for this session._ Nothing was changed in your game._ Please check )"
+        R"(that the game version is 1.9.71.0 and look for an update of Quorvane.")";
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        MenuGame game;
+        ResetScheduleState();
+        log_.Clear();
+        game.AddForm("QVHasDummySuit", RE::FormType::kMisc);
+        if (c.keywordType >= 0) {
+            game.AddForm("ArmorTypeSpacesuitBody", static_cast<std::uint8_t>(c.keywordType));
+        }
+        game.PlantPlayerReading(c.playerID, c.playerType);
+        game.EnterPlay();
+
+        RunFramePass();
+        EXPECT_EQ(Logged("Layout check failed: "), c.refused);
+        EXPECT_EQ(Logged("ResetParameter"), !c.refused) << "the check comes before the first change";
+        const std::vector<std::string> console = game.Console();
+        EXPECT_EQ(std::count(console.begin(), console.end(), box), c.refused ? 1 : 0);
+
+        log_.Clear();
+        game.ClearConsole();
+        RunFramePass();
+        EXPECT_EQ(Logged(kWorldMarker), !c.refused) << "a switched-off plug-in ends every pass at the gate";
+        EXPECT_TRUE(game.Console().empty()) << "the box comes once";
+
+        // Switched off, the sink reads no event: the main menu's close builds nothing.
+        EXPECT_EQ(Deliver("MainMenu", true), RE::EventResult::kContinue);
+        EXPECT_EQ(Deliver("MainMenu", false), RE::EventResult::kContinue);
+        EXPECT_EQ(Events::MainMenuClosed, !c.refused);
+    }
 }
 
 TEST_F(Worker, RequestedResetSpendsThePassAfterTheMapBuild) {

@@ -66,6 +66,13 @@ class MenuGame {
         std::lock_guard lock(mutex_);
         playerPointer_ = present ? &player_ : nullptr;
     }
+    // Plants what the plug-in reads where it expects the player's form ID and type, as a game
+    // whose objects are laid out otherwise would show them.
+    void PlantPlayerReading(RE::FormID formID, std::uint8_t formType) {
+        std::lock_guard lock(mutex_);
+        player_.formID = formID;
+        player_.formType = formType;
+    }
     void Open(const std::string& menu) {
         std::lock_guard lock(mutex_);
         open_.insert(menu);
