@@ -1,4 +1,5 @@
 #include "platform/Platform.h"
+#include "support/AllocationFailure.h"
 #include "support/ConsoleCapture.h"
 #include "support/LogCapture.h"
 #include "support/MenuWorld.h"
@@ -899,6 +900,35 @@ TEST_F(SettingsFileTest, ShippedFileHoldsTheDefaults) {
         std::vector<std::string>(log.Lines().end() - static_cast<std::ptrdiff_t>(ExpectedDefaults().size()),
                                  log.Lines().end()),
         EffectiveLines(WithOverride(DefaultSnapshot())));
+}
+
+// Without memory for the lines that close a load, those lines are left out and nothing else: the
+// values, the override and the level are in place, and the load itself reports no failure.
+TEST_F(SettingsFileTest, AFailedAllocationInTheClosingLinesDropsOnlyThem) {
+    WriteFile(std::string(kTraditionalOff) +
+              "StripingKeyOn = \"true\"\n[GeneralMinor]\nTimePerFrame = \"70\"\n");
+    LoadSettings();
+    const StoreSnapshot loaded = SnapshotStore();
+    std::size_t inClosingLines = 0;
+    for (std::size_t nth = 0; nth < 20000; ++nth) {
+        ResetSettingsToDefaults();
+        PluginLogLevel.store(0);
+        LogCapture log;
+        if (!RunWithFailedAllocation(nth, [] { LoadSettings(); })) {
+            break;
+        }
+        // Only the runs whose failure came after the level line were in the closing lines.
+        if (!log.Contains("SetLogLevel: 0 => 0")) {
+            continue;
+        }
+        ++inClosingLines;
+        ASSERT_EQ(SnapshotStore(), loaded) << "failed allocation " << nth;
+        ASSERT_EQ(PluginLogLevel.load(), 0);
+        for (const std::string& line : log.Lines()) {
+            ASSERT_EQ(line.find("stopped by an exception"), std::string::npos) << line;
+        }
+    }
+    EXPECT_GT(inClosingLines, 10u);
 }
 
 } // namespace
