@@ -16,6 +16,16 @@ function(quorvane_generate_identity target)
     set(dir "${CMAKE_CURRENT_BINARY_DIR}/generated")
     configure_file("${CMAKE_CURRENT_SOURCE_DIR}/main/Version.h.in" "${dir}/main/Version.h" @ONLY)
     target_include_directories(${target} PRIVATE "${dir}")
+    # The build commit is looked up at every build, not at configure time: a commit made since
+    # the last configure is still the one named.
+    add_custom_target(${target}_build_commit
+        COMMAND "${CMAKE_COMMAND}" "-DSOURCE_DIR=${CMAKE_SOURCE_DIR}"
+                "-DTEMPLATE=${CMAKE_CURRENT_SOURCE_DIR}/main/BuildCommit.h.in"
+                "-DOUTPUT=${dir}/main/BuildCommit.h" -P "${CMAKE_SOURCE_DIR}/cmake/BuildCommit.cmake"
+        BYPRODUCTS "${dir}/main/BuildCommit.h"
+        COMMENT "Naming the build commit"
+        VERBATIM)
+    add_dependencies(${target} ${target}_build_commit)
     if(WIN32)
         configure_file("${CMAKE_CURRENT_SOURCE_DIR}/main/Version.rc.in" "${dir}/main/Version.rc" @ONLY)
         target_sources(${target} PRIVATE "${dir}/main/Version.rc")

@@ -57,6 +57,28 @@ std::string CallSinkLikeTheGame(void* sink, void* source) {
     return result == RE::EventResult::kContinue ? "" : "the menu sink did not answer continue";
 }
 
+// What a maintainer reads first in a player's log: our version and build, the game found and the
+// address library file read, right after the loaded line. The build is a commit, or "unknown" for
+// sources that were not a git work tree.
+std::string CheckOpeningLines(const std::vector<std::string>& lines, Platform platform) {
+    const bool steam = platform == Platform::kSteam;
+    const std::vector<std::string> opening{
+        LogLineShape("info", R"(Quorvane version 1\.0\.0\.0, build ([0-9a-f]{12}(-dirty)?|unknown))"),
+        LogLineShape("info", std::string(R"(Game version 1\.9\.71\.0, platform )") +
+                                 (steam ? "Steam" : "Microsoft Store")),
+        LogLineShape("info", std::string(R"(Address library file .*[\\/]Data[\\/]SFSE[\\/]Plugins[\\/])") +
+                                 (steam ? R"(versionlib-1-9-71-0\.bin)" : R"(versionlib-1-9-71-0-1\.bin)")),
+    };
+    for (std::size_t i = 0; i < opening.size(); ++i) {
+        if (lines.size() <= 2 + i || !std::regex_match(lines[2 + i], std::regex(opening[i]))) {
+            return "opening line " + std::to_string(i + 1) + " is \"" +
+                   (lines.size() <= 2 + i ? std::string() : lines[2 + i]) + "\", expected the shape " +
+                   opening[i];
+        }
+    }
+    return "";
+}
+
 std::string CheckStartedPlugin(const PluginLoader& loader, const CaseDescription& testCase) {
     const LoaderLog& log = loader.Log();
     if (log.queried != std::vector<std::uint32_t>{1, 2, 3, 4}) {
@@ -93,7 +115,7 @@ std::string CheckStartedPlugin(const PluginLoader& loader, const CaseDescription
         return "the log does not begin with the logger and loaded lines: \"" +
                (lines.empty() ? "" : lines[0]) + "\" / \"" + (lines.size() < 2 ? "" : lines[1]) + "\"";
     }
-    return "";
+    return CheckOpeningLines(lines, testCase.platform);
 }
 
 // The loader's own order: 0 and 1 before the game builds its UI, 2 and 3 once the data has loaded.

@@ -16,6 +16,7 @@
 #include <fmt/format.h>
 #include <fstream>
 #include <limits>
+#include <new>
 #include <optional>
 #include <vector>
 
@@ -52,9 +53,15 @@ void ShowLoadError(const char* message) {
     }
 }
 
-void ReportParseError(std::string_view description) {
+// Whether SettingsDocument holds the file as this load read it: only then are its keys the file's.
+bool documentReadByThisLoad = false;
+
+void ReportParseError(std::string_view description, const std::optional<SettingsTextPosition>& where) {
     SettingsLoadFailed = true;
     LogInfoWithBreaks("Quorvane: Exception: {}\n{}", EscapeForLog(description), kMessageParseError);
+    if (where) {
+        LogInfo("Quorvane: error at line {}, column {}", where->line, where->column);
+    }
     ShowLoadError(kMessageParseError);
 }
 
@@ -64,6 +71,8 @@ struct Reading {
     const std::string& path;
     ReadOutcome outcome = ReadOutcome::kOtherError;
     std::string description;
+    // Where the parse error is; none when the file could not be read at all.
+    std::optional<SettingsTextPosition> where;
 };
 
 // The file's size as the folder tells it; none when it cannot be asked.
@@ -96,9 +105,11 @@ std::optional<std::string> ReadCapped(const std::string& path, std::uintmax_t ex
     return text;
 }
 
-void Refuse(Reading& reading, std::string description) {
+void Refuse(Reading& reading, std::string description,
+            std::optional<SettingsTextPosition> where = std::nullopt) {
     reading.outcome = ReadOutcome::kParseError;
     reading.description = std::move(description);
+    reading.where = where;
 }
 
 // Only a plain file is read: opening a pipe put in its place would wait for a writer for ever.
@@ -124,12 +135,15 @@ void ParseInto(Reading& reading) {
     }
     if (const std::optional<std::size_t> unsafe = FindUnsafeSettingsByte(*text)) {
         return Refuse(reading,
-                      fmt::format("byte {} is a non-ASCII character outside a string or comment", *unsafe));
+                      fmt::format("byte {} is a non-ASCII character outside a string or comment", *unsafe),
+                      PositionOfSettingsByte(*text, *unsafe));
     }
     if (const SettingsNesting nesting = MeasureSettingsNesting(*text, kMaxSettingsNesting);
         nesting.depth > kMaxSettingsNesting) {
-        return Refuse(reading, fmt::format("byte {} nests keys, tables or arrays deeper than {} levels",
-                                           nesting.offset, kMaxSettingsNesting));
+        return Refuse(reading,
+                      fmt::format("byte {} nests keys, tables or arrays deeper than {} levels",
+                                  nesting.offset, kMaxSettingsNesting),
+                      PositionOfSettingsByte(*text, nesting.offset));
     }
     // Replaced here, so the old document is also taken apart on this stack.
     SettingsDocument = toml::parse(*text, reading.path);
@@ -143,7 +157,8 @@ void ReadOnOwnStack(void* context) {
         try {
             ParseInto(reading);
         } catch (const toml::parse_error& error) {
-            Refuse(reading, std::string(error.description()));
+            const toml::source_position begin = error.source().begin;
+            Refuse(reading, std::string(error.description()), SettingsTextPosition{begin.line, begin.column});
         }
     } catch (...) {
         reading.outcome = ReadOutcome::kOtherError;
@@ -227,21 +242,23 @@ std::vector<std::string> NamesOf(const auto& table) {
 void ReadSettingsFile() {
     const std::filesystem::path path = SettingsPath();
     const std::string narrowPath = path.string();
+    documentReadByThisLoad = false;
     if (!SettingsFileExists(path)) {
         LogError("path:{} not found", narrowPath);
         return;
     }
     LogInfo("Quorvane: path={}", narrowPath);
-    Reading reading{narrowPath, ReadOutcome::kOtherError, {}};
+    Reading reading{narrowPath, ReadOutcome::kOtherError, {}, {}};
     if (!platform::RunOnOwnStack(kSettingsReadingStackBytes, &ReadOnOwnStack, &reading)) {
         reading.outcome = ReadOutcome::kOtherError;
     }
     switch (reading.outcome) {
     case ReadOutcome::kParsed:
         SettingsLoadFailed = false;
+        documentReadByThisLoad = true;
         return;
     case ReadOutcome::kParseError:
-        ReportParseError(reading.description);
+        ReportParseError(reading.description, reading.where);
         return;
     case ReadOutcome::kOtherError:
         SettingsLoadFailed = true;
@@ -353,6 +370,128 @@ class SavedStore {
     std::vector<Tables> saved_;
 };
 
+std::string EffectiveText(bool value) {
+    return value ? "true" : "false";
+}
+std::string EffectiveText(const std::string& value) {
+    return value;
+}
+std::string EffectiveText(std::int32_t value) {
+    return std::to_string(value);
+}
+
+// Names of the store's table that no row gives, as a test or an unknown read entered them.
+template <class Table> std::vector<std::string> EnteredNames(const Table& table, SettingCategory category) {
+    std::vector<std::string> names;
+    for (const auto& [name, value] : table) {
+        const bool isRow = std::any_of(kSettingRows.begin(), kSettingRows.end(), [&](const SettingRow& row) {
+            return row.category == category && row.name == name;
+        });
+        if (!isRow) {
+            names.push_back(name);
+        }
+    }
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+template <class Table>
+void LogEffectiveOf(const std::string& category, const Table& table, const std::vector<std::string>& names) {
+    for (const std::string& name : names) {
+        const auto found = table.find(name);
+        if (found != table.end()) {
+            LogInfo("Quorvane: effective: {}.{} = \"{}\"", category, name, EffectiveText(found->second));
+        }
+    }
+}
+
+// What is in force after the load: the rows in the order of the shipped file, which is the table's
+// order, then anything else the store holds.
+void LogEffectiveSettings() {
+    for (std::size_t index = 0; index < kSettingCategoryNames.size(); ++index) {
+        const auto category = static_cast<SettingCategory>(index);
+        const std::string name(CategoryName(category));
+        for (const SettingRow& row : kSettingRows) {
+            if (row.category != category) {
+                continue;
+            }
+            const std::vector<std::string> one{std::string(row.name)};
+            switch (row.type) {
+            case SettingType::kFlag:
+                LogEffectiveOf(name, BoolSettings(name), one);
+                break;
+            case SettingType::kText:
+                LogEffectiveOf(name, StringSettings(name), one);
+                break;
+            case SettingType::kNumber:
+                LogEffectiveOf(name, IntSettings(name), one);
+                break;
+            }
+        }
+        LogEffectiveOf(name, BoolSettings(name), EnteredNames(BoolSettings(name), category));
+        LogEffectiveOf(name, StringSettings(name), EnteredNames(StringSettings(name), category));
+        LogEffectiveOf(name, IntSettings(name), EnteredNames(IntSettings(name), category));
+    }
+}
+
+bool StoreHolds(const std::string& category, const std::string& name) {
+    return BoolSettings(category).contains(name) || StringSettings(category).contains(name) ||
+           IntSettings(category).contains(name);
+}
+
+bool IsCategory(const std::string& name) {
+    const std::vector<std::string>& categories = SettingsCategories();
+    return std::find(categories.begin(), categories.end(), name) != categories.end();
+}
+
+struct UnknownKey {
+    std::uint32_t line;
+    std::string table; // empty for a key outside every table
+    std::string key;
+};
+
+// Every key of the file the store does not hold, in the file's order: none of them is read, and a
+// misspelled name would otherwise leave no trace.
+void LogUnknownKeys() {
+    std::vector<UnknownKey> unknown;
+    for (const auto& [tableKey, node] : SettingsDocument) {
+        const toml::table* settings = node.as_table();
+        if (!settings) {
+            unknown.push_back({tableKey.source().begin.line, {}, std::string(tableKey.str())});
+            continue;
+        }
+        const std::string table(tableKey.str());
+        const bool category = IsCategory(table);
+        for (const auto& [key, value] : *settings) {
+            std::string name(key.str());
+            if (!category || !StoreHolds(table, name)) {
+                unknown.push_back({key.source().begin.line, table, std::move(name)});
+            }
+        }
+    }
+    std::stable_sort(unknown.begin(), unknown.end(),
+                     [](const UnknownKey& left, const UnknownKey& right) { return left.line < right.line; });
+    for (const UnknownKey& entry : unknown) {
+        if (entry.table.empty()) {
+            LogError("Quorvane: unknown setting {} at line {}", entry.key, entry.line);
+        } else {
+            LogError("Quorvane: unknown setting {}.{} at line {}", entry.table, entry.key, entry.line);
+        }
+    }
+}
+
+// The lines that tell a reader of the log what the load left in force. Without memory for them
+// they are left out: the load itself is complete.
+void LogLoadOutcome() {
+    try {
+        LogEffectiveSettings();
+        if (documentReadByThisLoad) {
+            LogUnknownKeys();
+        }
+    } catch (const std::bad_alloc&) {
+    }
+}
+
 void LoadIntoStore() {
     ReadSettingsFile();
     for (const std::string& category : SettingsCategories()) {
@@ -370,6 +509,7 @@ void LoadIntoStore() {
         ApplyTraditionalLootingOnly();
     }
     SetPluginLogLevel(Get(kLogLevel));
+    LogLoadOutcome();
 }
 } // namespace
 

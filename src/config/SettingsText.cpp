@@ -219,3 +219,20 @@ class NestingCounter {
 SettingsNesting MeasureSettingsNesting(std::string_view text, std::size_t limit) {
     return NestingCounter(text, limit).Run();
 }
+
+SettingsTextPosition PositionOfSettingsByte(std::string_view text, std::size_t offset) {
+    constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
+    offset = std::min(offset, text.size());
+    const std::size_t begin = text.starts_with(kByteOrderMark) ? kByteOrderMark.size() : 0;
+    SettingsTextPosition position{1, 1};
+    for (std::size_t i = std::min(begin, offset); i < offset; ++i) {
+        const auto byte = static_cast<unsigned char>(text[i]);
+        if (byte == '\n') {
+            ++position.line;
+            position.column = 1;
+        } else if ((byte & 0xC0) != 0x80) {
+            ++position.column;
+        }
+    }
+    return position;
+}

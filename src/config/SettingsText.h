@@ -25,3 +25,13 @@ struct SettingsNesting {
     std::size_t offset; // where the count first passed the limit, or the text's size
 };
 SettingsNesting MeasureSettingsNesting(std::string_view text, std::size_t limit);
+
+// Where a byte stands, as the parser reports a place: line and column from 1,
+// the column counting characters (UTF-8 sequences), not bytes, and not the byte
+// order mark at the very start. An offset at or past the end is the place just
+// after the last character.
+struct SettingsTextPosition {
+    std::size_t line;
+    std::size_t column;
+};
+SettingsTextPosition PositionOfSettingsByte(std::string_view text, std::size_t offset);

@@ -79,6 +79,10 @@ std::string MappingName(const Version& version, Platform platform) {
                        static_cast<std::uint32_t>(platform));
 }
 
+std::string PathText(const std::filesystem::path& path) {
+    return REL::PathText(path);
+}
+
 std::string UnreadableMessage(const std::filesystem::path& path, const Version& version, Platform platform) {
     return fmt::format(
         "Failed to locate an appropriate address library with the path: {}\nThis means you are either "
@@ -186,8 +190,16 @@ Status IDDatabase::load(const Source& source) {
         }
         return failure;
     }
+    source_ = source;
     loaded_.store(true, std::memory_order_release);
     return std::nullopt;
+}
+
+std::optional<IDDatabase::Source> IDDatabase::loadedFrom() const {
+    if (!loaded_.load(std::memory_order_acquire)) {
+        return std::nullopt;
+    }
+    return source_;
 }
 
 Status IDDatabase::load_file(const Source& source) {

@@ -75,6 +75,9 @@ bool AscendingByID(const Mapping* records, std::size_t count);
 // The message of a failed or short read.
 std::string UnreadableMessage(const std::filesystem::path& path, const Version& version, Platform platform);
 
+// A path as the log and the fatal reports show it (UTF-8).
+std::string PathText(const std::filesystem::path& path);
+
 } // namespace database
 
 class IDDatabase {
@@ -111,6 +114,8 @@ class IDDatabase {
     std::span<const database::Mapping> table() const { return {table_, count_}; }
     // False when the table came from an existing mapping without reading entries.
     bool decodedEntries() const { return decoded_; }
+    // The file, game version and platform the table was loaded for; none before a load.
+    std::optional<Source> loadedFrom() const;
 
     IDDatabase() = default;
     // Releases this instance's view; the process's database is never destroyed.
@@ -142,6 +147,7 @@ class IDDatabase {
     std::uint64_t highest_ = 0;
     unsigned shift_ = 0;
     bool decoded_ = false;
+    Source source_; // written once, before loaded_ is set
 };
 
 // Game module base plus the ID's offset.

@@ -5,6 +5,7 @@
 #include "main/Identity.h"
 #include "main/LoaderState.h"
 #include "main/LogSetup.h"
+#include "main/OpeningLines.h"
 #include "platform/Platform.h"
 #include "schedule/SinkRegistration.h"
 #include "schedule/Worker.h"
@@ -57,6 +58,7 @@ QUORVANE_EXPORT bool SFSEPlugin_Load(const SFSE::LoadInterface* loader) {
     const std::string versionText = std::to_string(plugin::kVersion);
     plugin::SetupLog(plugin::kName, versionText);
     SPDLOG_INFO("{} v{} loaded", plugin::kName, plugin::kVersion);
+    plugin::LogOpeningLines();
     if (!RegisterListener(plugin::Loader())) {
         SPDLOG_ERROR("Failed to register messaging listener for {}", plugin::kLoaderName);
         return false;

@@ -1,4 +1,5 @@
 #include "platform/Platform.h"
+#include "support/AllocationFailure.h"
 #include "support/ConsoleCapture.h"
 #include "support/LogCapture.h"
 #include "support/MenuWorld.h"
@@ -12,6 +13,7 @@
 #include <functional>
 #include <gtest/gtest.h>
 #include <optional>
+#include <regex>
 #include <sstream>
 #include <sys/stat.h>
 
@@ -38,6 +40,23 @@ std::string IntError(const std::string& text, const std::string& category, const
     return "can't parse value:" + text + " to int in Category:" + category + ", SettingName:" + name;
 }
 
+// The lines that close a load at a level that lets them through: every setting in force, in the order
+// of the test's own table of defaults (which the shipped file keeps, see below).
+std::vector<std::string> EffectiveLines(const StoreSnapshot& store) {
+    std::vector<std::string> lines;
+    for (const SettingEntry& entry : ExpectedDefaults()) {
+        const auto found = store.find(SettingKey(entry.category, entry.kind, entry.name));
+        lines.push_back("Quorvane: effective: " + entry.category + "." + entry.name + " = \"" +
+                        (found == store.end() ? "?" : EscapeForLog(found->second)) + "\"");
+    }
+    return lines;
+}
+
+std::vector<std::string> operator+(std::vector<std::string> left, const std::vector<std::string>& right) {
+    left.insert(left.end(), right.begin(), right.end());
+    return left;
+}
+
 std::ptrdiff_t IndexOf(const std::vector<std::string>& lines, const std::string& line) {
     const auto found = std::find(lines.begin(), lines.end(), line);
     return found == lines.end() ? -1 : found - lines.begin();
@@ -49,6 +68,15 @@ std::string Joined(const std::vector<std::string>& lines) {
         out << "  | " << line << "\n";
     }
     return out.str();
+}
+
+std::string Repeated(const std::string& piece, std::size_t times) {
+    std::string out;
+    out.reserve(piece.size() * times);
+    for (std::size_t i = 0; i < times; ++i) {
+        out += piece;
+    }
+    return out;
 }
 
 // Each test runs in a fresh working folder, as the game runs in its own.
@@ -347,8 +375,22 @@ TEST_F(SettingsFileTest, OneLoadPerFileCase) {
             EXPECT_EQ(IndexOf(log.Lines(), line), -1) << "unexpected: " << line << "\n"
                                                       << Joined(log.Lines());
         }
-        ASSERT_FALSE(log.Lines().empty());
-        EXPECT_EQ(log.Lines().back().rfind("SetLogLevel: ", 0), 0u) << "the level line closes every load";
+        // The level line, then what is in force (at the levels that show it).
+        const auto level = std::find_if(log.Lines().begin(), log.Lines().end(), [](const std::string& line) {
+            return line.rfind("SetLogLevel: ", 0) == 0;
+        });
+        ASSERT_NE(level, log.Lines().end());
+        const std::vector<std::string> effective =
+            PluginLogLevel.load() <= 1 ? EffectiveLines(SnapshotStore()) : std::vector<std::string>{};
+        ASSERT_GE(log.Lines().end() - level - 1, static_cast<std::ptrdiff_t>(effective.size()));
+        EXPECT_EQ(
+            std::vector<std::string>(level + 1, level + 1 + static_cast<std::ptrdiff_t>(effective.size())),
+            effective)
+            << Joined(log.Lines());
+        for (auto line = level + 1 + static_cast<std::ptrdiff_t>(effective.size()); line != log.Lines().end();
+             ++line) {
+            EXPECT_EQ(line->rfind("Quorvane: unknown setting ", 0), 0u) << *line;
+        }
     }
 }
 
@@ -360,7 +402,7 @@ TEST_F(SettingsFileTest, OverrideComesAfterEveryValueLineAndBeforeTheLevelLine) 
     const std::ptrdiff_t overrideAt = IndexOf(log.Lines(), kOverrideLine);
     const std::ptrdiff_t levelAt = IndexOf(log.Lines(), "SetLogLevel: 0 => 0");
     ASSERT_GE(overrideAt, 0);
-    EXPECT_EQ(levelAt, static_cast<std::ptrdiff_t>(log.Lines().size()) - 1);
+    EXPECT_EQ(levelAt, static_cast<std::ptrdiff_t>(log.Lines().size() - ExpectedDefaults().size()) - 1);
     EXPECT_LT(overrideAt, levelAt);
     int valueLines = 0;
     for (std::ptrdiff_t i = 0; i < static_cast<std::ptrdiff_t>(log.Lines().size()); ++i) {
@@ -436,8 +478,83 @@ TEST_F(SettingsFileTest, BrokenFileKeepsTheLastGoodLoadUntilFixed) {
 TEST_F(SettingsFileTest, AMisspelledReadIsLookedUpByTheNextLoad) {
     EXPECT_EQ(IntSettings("Theft")["PickpocketLevelShoes"], 0);
     WriteFile(std::string(kTraditionalOff) + "[Theft]\nPickpocketLevelShoes = \"5\"\n");
+    LogCapture log;
     LoadSettings();
     EXPECT_EQ(IntSettings("Theft")["PickpocketLevelShoes"], 5);
+    // The store holds it now: it is in force, so it is shown, and it is no unknown key.
+    EXPECT_TRUE(log.Contains("Quorvane: effective: Theft.PickpocketLevelShoes = \"5\""))
+        << Joined(log.Lines());
+    for (const std::string& line : log.Lines()) {
+        EXPECT_EQ(line.find("unknown setting"), std::string::npos) << line;
+    }
+}
+
+// A value the file writes without quotes is not taken, and says nothing where it is read; the lines
+// after the level line show what is in force instead.
+TEST_F(SettingsFileTest, EffectiveLinesShowWhatAnUnquotedValueLeftInForce) {
+    WriteFile("[GeneralMajor]\nTraditionalLootingOnly = false\nStrippingKeyOn = \"true\"\n"
+              "[Debug]\nLogLevel = \"1\"\n");
+    LogCapture log;
+    LoadSettings();
+    StoreSnapshot expected = WithOverride(DefaultSnapshot());
+    expected["Debug/int/LogLevel"] = "1";
+    const std::ptrdiff_t levelAt = IndexOf(log.Lines(), "SetLogLevel: 1 => 1");
+    ASSERT_GE(levelAt, 0) << Joined(log.Lines());
+    EXPECT_EQ(std::vector<std::string>(log.Lines().begin() + levelAt + 1, log.Lines().end()),
+              EffectiveLines(expected));
+    EXPECT_TRUE(log.Contains("Quorvane: effective: GeneralMajor.TraditionalLootingOnly = \"true\""));
+    EXPECT_TRUE(log.Contains("Quorvane: effective: GeneralMajor.StrippingKeyOn = \"false\""));
+}
+
+// Every key of the file that the store does not hold is named with its table and line, in the file's
+// order, as errors after the lines in force; keys of a file this load did not read are not named again.
+TEST_F(SettingsFileTest, UnknownKeysAreNamedWithTheirLine) {
+    const std::string file = "Stray = \"1\"\n"                      // 1
+                             "[GeneralMajor]\n"                     // 2
+                             "TraditionalLootingOnly = \"false\"\n" // 3
+                             "StripingKeyOn = \"true\"\n"           // 4
+                             "StrippingKeyOn = true\n"              // 5: known, unquoted
+                             "[Generalmajor]\n"                     // 6
+                             "ToggleKey = \"P\"\n"                  // 7
+                             "[Theft]\n"                            // 8
+                             "LogLevel = \"1\"\n"                   // 9: another category's
+                             "[Debug]\n"                            // 10
+                             "LogLevel = \"2\"\n"                   // 11
+                             "[Debug.Deeper]\n"                     // 12
+                             "CellSearchRadiusDebug = \"5\"\n";     // 13
+    const std::vector<std::string> unknown{
+        "Quorvane: unknown setting Stray at line 1",
+        "Quorvane: unknown setting GeneralMajor.StripingKeyOn at line 4",
+        "Quorvane: unknown setting Generalmajor.ToggleKey at line 7",
+        "Quorvane: unknown setting Theft.LogLevel at line 9",
+        "Quorvane: unknown setting Debug.Deeper at line 12",
+    };
+    WriteFile(file);
+    PluginLogLevel.store(2);
+    LogCapture log;
+    LoadSettings();
+    EXPECT_EQ(log.Lines(), std::vector<std::string>{"SetLogLevel: 2 => 2"} + unknown) << Joined(log.Lines());
+    EXPECT_EQ(StringSettings("GeneralMajor")["ToggleKey"], "O");
+    EXPECT_EQ(IntSettings("Debug")["CellSearchRadiusDebug"], 20);
+
+    // Errors follow the level the load sets, like every gated line.
+    std::string quiet = file;
+    quiet.replace(quiet.rfind("LogLevel = \"2\""), std::strlen("LogLevel = \"2\""), "LogLevel = \"3\"");
+    WriteFile(quiet);
+    log.Clear();
+    LoadSettings();
+    EXPECT_EQ(log.Lines(), std::vector<std::string>{"SetLogLevel: 3 => 3"});
+
+    // The document a broken or missing file leaves behind is not this load's file.
+    PluginLogLevel.store(0);
+    WriteFile(file + "[broken\n");
+    log.Clear();
+    LoadSettings();
+    RemoveFile();
+    LoadSettings();
+    for (const std::string& line : log.Lines()) {
+        EXPECT_EQ(line.find("unknown setting"), std::string::npos) << line;
+    }
 }
 
 TEST_F(SettingsFileTest, LevelSetByOneLoadGatesTheNext) {
@@ -474,8 +591,77 @@ TEST_F(SettingsFileTest, LoadLinesFollowTheLevelOfThePreviousLoad) {
         LoadSettings();
         LogCapture log;
         LoadSettings();
-        EXPECT_EQ(log.Lines(), test.lines) << Joined(log.Lines());
+        std::vector<std::string> expected = test.lines;
+        if (std::stoi(test.level) <= 1) {
+            const std::vector<std::string> effective = EffectiveLines(SnapshotStore());
+            expected.insert(expected.end(), effective.begin(), effective.end());
+        }
+        EXPECT_EQ(log.Lines(), expected) << Joined(log.Lines());
         EXPECT_EQ(PluginLogLevel.load(), std::stoi(test.level));
+    }
+}
+
+// A parse error names its place on the line after its report, as the parser counts it: lines and
+// columns from 1, the column in characters. The plug-in's own refusals name the place of the byte their
+// report gives. A file that is not read at all has no place.
+TEST_F(SettingsFileTest, ParseErrorNamesItsLineAndColumn) {
+    const std::string bom = "\xEF\xBB\xBF";
+    const std::string e = "\xC3\xA9";
+    struct PlaceCase {
+        const char* name;
+        std::string file;
+        std::optional<std::pair<int, int>> place;
+    };
+    const std::vector<PlaceCase> cases{
+        {"an ini comment", ";ini comment\n[GeneralMajor]\n", std::pair{1, 1}},
+        {"a quote after an unquoted value",
+         "[GeneralMajor]\nTraditionalLootingOnly = \"false\"\nStrippingKeyOn = true\"\n", std::pair{3, 22}},
+        {"an unclosed header", "[GeneralMajor\nStrippingKeyOn = \"true\"\n", std::pair{1, 14}},
+        {"non-ASCII after a string with non-ASCII, behind a byte order mark",
+         bom + "[GeneralMajor]\nStrippingKey = \"" + e + "\" " + e + "\n", std::pair{2, 20}},
+        {"nesting past the limit",
+         "[GeneralMajor]\nx" + Repeated(".a", kMaxSettingsNesting + 1) + " = \"v\"\n", std::nullopt},
+        {"a folder in the file's place", "", std::nullopt},
+    };
+    for (const PlaceCase& test : cases) {
+        SCOPED_TRACE(test.name);
+        ResetSettingsToDefaults();
+        RemoveFile();
+        if (test.file.empty()) {
+            fs::create_directories(kPath);
+        } else {
+            WriteFile(test.file);
+        }
+        LogCapture log;
+        LoadSettings();
+        fs::remove_all(kPath);
+        const auto report = std::find_if(log.Lines().begin(), log.Lines().end(), [](const std::string& line) {
+            return line.rfind("Quorvane: Exception: ", 0) == 0;
+        });
+        ASSERT_NE(report, log.Lines().end()) << Joined(log.Lines());
+        const auto place = std::find_if(log.Lines().begin(), log.Lines().end(), [](const std::string& line) {
+            return line.rfind("Quorvane: error at line ", 0) == 0;
+        });
+        if (test.file.empty()) {
+            EXPECT_EQ(place, log.Lines().end()) << Joined(log.Lines());
+            continue;
+        }
+        ASSERT_EQ(place, report + 1) << Joined(log.Lines());
+        std::pair<int, int> expected{0, 0};
+        if (test.place) {
+            expected = *test.place;
+        } else {
+            // The byte the report names, on the second line of this file (all ASCII).
+            const std::smatch byte = [&] {
+                std::smatch match;
+                std::regex_search(*report, match, std::regex("byte (\\d+) "));
+                return match;
+            }();
+            ASSERT_FALSE(byte.empty()) << *report;
+            expected = {2, std::stoi(byte[1]) - static_cast<int>(std::strlen("[GeneralMajor]\n")) + 1};
+        }
+        EXPECT_EQ(*place, "Quorvane: error at line " + std::to_string(expected.first) + ", column " +
+                              std::to_string(expected.second));
     }
 }
 
@@ -517,15 +703,6 @@ TEST_F(SettingsFileTest, ParseErrorIsShownToThePlayerOnlyInPlay) {
         LoadSettings();
         EXPECT_TRUE(console.Lines().empty());
     }
-}
-
-std::string Repeated(const std::string& piece, std::size_t times) {
-    std::string out;
-    out.reserve(piece.size() * times);
-    for (std::size_t i = 0; i < times; ++i) {
-        out += piece;
-    }
-    return out;
 }
 
 // Shapes of nesting at the top of a document, each n levels deep as the loader counts them (a header
@@ -694,7 +871,64 @@ TEST_F(SettingsFileTest, ShippedFileHoldsTheDefaults) {
     for (const std::string& line : log.Lines()) {
         EXPECT_EQ(line.find("can't parse"), std::string::npos) << line;
         EXPECT_EQ(line.find("is not a form ID"), std::string::npos) << line;
+        EXPECT_EQ(line.find("unknown setting"), std::string::npos) << line;
     }
+
+    // The lines in force follow the shipped file's order of tables and keys.
+    std::vector<std::string> fileOrder;
+    std::ifstream in(shipped);
+    std::string table;
+    const std::regex header(R"(^\[(\w+)\]$)");
+    const std::regex setting(R"(^(\w+) = ")");
+    for (std::string line; std::getline(in, line);) {
+        std::smatch match;
+        if (std::regex_search(line, match, header)) {
+            table = match[1];
+        } else if (std::regex_search(line, match, setting)) {
+            fileOrder.push_back(table + "." + std::string(match[1]));
+        }
+    }
+    std::vector<std::string> effectiveOrder;
+    for (const std::string& line : log.Lines()) {
+        if (line.rfind("Quorvane: effective: ", 0) == 0) {
+            effectiveOrder.push_back(line.substr(std::strlen("Quorvane: effective: "),
+                                                 line.find(" = ") - std::strlen("Quorvane: effective: ")));
+        }
+    }
+    EXPECT_EQ(effectiveOrder, fileOrder);
+    EXPECT_EQ(
+        std::vector<std::string>(log.Lines().end() - static_cast<std::ptrdiff_t>(ExpectedDefaults().size()),
+                                 log.Lines().end()),
+        EffectiveLines(WithOverride(DefaultSnapshot())));
+}
+
+// Without memory for the lines that close a load, those lines are left out and nothing else: the
+// values, the override and the level are in place, and the load itself reports no failure.
+TEST_F(SettingsFileTest, AFailedAllocationInTheClosingLinesDropsOnlyThem) {
+    WriteFile(std::string(kTraditionalOff) +
+              "StripingKeyOn = \"true\"\n[GeneralMinor]\nTimePerFrame = \"70\"\n");
+    LoadSettings();
+    const StoreSnapshot loaded = SnapshotStore();
+    std::size_t inClosingLines = 0;
+    for (std::size_t nth = 0; nth < 20000; ++nth) {
+        ResetSettingsToDefaults();
+        PluginLogLevel.store(0);
+        LogCapture log;
+        if (!RunWithFailedAllocation(nth, [] { LoadSettings(); })) {
+            break;
+        }
+        // Only the runs whose failure came after the level line were in the closing lines.
+        if (!log.Contains("SetLogLevel: 0 => 0")) {
+            continue;
+        }
+        ++inClosingLines;
+        ASSERT_EQ(SnapshotStore(), loaded) << "failed allocation " << nth;
+        ASSERT_EQ(PluginLogLevel.load(), 0);
+        for (const std::string& line : log.Lines()) {
+            ASSERT_EQ(line.find("stopped by an exception"), std::string::npos) << line;
+        }
+    }
+    EXPECT_GT(inClosingLines, 10u);
 }
 
 } // namespace

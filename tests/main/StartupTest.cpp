@@ -255,7 +255,7 @@ struct LoadCase {
     LoaderSetup setup;
     bool loaded;
     int warnings;
-    std::string thirdLine; // the line after the two start-up lines, or empty
+    std::string nextLine; // the line after the start-up and opening lines, or empty
     bool messagingPresent() const { return setup.messagingPresent; }
 };
 
@@ -264,6 +264,8 @@ class LoadTest : public testing::TestWithParam<LoadCase> {};
 TEST_P(LoadTest, StartsAndLogs) {
     const auto& param = GetParam();
     const auto result = testlib::RunInChild([&](const std::filesystem::path&) {
+        const std::string libraryFile =
+            (std::filesystem::current_path() / "Data/SFSE/Plugins/versionlib-1-9-71-0-1.bin").string();
         // A log left by an earlier start is kept aside; this start begins a new one.
         std::filesystem::create_directories("My Games/Starfield/SFSE/Logs");
         std::ofstream("My Games/Starfield/SFSE/Logs/Quorvane.log") << "an earlier start\n";
@@ -280,11 +282,24 @@ TEST_P(LoadTest, StartsAndLogs) {
         testlib::ChildCheck(
             Matches(lines[1], std::string(kStamp) + R"(\[info\]\(Plugin\.cpp:\d+\) Quorvane v10000 loaded)"),
             "second line");
+        // The opening lines, whether or not the start then succeeds: the build is a commit of 12 hex
+        // digits, or "unknown" for sources outside a git work tree.
+        const std::vector<std::string> opening{
+            R"(\[info\]\(OpeningLines\.cpp:\d+\) Quorvane version 1\.0\.0\.0, build ([0-9a-f]{12}(-dirty)?|unknown))",
+            R"(\[info\]\(OpeningLines\.cpp:\d+\) Game version 1\.9\.71\.0, platform Microsoft Store)",
+            R"(\[info\]\(OpeningLines\.cpp:\d+\) Address library file )" +
+                std::regex_replace(libraryFile, std::regex(R"([.^$|()\[\]{}*+?\\])"), R"(\$&)"),
+        };
+        testlib::ChildCheck(lines.size() >= 2 + opening.size(), "the opening lines");
+        for (std::size_t i = 0; i < opening.size(); ++i) {
+            testlib::ChildCheck(Matches(lines[2 + i], std::string(kStamp) + opening[i]), "opening line");
+        }
         testlib::ChildCheck(ReadAll(kLogFolder + "Quorvane.1.log") == "an earlier start\n",
                             "the earlier log kept as .1");
-        if (!param.thirdLine.empty()) {
-            testlib::ChildCheck(lines.size() >= 3 && Matches(lines[2], std::string(kStamp) + param.thirdLine),
-                                "third line");
+        if (!param.nextLine.empty()) {
+            const std::size_t at = 2 + opening.size();
+            testlib::ChildCheck(lines.size() > at && Matches(lines[at], std::string(kStamp) + param.nextLine),
+                                "the line after the opening lines");
         }
         testlib::ChildCheck(queried == std::vector<std::uint32_t>{1, 2, 3, 4},
                             "interfaces 1 to 4 queried in order");
