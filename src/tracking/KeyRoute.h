@@ -24,3 +24,9 @@ void ProcessByKey(bool dialogue);
 void ToggleArmorsByKey();
 bool HasStrippableArmor(RE::TESObjectREFR* character);
 void RemoveCandidateKeywords(RE::TESObjectREFR* character);
+
+// The hand-over to the loot route. An answer on a character with a key or dialogue request out is
+// that route's: it is cleared (true) before the loot route reads the character's keywords. Once the
+// loot route asks for a character itself, the key and dialogue requests for it are dropped.
+bool ClearKeyRouteAnswer(RE::TESObjectREFR* character);
+void DropKeyRouteRequests(RE::TESObjectREFR* character);

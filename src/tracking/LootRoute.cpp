@@ -113,6 +113,10 @@ void SelectStatusForLoot(RE::TESObjectREFR* body) {
     LogDebug("member: {}: IsDead", FormLabel{body});
 
     Stage stage = GetStageFromKeyword(body);
+    if (stage == kLootCandidate && ClearKeyRouteAnswer(body)) {
+        // The check answer was the key's or the dialogue's: the loot route has not asked yet.
+        stage = kNone;
+    }
     if (stage == kNone) {
         stage = GetStageFromArmor(body);
     }
@@ -148,6 +152,8 @@ void ProcessForStageDead(RE::TESObjectREFR* body) {
         LogError("MonitoringBodiesForLoot: Unknown Error. {} is not memorizedArmor", FormLabel{body});
         CacheArmorClothCombination(body);
     }
+    // From this request on, a check answer on the body is the loot route's.
+    DropKeyRouteRequests(body);
     CallAddKeywordForLoot(host::GetFormID(body));
     SetStage(body, kLootCandidate, "ProcessForStageDead");
 }

@@ -29,7 +29,7 @@ class Worker : public ScheduleTest {
         PickpocketTargetList[b] = true;
         DialogMap[b] = true;
         KeytappedMap[a] = true;
-        CandidateMap[b] = CandidateAsk::kKey;
+        CandidateMap[b] = {CandidateAsk::kKey, 1};
         ShowSpaceSuitCache[a] = true;
         PreparedLootBodies[a] = {};
         ResolvedPickpocketTypes[b] = {"Cloth"};
@@ -91,7 +91,7 @@ TEST_F(Worker, ResetKeepsWhatTheGameStillHoldsInTheStoresThatOutliveIt) {
     RE::TESObjectREFR* freed = world->AddCharacter(traits);
     for (RE::TESObjectREFR* character : {kept, freed}) {
         MemberMap[character] = kLootWaiting;
-        CandidateMap[character] = CandidateAsk::kKey;
+        CandidateMap[character] = {CandidateAsk::kKey, 1};
         ShowSpaceSuitCache[character] = true;
         PreparedLootBodies[character] = {};
         KeytappedMap[character] = true;
