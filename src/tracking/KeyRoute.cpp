@@ -22,6 +22,11 @@
 std::int32_t ToggleCooldown = 0;
 
 namespace {
+// A close of the dialogue menu that no pass has handled yet. Worker thread only.
+bool DialogueClosed = false;
+} // namespace
+
+namespace {
 constexpr std::int32_t kKeyCooldownTests = 10;
 
 enum class UnderMenus { kFires, kIgnored };
@@ -160,7 +165,28 @@ void State_StrippingByKey() {
     ProcessByKey(false);
 }
 
+void NoteDialogueClosed() {
+    DialogueClosed = true;
+}
+
+void ForgetDialoguePartner() {
+    DialogueClosed = false;
+    if (CurrentSpeaker) {
+        RemoveFromSelection(CurrentSpeaker);
+        // The script may take the speaker keyword off as the menu closes, which sends
+        // RemoveFromSelection to the key route's map. Nothing in the dialogue selection is stripped
+        // outside a dialogue (the next one starts by emptying it), so no character stays in it to be
+        // read after the game may have unloaded it.
+        DialogMap.clear();
+    }
+    CurrentSpeaker = nullptr;
+}
+
 void State_Dialog() {
+    if (DialogueClosed) {
+        // The dialogue that chose the partner has closed since; this one may be with someone else.
+        ForgetDialoguePartner();
+    }
     if (!CurrentSpeaker) {
         FindDialoguePartner();
         return;

@@ -21,6 +21,12 @@ void State_Dialog();
 void RequestCandidateCheck(RE::TESObjectREFR* character, bool forced, CandidateAsk ask = CandidateAsk::kKey);
 void CollectCheckedCandidates(bool dialogue);
 void ProcessByKey(bool dialogue);
+
+// The dialogue's end. The worker notes each close of the dialogue menu the sink reports; the partner
+// is forgotten (taken out of the selections) by the first pass that sees the menu closed, or, when
+// another dialogue is open by then, by that dialogue's pass before it looks for its own partner.
+void NoteDialogueClosed();
+void ForgetDialoguePartner();
 void ToggleArmorsByKey();
 bool HasStrippableArmor(RE::TESObjectREFR* character);
 void RemoveCandidateKeywords(RE::TESObjectREFR* character);

@@ -264,6 +264,32 @@ TEST_F(Worker, TheDialogueSelectionIsEmptiedWhenTheDialogueEnds) {
     EXPECT_TRUE(DialogMap.empty()) << "freed characters would be dumped every frame";
 }
 
+// The sink reports every close of the dialogue menu. A dialogue closed and another opened between two
+// passes is a new dialogue: its pass takes the old partner out of the selections before it looks for
+// the one the player talks to now. Without a close the partner stays.
+TEST_F(Worker, ADialogueClosedAndReopenedBetweenPassesLooksForThePartnerAnew) {
+    StartPlaying();
+    RE::FormID id = 0x100003;
+    for (const bool closedBetween : {true, false}) {
+        RE::TESObjectREFR* partner = game_.NewReference(id++);
+        game_.Open("DialogueMenu");
+        CurrentSpeaker = partner;
+        DialogMap[partner] = true;
+        if (closedBetween) {
+            Deliver("DialogueMenu", false);
+            Deliver("DialogueMenu", true);
+        }
+        log_.Clear();
+        RunFramePass();
+        EXPECT_EQ(Logged("ClearListForForKeytap Dialog"), closedBetween) << closedBetween;
+        EXPECT_EQ(CurrentSpeaker, closedBetween ? nullptr : partner) << closedBetween;
+        EXPECT_EQ(DialogMap.contains(partner), !closedBetween) << closedBetween;
+        game_.Close("DialogueMenu");
+        RunFramePass();
+        EXPECT_EQ(CurrentSpeaker, nullptr);
+    }
+}
+
 class WorkerSettings : public Worker {
   protected:
     void SetUp() override {
