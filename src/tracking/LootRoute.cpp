@@ -31,7 +31,13 @@ void ProcessForStageLootWaiting(RE::TESObjectREFR* body) {
     if (!Looted(body)) {
         return;
     }
+    const bool twinsWorn = WearsTwinOfSpare(body);
     EquipDummysuit(body);
+    if (twinsWorn) {
+        // The dummy may have taken a piece off whose spare lies beside it: seen once the equip is done.
+        WaitMilliseconds(1);
+        TakeBackSparesOfDisplacedTwins(body);
+    }
     SetStage(body, kLooted, "ProcessForStageLootWaiting");
 }
 
