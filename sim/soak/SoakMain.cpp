@@ -347,37 +347,54 @@ class Session {
         }
     }
 
+    static std::int64_t Count(const std::unordered_map<std::uint32_t, PieceLedger::Counts>& counts,
+                              std::uint32_t character, const RE::TESForm* outfit) {
+        const auto of = counts.find(character);
+        if (of == counts.end()) {
+            return 0;
+        }
+        const auto found = of->second.find(outfit);
+        return found == of->second.end() ? 0 : found->second;
+    }
+
+    // One character's pieces; ref is none once a loading screen freed it.
+    void CheckPiecesOf(std::uint64_t frame, std::uint32_t character, const RE::TESObjectREFR* ref) {
+        for (const auto& [outfit, count] : ledger_.own[character]) {
+            const std::int64_t held = ref ? world_.ItemCount(ref, outfit) : 0;
+            const std::int64_t taken = Count(ledger_.taken, character, outfit);
+            const std::int64_t accounted = held + taken + Count(ledger_.dropped, character, outfit) +
+                                           Count(ledger_.freed, character, outfit);
+            if (accounted < count) {
+                failure_ = fmt::format("frame {}: {} of {} of form {:#x} left the world without the player "
+                                       "taking a spare",
+                                       frame, count - accounted, world_.Describe(outfit), character);
+            } else if (taken > count + Count(ledger_.takenBoth, character, outfit)) {
+                failure_ = fmt::format("frame {}: the player got {} of {} from form {:#x}, which had {}",
+                                       frame, taken, world_.Describe(outfit), character, count);
+            }
+            if (failure_) {
+                return;
+            }
+        }
+    }
+
+    // Every character still in the world, and once more each one a loading screen has freed since.
     void CheckPieces(std::uint64_t frame) {
         ReadPieceMoves();
         if (failure_) {
             return;
         }
         std::unordered_map<std::uint32_t, const RE::TESObjectREFR*> live;
-        for (const auto& [ref, formID] : formIDs_) {
-            if (world_.IsLive(ref) && ref->formID == formID) {
-                live[formID] = ref;
+        for (const RE::TESObjectREFR* ref : actors_) {
+            if (const auto spawned = formIDs_.find(ref);
+                world_.IsLive(ref) && spawned != formIDs_.end() && spawned->second == ref->formID) {
+                live[ref->formID] = ref;
             }
         }
-        for (const auto& [character, own] : ledger_.own) {
-            const auto found = live.find(character);
-            for (const auto& [outfit, count] : own) {
-                const std::int64_t held = found == live.end() ? 0 : world_.ItemCount(found->second, outfit);
-                const std::int64_t taken = ledger_.taken[character][outfit];
-                const std::int64_t accounted =
-                    held + taken + ledger_.dropped[character][outfit] + ledger_.freed[character][outfit];
-                if (accounted < count) {
-                    failure_ =
-                        fmt::format("frame {}: {} of {} of form {:#x} left the world without the player "
-                                    "taking a spare",
-                                    frame, count - accounted, world_.Describe(outfit), character);
-                } else if (taken > count + ledger_.takenBoth[character][outfit]) {
-                    failure_ = fmt::format("frame {}: the player got {} of {} from form {:#x}, which had {}",
-                                           frame, taken, world_.Describe(outfit), character, count);
-                }
-                if (failure_) {
-                    return;
-                }
-            }
+        for (auto character = unsettled_.begin(); character != unsettled_.end() && !failure_;) {
+            const auto found = live.find(*character);
+            CheckPiecesOf(frame, *character, found == live.end() ? nullptr : found->second);
+            character = found == live.end() ? unsettled_.erase(character) : std::next(character);
         }
     }
 
@@ -475,6 +492,7 @@ class Session {
             world_.AddItem(ref, outfit, 1, true);
             ++ledger_.own[ref->formID][outfit];
         }
+        unsettled_.insert(ref->formID);
         actors_.push_back(ref);
         formIDs_[ref] = ref->formID;
         if (timeline_) {
@@ -642,6 +660,7 @@ class Session {
     std::uint64_t reused_ = 0;
     std::unique_ptr<MidFrameMenus> midFrame_;
     PieceLedger ledger_;
+    std::unordered_set<std::uint32_t> unsettled_; // characters whose pieces may still move
     std::size_t piecesRead_ = 0;
     std::unordered_map<const RE::TESForm*, std::uint32_t> lastUnequipped_;
     std::uint64_t reopened_ = 0;
