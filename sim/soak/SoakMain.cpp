@@ -6,8 +6,10 @@
 // Checked: no console line rejected, reader locks and game strings balanced
 // (the world checks both at every boundary), no map holding more characters
 // than were allocated since the last loading screen, no map keeping a
-// reference that the last loading screen freed, and AddressSanitizer watching
-// every use of a freed reference.
+// reference that the last loading screen freed, AddressSanitizer watching
+// every use of a freed reference, and the pieces of every character's own
+// equipment: none leaves the world unless the player took its spare, and the
+// player gets no more of them than the character had.
 #include "Lockstep.h"
 #include "Runner.h"
 #include "Scenario.h"
@@ -46,6 +48,7 @@ namespace {
 
 constexpr const char* kSettings = R"([GeneralMajor]
 TraditionalLootingOnly = "false"
+StrippingKeyOn = "{}"
 EnableDroppingItems = "{}"
 ToggleNormalOrOthers = "true"
 [GeneralMinor]
@@ -108,6 +111,20 @@ class MidFrameMenus {
     std::thread thread_;
 };
 
+// The pieces of each character's own equipment (the soak's outfits; the plug-in's suits, spares and
+// pickpocket dummies are not the character's own), by the form ID it was spawned with.
+struct PieceLedger {
+    using Counts = std::map<const RE::TESForm*, std::int64_t>;
+    std::unordered_map<std::uint32_t, Counts> own;     // given at spawn
+    std::unordered_map<std::uint32_t, Counts> spares;  // added by the plug-in ("additem" on the character)
+    std::unordered_map<std::uint32_t, Counts> taken;   // by the player: looted, pickpocketed, stripped to it
+    std::unordered_map<std::uint32_t, Counts> dropped; // dropped to the ground by the script
+    std::unordered_map<std::uint32_t, Counts> freed;   // held when a loading screen freed the character
+    // A piece taken while the character still wore it, with a spare added: the player may end with the
+    // spare and the worn piece both, as when it takes both in one visit.
+    std::unordered_map<std::uint32_t, Counts> takenBoth;
+};
+
 struct MapSizes {
     std::map<std::string, std::size_t> peak;
 };
@@ -132,7 +149,7 @@ class Session {
             outfits_.push_back(world_.AddArmor(fmt::format("Soak_Armor{}", i), {bodies[i % 5]}));
         }
         world_.CreatePlayer(home_, {0, 0, 0});
-        WriteSettings();
+        WriteSettings(true);
     }
 
     void Draw(sim::Timeline* timeline) { timeline_ = timeline; }
@@ -149,6 +166,7 @@ class Session {
             failure_ = fmt::format("frame {}: {}", frame, world_.Violations().front());
         }
         CheckMaps(frame);
+        CheckPieces(frame);
         if (failure_ || frame >= frames_) {
             Finish(frame);
         }
@@ -167,10 +185,10 @@ class Session {
         out << fmt::format(
             "soak: {} frames, {} characters ({} in a freed one's memory), {} deaths, {} loots, {} key "
             "presses, "
-            "{} loading screens, {} pauses with settings edits, {} pickpocket and {} dialogue menus, "
-            "{} console lines\n",
+            "{} loading screens, {} pauses with settings edits, {} pickpocket and {} dialogue menus ({} "
+            "reopened with another partner between two passes), {} console lines\n",
             lastFrame, spawned_, reused_, deaths_, loots_, presses_, loadings_, pauses_, pickpockets_,
-            dialogues_, world_.Console().size());
+            dialogues_, reopened_, world_.Console().size());
         if (midFrame_) {
             out << fmt::format("soak: {} menu events delivered mid-frame\n", midFrame_->Delivered());
         }
@@ -276,6 +294,110 @@ class Session {
         }
     }
 
+    const RE::TESForm* Outfit(std::uint32_t formID) const {
+        for (const RE::TESObjectARMO* outfit : outfits_) {
+            if (outfit->formID == formID) {
+                return outfit;
+            }
+        }
+        return nullptr;
+    }
+
+    // What the plug-in did to the outfits since the last boundary, read from its console lines. The
+    // stripping key gives a dead character's piece to the player right after taking it off.
+    void ReadPieceMoves() {
+        const auto& console = world_.Console();
+        for (; piecesRead_ < console.size(); ++piecesRead_) {
+            const auto parsed = sim::ParseConsoleLine(console[piecesRead_].line);
+            if (!parsed.command) {
+                continue;
+            }
+            const sim::ConsoleCommand& command = *parsed.command;
+            if (command.reference && !command.args.empty()) {
+                const RE::TESForm* outfit =
+                    Outfit(static_cast<std::uint32_t>(std::strtoul(command.args[0].c_str(), nullptr, 16)));
+                if (!outfit) {
+                    continue;
+                }
+                if (command.function == "UnequipItem") {
+                    lastUnequipped_[outfit] = command.referenceFormID;
+                } else if (command.function == "additem" && command.referenceFormID == 0x14) {
+                    if (const auto from = lastUnequipped_.find(outfit); from != lastUnequipped_.end()) {
+                        ++ledger_.taken[from->second][outfit];
+                    }
+                } else if (command.function == "additem") {
+                    ++ledger_.spares[command.referenceFormID][outfit];
+                }
+                continue;
+            }
+            if (command.args.size() < 2) {
+                continue;
+            }
+            const bool dropped = command.function == "zzQuorvane.DropObject2";
+            const bool stolen = command.function == "zzQuorvane.StealItemFromOtherInventory";
+            if (!dropped && !stolen) {
+                continue;
+            }
+            const auto character =
+                static_cast<std::uint32_t>(std::strtoul(command.args[0].c_str(), nullptr, 10));
+            if (const RE::TESForm* outfit =
+                    Outfit(static_cast<std::uint32_t>(std::strtoul(command.args[1].c_str(), nullptr, 10)))) {
+                ++(dropped ? ledger_.dropped : ledger_.taken)[character][outfit];
+            }
+        }
+    }
+
+    static std::int64_t Count(const std::unordered_map<std::uint32_t, PieceLedger::Counts>& counts,
+                              std::uint32_t character, const RE::TESForm* outfit) {
+        const auto of = counts.find(character);
+        if (of == counts.end()) {
+            return 0;
+        }
+        const auto found = of->second.find(outfit);
+        return found == of->second.end() ? 0 : found->second;
+    }
+
+    // One character's pieces; ref is none once a loading screen freed it.
+    void CheckPiecesOf(std::uint64_t frame, std::uint32_t character, const RE::TESObjectREFR* ref) {
+        for (const auto& [outfit, count] : ledger_.own[character]) {
+            const std::int64_t held = ref ? world_.ItemCount(ref, outfit) : 0;
+            const std::int64_t taken = Count(ledger_.taken, character, outfit);
+            const std::int64_t accounted = held + taken + Count(ledger_.dropped, character, outfit) +
+                                           Count(ledger_.freed, character, outfit);
+            if (accounted < count) {
+                failure_ = fmt::format("frame {}: {} of {} of form {:#x} left the world without the player "
+                                       "taking a spare",
+                                       frame, count - accounted, world_.Describe(outfit), character);
+            } else if (taken > count + Count(ledger_.takenBoth, character, outfit)) {
+                failure_ = fmt::format("frame {}: the player got {} of {} from form {:#x}, which had {}",
+                                       frame, taken, world_.Describe(outfit), character, count);
+            }
+            if (failure_) {
+                return;
+            }
+        }
+    }
+
+    // Every character still in the world, and once more each one a loading screen has freed since.
+    void CheckPieces(std::uint64_t frame) {
+        ReadPieceMoves();
+        if (failure_) {
+            return;
+        }
+        std::unordered_map<std::uint32_t, const RE::TESObjectREFR*> live;
+        for (const RE::TESObjectREFR* ref : actors_) {
+            if (const auto spawned = formIDs_.find(ref);
+                world_.IsLive(ref) && spawned != formIDs_.end() && spawned->second == ref->formID) {
+                live[ref->formID] = ref;
+            }
+        }
+        for (auto character = unsettled_.begin(); character != unsettled_.end() && !failure_;) {
+            const auto found = live.find(*character);
+            CheckPiecesOf(frame, *character, found == live.end() ? nullptr : found->second);
+            character = found == live.end() ? unsettled_.erase(character) : std::next(character);
+        }
+    }
+
     void Finish(std::uint64_t frame) {
         if (midFrame_) {
             midFrame_->Stop();
@@ -314,9 +436,17 @@ class Session {
         releases_.emplace(frame, std::move(action));
     }
 
-    void WriteSettings() {
-        sim::WriteSettingsFile(fmt::format(kSettings, Chance(0.5) ? "true" : "false",
-                                           Chance(0.5) ? "true" : "false", Chance(0.8) ? 3 : 1));
+    void WriteSettings(bool keyOn) {
+        sim::WriteSettingsFile(fmt::format(kSettings, keyOn ? "true" : "false",
+                                           Chance(0.5) ? "true" : "false", Chance(0.5) ? "true" : "false",
+                                           Chance(0.8) ? 3 : 1));
+    }
+
+    // A pause right after a key press switches the key off while its checks are out.
+    void PauseWithSettings(std::uint64_t frame, bool keyOn) {
+        WriteSettings(keyOn);
+        Menu("PauseMenu", frame, 2);
+        ++pauses_;
     }
 
     void Spawn() {
@@ -350,10 +480,19 @@ class Session {
             world_.KeepMemoryWhenFreed(traits.editorID);
             keptMemory_.push_back(traits.editorID);
         }
+        // Only a body may hold a garment twice: a living character stripped of one of two pieces keeps
+        // the other on, which the loot route later takes for looted, as it does on any body it never
+        // prepared.
         for (int i = 0, n = 1 + Pick(3); i < n; ++i) {
-            world_.AddItem(ref, outfits_[static_cast<std::size_t>(Pick(static_cast<int>(outfits_.size())))],
-                           1, true);
+            RE::TESObjectARMO* outfit =
+                outfits_[static_cast<std::size_t>(Pick(static_cast<int>(outfits_.size())))];
+            if (!traits.dead && ledger_.own[ref->formID][outfit] > 0) {
+                continue;
+            }
+            world_.AddItem(ref, outfit, 1, true);
+            ++ledger_.own[ref->formID][outfit];
         }
+        unsettled_.insert(ref->formID);
         actors_.push_back(ref);
         formIDs_[ref] = ref->formID;
         if (timeline_) {
@@ -390,7 +529,13 @@ class Session {
     void TakeFrom(RE::TESObjectREFR* ref) {
         for (RE::TESBoundObject* item : outfits_) {
             if (world_.ItemCount(ref, item) > 0 && Chance(0.5)) {
-                world_.AddItem(world_.Player(), item, world_.RemoveItem(ref, item, 1), false);
+                const bool worn = world_.Equipped(ref, item);
+                const std::uint32_t moved = world_.RemoveItem(ref, item, 1);
+                world_.AddItem(world_.Player(), item, moved, false);
+                ledger_.taken[ref->formID][item] += moved;
+                if (worn && ledger_.spares[ref->formID][item] > 0) {
+                    ledger_.takenBoth[ref->formID][item] = 1;
+                }
                 ++loots_;
             }
         }
@@ -411,7 +556,20 @@ class Session {
             Spawn();
         }
         if (const auto alive = Live(false); !alive.empty() && Chance(0.01)) {
-            world_.SetDead(alive[static_cast<std::size_t>(Pick(static_cast<int>(alive.size())))], true);
+            RE::TESObjectREFR* dying = alive[static_cast<std::size_t>(Pick(static_cast<int>(alive.size())))];
+            // The toggle key pressed on a character as it dies, or just before.
+            if (Chance(0.3)) {
+                Tap('O', frame);
+            }
+            if (Chance(0.3)) {
+                Later(frame + 1 + static_cast<std::uint64_t>(Pick(3)), [this, dying, formID = dying->formID] {
+                    if (world_.IsLive(dying) && dying->formID == formID) {
+                        world_.SetDead(dying, true);
+                    }
+                });
+            } else {
+                world_.SetDead(dying, true);
+            }
             ++deaths_;
         }
         if (const auto dead = Live(true); !dead.empty() && Chance(0.03)) {
@@ -423,6 +581,11 @@ class Session {
         if (Chance(0.02)) {
             Tap('T', frame);
             ++presses_;
+            if (Chance(0.1)) {
+                Later(frame + 1, [this, frame] { PauseWithSettings(frame + 1, false); });
+                Later(frame + 8 + static_cast<std::uint64_t>(Pick(20)),
+                      [this, frame] { PauseWithSettings(frame + 8, true); });
+            }
         }
         if (Chance(0.005)) {
             Tap('O', frame);
@@ -440,10 +603,18 @@ class Session {
             Menu("DialogueMenu", frame, 2 + static_cast<std::uint64_t>(Pick(8)));
             ++dialogues_;
         }
+        if (world_.MenuOpen("DialogueMenu") && Chance(0.1)) {
+            // Closed and opened again, with someone else, before the next pass.
+            if (const auto alive = Live(false); !alive.empty()) {
+                world_.CloseMenu("DialogueMenu");
+                world_.SetDialoguePartner(
+                    alive[static_cast<std::size_t>(Pick(static_cast<int>(alive.size())))]);
+                world_.OpenMenu("DialogueMenu");
+                ++reopened_;
+            }
+        }
         if (Chance(0.002)) {
-            WriteSettings();
-            Menu("PauseMenu", frame, 2);
-            ++pauses_;
+            PauseWithSettings(frame, Chance(0.9));
         }
         if (midFrame_ && Chance(0.05)) {
             // A pause reloads the settings and a closing loading screen posts the map build and the
@@ -453,6 +624,16 @@ class Session {
         }
         if (Chance(0.0015)) {
             RE::TESObjectCELL* to = world_.Player()->parentCell == home_ ? away_ : home_;
+            // What the characters the loading screen frees hold goes with them.
+            ReadPieceMoves();
+            for (const auto& [ref, formID] : formIDs_) {
+                if (!world_.IsLive(ref) || ref->formID != formID || ref->parentCell == to) {
+                    continue;
+                }
+                for (const RE::TESObjectARMO* outfit : outfits_) {
+                    ledger_.freed[formID][outfit] += world_.ItemCount(ref, outfit);
+                }
+            }
             world_.LoadingScreen(to, {0, 0, 0});
             lastLoading_ = frame;
             ++loadings_;
@@ -478,6 +659,11 @@ class Session {
     std::vector<std::string> keptMemory_;
     std::uint64_t reused_ = 0;
     std::unique_ptr<MidFrameMenus> midFrame_;
+    PieceLedger ledger_;
+    std::unordered_set<std::uint32_t> unsettled_; // characters whose pieces may still move
+    std::size_t piecesRead_ = 0;
+    std::unordered_map<const RE::TESForm*, std::uint32_t> lastUnequipped_;
+    std::uint64_t reopened_ = 0;
     std::uint64_t spawned_ = 0, deaths_ = 0, loots_ = 0, presses_ = 0, loadings_ = 0, pauses_ = 0,
                   pickpockets_ = 0, dialogues_ = 0;
 };

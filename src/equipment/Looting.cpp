@@ -84,6 +84,55 @@ void ReadyForLoot(RE::TESObjectREFR* body) {
     LogInfo("ReadyForLoot: Finish: {}: {}", bodyHex, host::GetEditorID(body));
 }
 
+bool WearsTwinOfSpare(RE::TESObjectREFR* body) {
+    const ArmorPreparations* preparations = PreparationsOf(body);
+    if (!preparations) {
+        return false;
+    }
+    for (const auto& [armor, count] : Utility::CollectInventoryArmors(body)) {
+        const auto found = preparations->find(armor);
+        if (count >= 2 && found != preparations->end() && found->second == LootPreparation::kSpareAdded &&
+            host::IsEquipped(body, armor)) {
+            // The dummy suits sit in the body clothing and spacesuit slots only.
+            const std::string type = GetArmorType(armor);
+            if (type == "Cloth" || type == "Spacesuit") {
+                return true;
+            }
+        }
+    }
+    return false;
+}
+
+void TakeBackSparesOfDisplacedTwins(RE::TESObjectREFR* body) {
+    const auto found = PreparedLootBodies.find(body);
+    if (body == nullptr || found == PreparedLootBodies.end()) {
+        return;
+    }
+    ArmorPreparations& preparations = found->second.value;
+    bool displaced = false;
+    for (const auto& [armor, preparation] : preparations) {
+        displaced =
+            displaced || (preparation == LootPreparation::kSpareAdded && !host::IsEquipped(body, armor));
+    }
+    if (!displaced) {
+        return;
+    }
+    // Once unworn, the spare and its twin are alike: whoever takes first, the body keeps one piece at most.
+    const Utility::ArmorCountMap held = Utility::CollectInventoryArmors(body);
+    for (auto& [armor, preparation] : preparations) {
+        if (preparation != LootPreparation::kSpareAdded || host::IsEquipped(body, armor)) {
+            continue;
+        }
+        const auto count = held.find(armor);
+        if (count == held.end() || count->second < 1) {
+            continue; // the player took both in one visit
+        }
+        LogInfo("  SpareTakenBack:{}: {}", ToHexFormID(host::GetFormID(armor)), host::GetEditorID(armor));
+        RemoveItemCommand(host::GetFormID(body), host::GetFormID(armor), 1);
+        preparation = LootPreparation::kSpareTakenBack;
+    }
+}
+
 std::vector<RE::TESObjectARMO*> CollectLootedArmors(RE::TESObjectREFR* body) {
     std::vector<RE::TESObjectARMO*> looted;
     if (body == nullptr) {
@@ -119,5 +168,6 @@ bool Looted(RE::TESObjectREFR* body) {
             spacesuitTaken = true;
         }
     }
+    TakeBackSparesOfDisplacedTwins(body);
     return spacesuitTaken;
 }

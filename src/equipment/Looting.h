@@ -8,8 +8,9 @@
 #include <unordered_map>
 #include <vector>
 
-// What ReadyForLoot found or did with one armor of a body.
-enum class LootPreparation : std::uint8_t { kSpareAdded, kHeldTwiceOrMore };
+// What ReadyForLoot found or did with one armor of a body; kSpareTakenBack: the spare went back out of
+// the body once a dummy suit had taken its twin off, so the piece left is the body's own.
+enum class LootPreparation : std::uint8_t { kSpareAdded, kHeldTwiceOrMore, kSpareTakenBack };
 using ArmorPreparations = std::unordered_map<RE::TESObjectARMO*, LootPreparation>;
 
 // Worker thread only. The bodies ReadyForLoot prepared in this process, with what it did to each
@@ -25,5 +26,11 @@ void KeepLootPreparationsAtLoadingScreen();
 bool HasSpareFromReadyForLoot(RE::TESObjectREFR* body, RE::TESObjectARMO* armor);
 
 void ReadyForLoot(RE::TESObjectREFR* body);
+// A worn piece of clothing or spacesuit with its spare beside it, which a dummy suit put on now would
+// leave as two loose pieces.
+bool WearsTwinOfSpare(RE::TESObjectREFR* body);
+// For every piece with a spare that no longer is worn, one loose piece is left: the spare is taken back
+// while both are held, the twin removed once the player took one. Looted runs it too.
+void TakeBackSparesOfDisplacedTwins(RE::TESObjectREFR* body);
 std::vector<RE::TESObjectARMO*> CollectLootedArmors(RE::TESObjectREFR* body);
 bool Looted(RE::TESObjectREFR* body); // true when a spacesuit was among the removed pieces

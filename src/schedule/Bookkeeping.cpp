@@ -27,6 +27,7 @@ void Walk(std::string_view store, const CharacterStore<Value>& map,
 
 void ForgetEveryCharacter() {
     ForgetTrackedCharacters();
+    ForgetDialoguePartner();
     ForgetDummySuitCaches();
     ForgetLootPreparations();
     ForgetPickpocketTargets();

@@ -69,6 +69,9 @@ void HandleMenuEvent(const RE::MenuOpenCloseEvent& event) {
         PostToWorker(PostedWork::kBuildKeywordMap);
         ResetRequested.store(true, std::memory_order_release);
     }
+    if (!opening && IsMenu(name, "DialogueMenu")) {
+        PostToWorker(PostedWork::kDialogueClosed);
+    }
     if (IsMenu(name, "DialogueMenu")) {
         LogDebug("Menu: name:{} openstate:{}", name, IsDialogueMenuOpen());
     }

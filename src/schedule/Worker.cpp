@@ -74,16 +74,7 @@ void HouseKeepAfterMenus() {
         HouseKeepPickpocket();
     }
     if (!IsMenuOpenByName("DialogueMenu")) {
-        if (CurrentSpeaker) {
-            RemoveFromSelection(CurrentSpeaker);
-            // The script may take the speaker keyword off as the menu closes,
-            // which sends RemoveFromSelection to the key route's map. Nothing in
-            // the dialogue selection is stripped outside a dialogue (the next one
-            // starts by emptying it), so no character stays in it to be read
-            // after the game may have unloaded it.
-            DialogMap.clear();
-        }
-        CurrentSpeaker = nullptr;
+        ForgetDialoguePartner();
     }
 }
 } // namespace
@@ -114,10 +105,16 @@ void RunPostedWork() {
         delete node;
         // One request that fails must not lose the ones behind it (nor leak their nodes).
         try {
-            if (work == PostedWork::kReloadSettings) {
+            switch (work) {
+            case PostedWork::kReloadSettings:
                 LoadSettings();
-            } else {
+                break;
+            case PostedWork::kBuildKeywordMap:
                 MakeKeywordMapIfNeeded();
+                break;
+            case PostedWork::kDialogueClosed:
+                NoteDialogueClosed();
+                break;
             }
         } catch (...) {
             LogCaughtException("Worker: posted work");

@@ -13,8 +13,10 @@ extern std::atomic<bool> ResetRequested; // set by the menu sink (UI thread), cl
 // next pass, before the gate, and again right before any ResetParameter. A request posted before
 // ResetRequested is set is therefore always run before the reset it precedes, and new settings are
 // in place before the next frame that reads them. Each request runs once and in the order it was
-// posted: two pause menus in one frame still reload twice.
-enum class PostedWork { kReloadSettings, kBuildKeywordMap };
+// posted: two pause menus in one frame still reload twice. A close of the dialogue menu is handed
+// over too, since a dialogue closed and another opened between two passes looks to the worker as one
+// dialogue that never closed.
+enum class PostedWork { kReloadSettings, kBuildKeywordMap, kDialogueClosed };
 void PostToWorker(PostedWork work); // any thread; never blocks
 void RunPostedWork();               // worker thread
 

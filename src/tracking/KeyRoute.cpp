@@ -22,6 +22,11 @@
 std::int32_t ToggleCooldown = 0;
 
 namespace {
+// A close of the dialogue menu that no pass has handled yet. Worker thread only.
+bool DialogueClosed = false;
+} // namespace
+
+namespace {
 constexpr std::int32_t kKeyCooldownTests = 10;
 
 enum class UnderMenus { kFires, kIgnored };
@@ -68,6 +73,39 @@ Verdict ReadVerdict(RE::TESObjectREFR* character) {
     return Verdict::kOK;
 }
 
+// One answer of the request's character has been seen and cleared; true when it was the last one
+// out, and the entry goes.
+bool SeeOneAnswer(CandidateRequest& request) {
+    request.ask = CandidateAsk::kAnswered;
+    if (request.unanswered <= 1) {
+        return true;
+    }
+    --request.unanswered;
+    return false;
+}
+
+// The selection an OK answer puts the character in, or none. With the key off no route strips.
+CharacterSet* SelectionFor(const CandidateRequest& request, RE::TESObjectREFR* character, bool dialogue) {
+    if (!GetStrippingKeyOn()) {
+        return nullptr;
+    }
+    if (request.ask == CandidateAsk::kKey) {
+        return &KeytappedMap;
+    }
+    // A dialogue's check strips only on a key press in that dialogue.
+    if (request.ask == CandidateAsk::kDialogue && dialogue && character == CurrentSpeaker) {
+        return &DialogMap;
+    }
+    return nullptr;
+}
+
+// The loot route asked for this body's check and waits for the answer: the answer is its own, and
+// no key or dialogue request may claim or clear it.
+bool LootRouteAwaitsAnswer(RE::TESObjectREFR* character) {
+    const auto member = MemberMap.find(character);
+    return member != MemberMap.end() && member->second == kLootCandidate;
+}
+
 void FindDialoguePartner() {
     LogDebug("ClearListForForKeytap Dialog");
     DialogMap.clear();
@@ -102,6 +140,11 @@ bool IsToggleKeyPressed() {
 
 void State_StrippingByKey() {
     if (!GetStrippingKeyOn()) {
+        // Answers to requests sent before the key was switched off still land, and one left on a
+        // character would be read by the loot route as its own once the character dies.
+        if (!CandidateMap.empty()) {
+            CollectCheckedCandidates(false);
+        }
         return;
     }
     bool pressed = IsKeyPressed("from_State_StrippingByKey");
@@ -122,7 +165,28 @@ void State_StrippingByKey() {
     ProcessByKey(false);
 }
 
+void NoteDialogueClosed() {
+    DialogueClosed = true;
+}
+
+void ForgetDialoguePartner() {
+    DialogueClosed = false;
+    if (CurrentSpeaker) {
+        RemoveFromSelection(CurrentSpeaker);
+        // The script may take the speaker keyword off as the menu closes, which sends
+        // RemoveFromSelection to the key route's map. Nothing in the dialogue selection is stripped
+        // outside a dialogue (the next one starts by emptying it), so no character stays in it to be
+        // read after the game may have unloaded it.
+        DialogMap.clear();
+    }
+    CurrentSpeaker = nullptr;
+}
+
 void State_Dialog() {
+    if (DialogueClosed) {
+        // The dialogue that chose the partner has closed since; this one may be with someone else.
+        ForgetDialoguePartner();
+    }
     if (!CurrentSpeaker) {
         FindDialoguePartner();
         return;
@@ -133,9 +197,12 @@ void State_Dialog() {
         }
         return;
     }
-    // Without the stripping key the check could never strip, and with the world's collection
-    // off too its answers would stay on the partner for the loot route to misread after death.
+    // Without the stripping key the check could never strip; answers to the requests already out
+    // are still cleared, or they would stay on the partner for the loot route to misread after death.
     if (!GetStrippingKeyOn()) {
+        if (!CandidateMap.empty()) {
+            CollectCheckedCandidates(true);
+        }
         return;
     }
     RequestCandidateCheck(CurrentSpeaker, true, CandidateAsk::kDialogue);
@@ -147,30 +214,47 @@ void RequestCandidateCheck(RE::TESObjectREFR* character, bool forced, CandidateA
     if (!Get(kUseStrippingKeyToCorpse) && dead) {
         return;
     }
-    CallAddKeywordForCandidates(host::GetFormID(character), forced || dead);
-    const auto asked = CandidateMap.find(character);
-    if (asked == CandidateMap.end()) {
-        CandidateMap[character] = ask;
-    } else if (asked->second.value != CandidateAsk::kKey) {
-        // A character the stripping key picked stays a key pick when its dialogue asks again.
-        asked->second.value = ask;
+    if (LootRouteAwaitsAnswer(character)) {
+        return;
     }
+    CallAddKeywordForCandidates(host::GetFormID(character), forced || dead);
+    const bool known = CandidateMap.contains(character);
+    CandidateRequest& request = CandidateMap[character];
+    // A character the stripping key picked stays a key pick when its dialogue asks again.
+    if (!known || request.ask != CandidateAsk::kKey) {
+        request.ask = ask;
+    }
+    ++request.unanswered;
+}
+
+bool ClearKeyRouteAnswer(RE::TESObjectREFR* character) {
+    const auto asked = CandidateMap.find(character);
+    if (asked == CandidateMap.end() || !HasMappedKeyword(character, keyword::kCandidateCheckReady)) {
+        return false;
+    }
+    RemoveCandidateKeywords(character);
+    if (SeeOneAnswer(asked->second.value)) {
+        CandidateMap.erase(character);
+    }
+    return true;
+}
+
+void DropKeyRouteRequests(RE::TESObjectREFR* character) {
+    CandidateMap.erase(character);
 }
 
 void CollectCheckedCandidates(bool dialogue) {
     std::vector<RE::TESObjectREFR*> answered;
     for (auto& [character, entry] : CandidateMap) {
+        if (LootRouteAwaitsAnswer(character)) {
+            answered.push_back(character);
+            continue;
+        }
         const Verdict verdict = ReadVerdict(character);
         if (verdict == Verdict::kWaiting) {
             continue;
         }
-        CharacterSet* selection = nullptr;
-        if (entry.value == CandidateAsk::kKey) {
-            selection = &KeytappedMap;
-        } else if (entry.value == CandidateAsk::kDialogue && dialogue && character == CurrentSpeaker) {
-            // A dialogue's check strips only on a key press in that dialogue.
-            selection = &DialogMap;
-        }
+        CharacterSet* selection = SelectionFor(entry.value, character, dialogue);
         if (verdict == Verdict::kOK && selection) {
             // Taken now, while the character still wears its own outfit.
             if (!ShowSpaceSuitCache.contains(character)) {
@@ -180,10 +264,8 @@ void CollectCheckedCandidates(bool dialogue) {
             (*selection)[character] = true;
         }
         RemoveCandidateKeywords(character);
-        if (entry.value == CandidateAsk::kKey) {
+        if (SeeOneAnswer(entry.value)) {
             answered.push_back(character);
-        } else {
-            entry.value = CandidateAsk::kDialogueAnswered;
         }
     }
     for (RE::TESObjectREFR* character : answered) {

@@ -21,6 +21,18 @@ void State_Dialog();
 void RequestCandidateCheck(RE::TESObjectREFR* character, bool forced, CandidateAsk ask = CandidateAsk::kKey);
 void CollectCheckedCandidates(bool dialogue);
 void ProcessByKey(bool dialogue);
+
+// The dialogue's end. The worker notes each close of the dialogue menu the sink reports; the partner
+// is forgotten (taken out of the selections) by the first pass that sees the menu closed, or, when
+// another dialogue is open by then, by that dialogue's pass before it looks for its own partner.
+void NoteDialogueClosed();
+void ForgetDialoguePartner();
 void ToggleArmorsByKey();
 bool HasStrippableArmor(RE::TESObjectREFR* character);
 void RemoveCandidateKeywords(RE::TESObjectREFR* character);
+
+// The hand-over to the loot route. An answer on a character with a key or dialogue request out is
+// that route's: it is cleared (true) before the loot route reads the character's keywords. Once the
+// loot route asks for a character itself, the key and dialogue requests for it are dropped.
+bool ClearKeyRouteAnswer(RE::TESObjectREFR* character);
+void DropKeyRouteRequests(RE::TESObjectREFR* character);

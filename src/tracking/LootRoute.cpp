@@ -31,7 +31,13 @@ void ProcessForStageLootWaiting(RE::TESObjectREFR* body) {
     if (!Looted(body)) {
         return;
     }
+    const bool twinsWorn = WearsTwinOfSpare(body);
     EquipDummysuit(body);
+    if (twinsWorn) {
+        // The dummy may have taken a piece off whose spare lies beside it: seen once the equip is done.
+        WaitMilliseconds(1);
+        TakeBackSparesOfDisplacedTwins(body);
+    }
     SetStage(body, kLooted, "ProcessForStageLootWaiting");
 }
 
@@ -113,6 +119,10 @@ void SelectStatusForLoot(RE::TESObjectREFR* body) {
     LogDebug("member: {}: IsDead", FormLabel{body});
 
     Stage stage = GetStageFromKeyword(body);
+    if (stage == kLootCandidate && ClearKeyRouteAnswer(body)) {
+        // The check answer was the key's or the dialogue's: the loot route has not asked yet.
+        stage = kNone;
+    }
     if (stage == kNone) {
         stage = GetStageFromArmor(body);
     }
@@ -148,6 +158,8 @@ void ProcessForStageDead(RE::TESObjectREFR* body) {
         LogError("MonitoringBodiesForLoot: Unknown Error. {} is not memorizedArmor", FormLabel{body});
         CacheArmorClothCombination(body);
     }
+    // From this request on, a check answer on the body is the loot route's.
+    DropKeyRouteRequests(body);
     CallAddKeywordForLoot(host::GetFormID(body));
     SetStage(body, kLootCandidate, "ProcessForStageDead");
 }

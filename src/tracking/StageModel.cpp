@@ -9,7 +9,7 @@
 #include "vocabulary/Keywords.h"
 
 std::unordered_map<RE::TESObjectREFR*, Stage> MemberMap;
-CharacterStore<CandidateAsk> CandidateMap;
+CharacterStore<CandidateRequest> CandidateMap;
 CharacterSet DialogMap;
 CharacterSet KeytappedMap;
 RE::TESObjectREFR* CurrentSpeaker = nullptr;

@@ -26,12 +26,21 @@ enum Stage : std::int32_t {
 using CharacterSet = std::unordered_map<RE::TESObjectREFR*, bool>;
 
 // Which route asked for a character's candidate check. The dialogue route asks every frame until an
-// answer comes, so its entry stays after the first answer (kDialogueAnswered) to collect the answers
-// of the requests before it; only the stripping key or a new dialogue request makes it pending again.
-enum class CandidateAsk : std::uint8_t { kKey, kDialogue, kDialogueAnswered };
+// answer comes, and a second key press may ask again before the first answer: an entry stays after
+// its first answer (kAnswered, selecting nobody) while requests are still unanswered, so their answers
+// are cleared too; only the stripping key or a new dialogue request makes it pending again.
+enum class CandidateAsk : std::uint8_t { kKey, kDialogue, kAnswered };
+
+struct CandidateRequest {
+    CandidateAsk ask = CandidateAsk::kKey;
+    // Requests sent whose answers no pass has seen yet. The script's keywords do not stack, so two
+    // answers landing together are seen as one: the entry then stays until the loot route takes the
+    // character or a loading screen frees it.
+    std::uint32_t unanswered = 0;
+};
 
 extern std::unordered_map<RE::TESObjectREFR*, Stage> MemberMap; // bodies of the loot route
-extern CharacterStore<CandidateAsk> CandidateMap;               // handed to the script's candidate check
+extern CharacterStore<CandidateRequest> CandidateMap;           // handed to the script's candidate check
 extern CharacterSet DialogMap;                                  // the dialogue partner, checked OK
 extern CharacterSet KeytappedMap;                               // selected by the stripping key, checked OK
 extern RE::TESObjectREFR* CurrentSpeaker;                       // the dialogue partner, or none

@@ -100,7 +100,8 @@ void QVRemoveKeywordFromSFSE(RE::TESObjectREFR* reference, std::string_view edit
 }
 
 bool IsStrippable(const RE::TESForm* armor) {
-    return !ArmorHasKeywordString(armor, keyword::kDontStripThis);
+    return !ArmorHasKeywordString(armor, keyword::kDontStripThis) &&
+           !ArmorHasKeywordString(armor, keyword::kThisIsForToggle);
 }
 
 std::string PickpocketTypeKeyword(std::string_view type) {

@@ -21,8 +21,8 @@ bool HasMappedKeyword(RE::TESObjectREFR* reference, std::string_view editorID);
 void QVAddKeywordFromSFSE(RE::TESObjectREFR* reference, std::string_view editorID);
 void QVRemoveKeywordFromSFSE(RE::TESObjectREFR* reference, std::string_view editorID);
 
-// False for the plug-in's own dummies (they carry QVDontStripThis): no route takes them off a
-// character, hands them out or counts them as loot.
+// False for the plug-in's own suits (the dummies carry QVDontStripThis, the toggle suits
+// QVThisIsForToggle): no route takes them off a character, hands them out or counts them as loot.
 bool IsStrippable(const RE::TESForm* armor);
 
 // The keyword the companion script puts on a character given the pickpocket dummy of that armor type.

@@ -220,3 +220,47 @@ TEST_F(LootingTest, ABodyNotPreparedInThisProcessKeepsTheHoldingRule) {
 }
 
 } // namespace
+
+namespace {
+// A dummy suit has taken the jacket off its slot, next to the jacket's spare. Whoever takes a loose
+// piece first, the body keeps one at most, and the player gets no more jackets than the body had;
+// a piece taken back once is not taken again, and one the player took both of leaves nothing to do.
+TEST_F(LootingTest, ADisplacedPieceWithASpareLeavesOneLoosePiece) {
+    struct Case {
+        const char* what;
+        std::uint32_t takenBefore; // loose jackets the player took before the pass
+        std::uint32_t leftOnBody;
+        bool removes;
+    };
+    const std::vector<Case> cases{
+        {"nothing taken yet", 0, 1, true},
+        {"the player took one", 1, 0, true},
+        {"the player took both", 2, 0, false},
+    };
+    RE::FormID id = 0x100010;
+    for (const Case& c : cases) {
+        body = Body(fmt::format("Body{}", id), id);
+        ++id;
+        Wear(body, suit);
+        Wear(body, jacket);
+        ReadyForLoot(body);
+        Settle();
+        EXPECT_TRUE(WearsTwinOfSpare(body)) << c.what;
+        world.AddItem(body, dummy, 1, true);
+        ASSERT_FALSE(Wears(jacket)) << c.what;
+        for (std::uint32_t piece = 0; piece < c.takenBefore; ++piece) {
+            Take(jacket);
+        }
+        const std::string takeBack = Hex(body) + ".RemoveItem " + Hex(jacket) + " 1";
+
+        TakeBackSparesOfDisplacedTwins(body);
+        TakeBackSparesOfDisplacedTwins(body);
+        Settle();
+
+        EXPECT_EQ(Count(jacket), c.leftOnBody) << c.what;
+        const std::vector<std::string> lines = world.ConsoleLines();
+        EXPECT_EQ(std::count(lines.begin(), lines.end(), takeBack), c.removes ? 1 : 0) << c.what;
+        EXPECT_THAT(CollectLootedArmors(body), IsEmpty()) << c.what;
+    }
+}
+} // namespace

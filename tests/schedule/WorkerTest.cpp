@@ -30,7 +30,7 @@ class Worker : public ScheduleTest {
         PickpocketTargetList[b] = true;
         DialogMap[b] = true;
         KeytappedMap[a] = true;
-        CandidateMap[b] = CandidateAsk::kKey;
+        CandidateMap[b] = {CandidateAsk::kKey, 1};
         ShowSpaceSuitCache[a] = true;
         PreparedLootBodies[a] = {};
         ResolvedPickpocketTypes[b] = {"Cloth"};
@@ -92,7 +92,7 @@ TEST_F(Worker, ResetKeepsWhatTheGameStillHoldsInTheStoresThatOutliveIt) {
     RE::TESObjectREFR* freed = world->AddCharacter(traits);
     for (RE::TESObjectREFR* character : {kept, freed}) {
         MemberMap[character] = kLootWaiting;
-        CandidateMap[character] = CandidateAsk::kKey;
+        CandidateMap[character] = {CandidateAsk::kKey, 1};
         ShowSpaceSuitCache[character] = true;
         PreparedLootBodies[character] = {};
         KeytappedMap[character] = true;
@@ -313,6 +313,32 @@ TEST_F(Worker, TheDialogueSelectionIsEmptiedWhenTheDialogueEnds) {
     RunFramePass();
     EXPECT_EQ(CurrentSpeaker, nullptr);
     EXPECT_TRUE(DialogMap.empty()) << "freed characters would be dumped every frame";
+}
+
+// The sink reports every close of the dialogue menu. A dialogue closed and another opened between two
+// passes is a new dialogue: its pass takes the old partner out of the selections before it looks for
+// the one the player talks to now. Without a close the partner stays.
+TEST_F(Worker, ADialogueClosedAndReopenedBetweenPassesLooksForThePartnerAnew) {
+    StartPlaying();
+    RE::FormID id = 0x100003;
+    for (const bool closedBetween : {true, false}) {
+        RE::TESObjectREFR* partner = game_.NewReference(id++);
+        game_.Open("DialogueMenu");
+        CurrentSpeaker = partner;
+        DialogMap[partner] = true;
+        if (closedBetween) {
+            Deliver("DialogueMenu", false);
+            Deliver("DialogueMenu", true);
+        }
+        log_.Clear();
+        RunFramePass();
+        EXPECT_EQ(Logged("ClearListForForKeytap Dialog"), closedBetween) << closedBetween;
+        EXPECT_EQ(CurrentSpeaker, closedBetween ? nullptr : partner) << closedBetween;
+        EXPECT_EQ(DialogMap.contains(partner), !closedBetween) << closedBetween;
+        game_.Close("DialogueMenu");
+        RunFramePass();
+        EXPECT_EQ(CurrentSpeaker, nullptr);
+    }
 }
 
 class WorkerSettings : public Worker {

@@ -181,7 +181,7 @@ def check_menus(root, scenario, frames):
 
 
 def check_soak(sim, frames, out):
-    run = subprocess.run([sim, "--soak", str(frames), "--seed", "3", "--timeline", out], capture_output=True, text=True)
+    run = subprocess.run([sim, "--soak", str(frames), "--seed", "4", "--timeline", out], capture_output=True, text=True)
     if run.returncode != 0 or "PASS soak" not in run.stdout:
         fail(f"the soak failed: {run.stdout[-2000:]}{run.stderr}")
     root = read_svg(out)

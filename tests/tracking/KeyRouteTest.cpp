@@ -97,7 +97,7 @@ TEST_F(KeyRoute, RequestCandidateCheckOffersTheDeadOnlyWhenAllowed) {
 }
 
 // Who asked decides the entry: a key pick stays one whoever asks again; a dialogue's ask,
-// answered or not, becomes whatever the new request is.
+// answered or not, becomes whatever the new request is. Every request counts one answer more.
 TEST_F(KeyRoute, ARequestKeepsAKeyPickAndRenewsADialoguesAsk) {
     using A = CandidateAsk;
     struct Case {
@@ -106,27 +106,25 @@ TEST_F(KeyRoute, ARequestKeepsAKeyPickAndRenewsADialoguesAsk) {
         A after;
     };
     const std::vector<Case> cases{
-        {std::nullopt, A::kKey, A::kKey},
-        {std::nullopt, A::kDialogue, A::kDialogue},
-        {A::kKey, A::kDialogue, A::kKey},
-        {A::kDialogue, A::kKey, A::kKey},
-        {A::kDialogueAnswered, A::kDialogue, A::kDialogue},
-        {A::kDialogueAnswered, A::kKey, A::kKey},
+        {std::nullopt, A::kKey, A::kKey},           {std::nullopt, A::kDialogue, A::kDialogue},
+        {A::kKey, A::kDialogue, A::kKey},           {A::kDialogue, A::kKey, A::kKey},
+        {A::kAnswered, A::kDialogue, A::kDialogue}, {A::kAnswered, A::kKey, A::kKey},
     };
     for (const Case& entry : cases) {
         CandidateMap.clear();
         RE::TESObjectREFR* character = Dressed("Npc");
         if (entry.before) {
-            CandidateMap[character] = *entry.before;
+            CandidateMap[character] = {*entry.before, 1};
         }
         RequestCandidateCheck(character, true, entry.asked);
-        EXPECT_EQ(CandidateMap.at(character), entry.after);
+        EXPECT_EQ(CandidateMap.at(character).ask, entry.after);
+        EXPECT_EQ(CandidateMap.at(character).unanswered, entry.before ? 2u : 1u);
     }
 }
 
 // An OK answer selects a key pick for the key route in either route, and a dialogue's ask only in
-// that dialogue, for its partner. Every answer is collected; a dialogue's entry stays for the
-// answers of its repeated requests, and one already answered selects nobody.
+// that dialogue, for its partner. Every answer is collected; an entry with requests still out stays
+// for their answers, and one already answered selects nobody. With the key off nobody is selected.
 TEST_F(KeyRoute, AnAnswerSelectsByWhoAskedAndWhereItIsCollected) {
     using A = CandidateAsk;
     enum class Selected { kNone, kKeytapped, kDialog };
@@ -143,7 +141,8 @@ TEST_F(KeyRoute, AnAnswerSelectsByWhoAskedAndWhereItIsCollected) {
         {"dialogue's ask in that dialogue", A::kDialogue, true, true, Selected::kDialog},
         {"dialogue's ask in the world", A::kDialogue, false, true, Selected::kNone},
         {"dialogue's ask, another partner", A::kDialogue, true, false, Selected::kNone},
-        {"a later answer to the dialogue", A::kDialogueAnswered, true, true, Selected::kNone},
+        {"a later answer to the dialogue", A::kAnswered, true, true, Selected::kNone},
+        {"a later answer to the key", A::kAnswered, false, false, Selected::kNone},
     };
     for (const Case& entry : cases) {
         ForgetEveryCharacter();
@@ -152,7 +151,7 @@ TEST_F(KeyRoute, AnAnswerSelectsByWhoAskedAndWhereItIsCollected) {
         RE::TESObjectREFR* character = Dressed("Npc");
         game.Tag(character, "QVCandidateCheckReady");
         game.Tag(character, "QVConditionOK");
-        CandidateMap[character] = entry.ask;
+        CandidateMap[character] = {entry.ask, 2};
         CurrentSpeaker = entry.partner ? character : Dressed("Other");
 
         CollectCheckedCandidates(entry.inDialogue);
@@ -161,12 +160,41 @@ TEST_F(KeyRoute, AnAnswerSelectsByWhoAskedAndWhereItIsCollected) {
         EXPECT_EQ(DialogMap.contains(character), entry.selected == Selected::kDialog) << entry.what;
         EXPECT_EQ(ShowSpaceSuitCache.contains(character), entry.selected != Selected::kNone) << entry.what;
         EXPECT_THAT(game.Console(), ElementsAre(RemoveCandidates(character))) << entry.what;
-        if (entry.ask == A::kKey) {
-            EXPECT_FALSE(CandidateMap.contains(character)) << entry.what;
-        } else {
-            EXPECT_EQ(CandidateMap.at(character), A::kDialogueAnswered) << entry.what;
-        }
+        EXPECT_EQ(CandidateMap.at(character).ask, A::kAnswered) << entry.what;
+        EXPECT_EQ(CandidateMap.at(character).unanswered, 1u) << entry.what;
+
+        // The last answer out takes the entry with it.
+        game.ClearConsole();
+        CollectCheckedCandidates(entry.inDialogue);
+        EXPECT_FALSE(CandidateMap.contains(character)) << entry.what;
     }
+}
+
+// A key switched off at a pause strips nobody, but the answers to the requests it sent are cleared
+// in the world and in a dialogue alike; with nothing out the world's key route does nothing.
+TEST_F(KeyRoute, WithTheKeyOffAnswersStillOutAreOnlyCleared) {
+    RE::TESObjectREFR* picked = Dressed("Picked");
+    RE::TESObjectREFR* partner = Dressed("Partner");
+    for (RE::TESObjectREFR* character : {picked, partner}) {
+        game.Tag(character, "QVCandidateCheckReady");
+        game.Tag(character, "QVConditionOK");
+    }
+    CandidateMap[picked] = {CandidateAsk::kKey, 1};
+    CandidateMap[partner] = {CandidateAsk::kDialogue, 1};
+    Stored(kStrippingKeyOn) = false;
+
+    CurrentSpeaker = partner;
+    State_Dialog();
+    EXPECT_THAT(game.Console(), UnorderedElementsAre(RemoveCandidates(picked), RemoveCandidates(partner)));
+    EXPECT_THAT(CandidateMap, IsEmpty());
+    EXPECT_THAT(KeytappedMap, IsEmpty());
+    EXPECT_THAT(DialogMap, IsEmpty());
+
+    game.ClearConsole();
+    log.Clear();
+    State_StrippingByKey();
+    EXPECT_THAT(game.Console(), IsEmpty());
+    EXPECT_THAT(log.Lines(), IsEmpty());
 }
 
 TEST_F(KeyRoute, CollectionMovesAnsweredCandidatesAndWaitsForTheRest) {
@@ -182,7 +210,7 @@ TEST_F(KeyRoute, CollectionMovesAnsweredCandidatesAndWaitsForTheRest) {
     RE::TESObjectREFR* waiting = Dressed("Waiting");
     game.Tag(waiting, "QVConditionOK");
     for (RE::TESObjectREFR* character : {ok, refused, undecided, waiting}) {
-        CandidateMap[character] = CandidateAsk::kKey;
+        CandidateMap[character] = {CandidateAsk::kKey, 1};
     }
 
     CollectCheckedCandidates(false);
@@ -204,7 +232,7 @@ TEST_F(KeyRoute, CollectionKeepsAnEarlierSpacesuitAnswer) {
     game.Tag(ok, "QVConditionShouldShowSuit");
     ShowSpaceSuitCache[ok] = false;
     CurrentSpeaker = ok;
-    CandidateMap[ok] = CandidateAsk::kDialogue;
+    CandidateMap[ok] = {CandidateAsk::kDialogue, 1};
     CollectCheckedCandidates(true);
     EXPECT_THAT(DialogMap, ElementsAre(Key(ok)));
     EXPECT_FALSE(ShowSpaceSuitCache.at(ok));
@@ -319,7 +347,8 @@ TEST_F(KeyRoute, DialogueLooksForThePartnerUntilTheScriptNamesIt) {
     State_Dialog();
     EXPECT_THAT(DialogMap, ElementsAre(Key(partner)));
     // The entry stays to collect the answers of the repeated requests.
-    EXPECT_EQ(CandidateMap.at(partner), CandidateAsk::kDialogueAnswered);
+    EXPECT_EQ(CandidateMap.at(partner).ask, CandidateAsk::kAnswered);
+    EXPECT_EQ(CandidateMap.at(partner).unanswered, 2u);
 }
 
 TEST_F(KeyRoute, TheWalkForThePartnerStopsAtTheFirstCharacterMarkedAsSpeaker) {
@@ -348,7 +377,7 @@ TEST_F(KeyRoute, ToggleKeyReachesEveryValidNearbyCharacter) {
 TEST_F(KeyRoute, WithTheKeyOffNothingRunsAndTheCooldownStays) {
     Stored(kStrippingKeyOn) = false;
     ToggleCooldown = 4;
-    CandidateMap[Dressed("Npc")] = CandidateAsk::kKey;
+    CandidateMap[Dressed("Npc")] = {CandidateAsk::kKey, 1};
     EXPECT_FALSE(IsKeyPressed("test"));
     State_StrippingByKey();
     EXPECT_EQ(ToggleCooldown, 4);
@@ -431,7 +460,7 @@ TEST_F(KeyRouteInTheWorld, AnAnswerArrivingAfterThePressIsStillCollectedAndStrip
     RE::TESObjectREFR* npc = game.Character("Npc", room);
     RE::TESObjectARMO* jacket = Clothes("Jacket");
     game.Give(npc, jacket);
-    CandidateMap[npc] = CandidateAsk::kKey;
+    CandidateMap[npc] = {CandidateAsk::kKey, 1};
     State_StrippingByKey();
     EXPECT_THAT(game.Console(), IsEmpty());
 
@@ -505,7 +534,7 @@ TEST_F(KeyRoute, EveryLineOfAStripGoesThroughItsOwnGate) {
         log.Clear();
         levelGame.Tag(npc, "QVCandidateCheckReady");
         levelGame.Tag(npc, "QVConditionOK");
-        CandidateMap[npc] = CandidateAsk::kKey;
+        CandidateMap[npc] = {CandidateAsk::kKey, 1};
         CollectCheckedCandidates(false);
         ProcessByKey(false);
         KeytappedMap[body] = true;

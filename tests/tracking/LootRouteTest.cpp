@@ -5,6 +5,7 @@
 #include "tracking/LootRoute.h"
 
 #include "support/LootWorld.h"
+#include "tracking/KeyRoute.h"
 
 #include <algorithm>
 #include <fmt/format.h>
@@ -203,3 +204,34 @@ TEST_F(LootWorld, MonitoringWithoutPlayerRetiresEveryone) {
 }
 
 } // namespace
+
+// An answer the key or dialogue route asked for is not the loot route's: the body is taken in as a
+// fresh one, the answer cleared before its own request. From that request on the body's answer is
+// the loot route's, and no key request claims it.
+TEST_F(LootWorld, AKeyRouteAnswerOnABodyIsClearedAndTheBodyTakenInFresh) {
+    PlayerRef = world.Player();
+    Stored(kUseStrippingKeyToCorpse) = true;
+    RE::TESObjectREFR* body = Body("Raider", 0x100001);
+    RE::TESObjectARMO* suit = Armor("Suit_Raider", 0x200001, "ArmorTypeSpacesuitBody");
+    Wear(body, suit);
+    Mark(body, {"QVCandidateCheckReady", "QVConditionOK"});
+    CandidateMap[body] = {CandidateAsk::kKey, 1};
+
+    SelectStatusForLoot(body);
+    MonitoringBodiesForLoot();
+    Settle();
+
+    EXPECT_EQ(MemberMap.at(body), kLootCandidate);
+    EXPECT_EQ(world.ItemCount(body, suit), 2u);
+    EXPECT_THAT(world.ConsoleLines(), ElementsAre("cgf \"zzQuorvane.RemoveCandidateKeywords\" 1048577",
+                                                  "0x100001.additem 0x200001 1",
+                                                  "cgf \"zzQuorvane.AddKeywordForLoot\" \"1048577\""));
+    EXPECT_THAT(CandidateMap, IsEmpty());
+
+    const std::size_t sent = world.ConsoleLines().size();
+    RequestCandidateCheck(body, true);
+    Mark(body, {"QVCandidateCheckReady", "QVConditionOK"});
+    CollectCheckedCandidates(false);
+    EXPECT_EQ(world.ConsoleLines().size(), sent);
+    EXPECT_THAT(CandidateMap, IsEmpty());
+}

@@ -231,7 +231,8 @@ TEST_F(Vocabulary, TypeNamesAndPickpocketDummyTablesMirrorEachOther) {
 
 // Every route asks this one test before it takes a piece off or hands it out; it answers as the
 // keyword test by text does, so a dummy whose keyword carries a suffix or another case is kept too.
-TEST_F(Vocabulary, OnlyArmorWithoutTheNeverStripKeywordIsStrippable) {
+// A toggle suit is the plug-in's own as much as a dummy is.
+TEST_F(Vocabulary, OnlyArmorWithoutThePluginsOwnKeywordsIsStrippable) {
     struct Case {
         std::vector<std::string> keywords;
         bool strippable;
@@ -244,6 +245,8 @@ TEST_F(Vocabulary, OnlyArmorWithoutTheNeverStripKeywordIsStrippable) {
         {{"ArmorTypeSpacesuitBody", "QVDontStripThis"}, false},
         {{"qvdontstripthis"}, false},
         {{"QVDontStripThis_Toggle"}, false},
+        {{"QVThisIsForToggle", "ArmorTypeSpacesuitBody"}, false},
+        {{"QVThisIsFor"}, true},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(IsStrippable(Armor(c.keywords)), c.strippable) << ::testing::PrintToString(c.keywords);
