@@ -1,10 +1,12 @@
 #include "Cases.h"
 
 #include "InertGame.h"
+#include "PeImage.h"
 #include "PluginLoader.h"
 
 #include <algorithm>
 #include <cctype>
+#include <fmt/format.h>
 #include <fstream>
 #include <initializer_list>
 #include <tuple>
@@ -55,6 +57,12 @@ std::string ExpectedMessage(const CaseDescription& testCase) {
                "game, and thus does not support it.";
     if (v == "unhandled-type")
         return "unhandled type";
+    if (v == "offset-outside")
+        return fmt::format(
+            "The address library gives id {} the offset 0x{:x}, outside the game module (0x{:x} "
+            "bytes).\nThis means the address library file is damaged or is not the one for "
+            "this version of the game.",
+            host::ID::GetUISingleton, OutsideOffset(), ImageSize(GetModuleHandleW(nullptr)));
     if (v == "truncated")
         return UnreadableLibraryMessage("\x01", testCase.platform);
     if (v == "no-interface")
@@ -98,6 +106,10 @@ std::string ExpectedFailureOf(const std::filesystem::path& file) {
 
 } // namespace
 
+std::uint64_t OutsideOffset() {
+    return ImageSize(GetModuleHandleW(nullptr)) - 4;
+}
+
 CaseDescription Case(std::string name, std::string kind, std::string argument, Platform platform) {
     CaseDescription testCase;
     testCase.name = std::move(name);
@@ -132,6 +144,8 @@ std::vector<CaseDescription> AllCases(const std::filesystem::path& scenarioFolde
               Platform::kStore},
              {"fatal: unhandled type byte", "fatal", "unhandled-type", Platform::kSteam},
              {"fatal: truncated file", "fatal", "truncated", Platform::kStore},
+             {"fatal: a global read past the end of the game module", "fatal", "offset-outside",
+              Platform::kSteam},
              {"shared mapping: second copy reads no entries (Steam)", "shared-mapping", "", Platform::kSteam},
              {"shared mapping: second copy reads no entries (Microsoft Store)", "shared-mapping", "",
               Platform::kStore},

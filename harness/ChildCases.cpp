@@ -205,6 +205,13 @@ std::vector<std::uint8_t> FatalLibrary(const std::string& variant) {
         entries.push_back({host::ID::ExecuteConsoleCommand - 1, offset});
         entries.push_back({host::ID::ExecuteConsoleCommand + 1, offset + 16});
     }
+    if (variant == "offset-outside") {
+        for (LibraryEntry& entry : entries) {
+            if (entry.id == host::ID::GetUISingleton) {
+                entry.offset = OutsideOffset();
+            }
+        }
+    }
     if (variant == "missing-late-id") {
         entries.erase(
             std::remove_if(entries.begin(), entries.end(),

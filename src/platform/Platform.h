@@ -52,6 +52,11 @@ std::optional<std::string> ExecutablePath();
 // Natively the host executable's handle is the address of its ELF header.
 std::uintptr_t ModuleHandle(const char* path);
 
+// How many bytes the module of that handle spans from its handle: the image
+// header's SizeOfImage (natively the extent of its loaded segments); 0 when
+// the handle names no module.
+std::uint64_t ModuleImageSize(std::uintptr_t handle);
+
 // The executable's "\StringFileInfo\040904B0\ProductVersion"; nullopt when it
 // has none.
 std::optional<std::string> ProductVersion(const char* executablePath);

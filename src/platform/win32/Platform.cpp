@@ -91,6 +91,22 @@ std::uintptr_t ModuleHandle(const char* path) {
     return wide ? reinterpret_cast<std::uintptr_t>(::GetModuleHandleW(wide->c_str())) : 0;
 }
 
+std::uint64_t ModuleImageSize(std::uintptr_t handle) {
+    if (handle == 0) {
+        return 0;
+    }
+    const auto* dos = reinterpret_cast<const IMAGE_DOS_HEADER*>(handle);
+    if (dos->e_magic != IMAGE_DOS_SIGNATURE) {
+        return 0;
+    }
+    const auto* headers = reinterpret_cast<const IMAGE_NT_HEADERS64*>(handle + dos->e_lfanew);
+    if (headers->Signature != IMAGE_NT_SIGNATURE ||
+        headers->OptionalHeader.Magic != IMAGE_NT_OPTIONAL_HDR64_MAGIC) {
+        return 0;
+    }
+    return headers->OptionalHeader.SizeOfImage;
+}
+
 std::optional<std::string> ProductVersion(const char* executablePath) {
     const auto path = Widen(executablePath);
     if (!path) {
