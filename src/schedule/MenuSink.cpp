@@ -3,6 +3,7 @@
 #include "Utility/CaseInsensitive.h"
 #include "Utility/Log.h"
 #include "Utility/MenuQueries.h"
+#include "platform/Platform.h"
 #include "schedule/Worker.h"
 
 #include <string_view>
@@ -88,6 +89,9 @@ RE::EventResult EventHandlerForMenu::ProcessEvent(const RE::MenuOpenCloseEvent* 
     if (!event) {
         return RE::EventResult::kContinue;
     }
+    // The game's UI thread is not one of ours: readied here, or a failed allocation on its first
+    // throw would end the game.
+    platform::PrepareThreadForMemoryExhaustion();
     try {
         HandleMenuEvent(*event);
     } catch (...) {

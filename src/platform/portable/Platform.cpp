@@ -166,6 +166,11 @@ std::uintptr_t ModuleHandle(const char* path) {
     return search.handle;
 }
 
+// The native runtime keeps its exception state in thread storage that costs no allocation, and its
+// exception reserve's lock is ready from the start.
+void PrepareForMemoryExhaustion() {}
+void PrepareThreadForMemoryExhaustion() {}
+
 std::uint64_t ModuleImageSize(std::uintptr_t handle) {
     if (handle == 0) {
         return 0;

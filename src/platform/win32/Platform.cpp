@@ -26,6 +26,7 @@ std::int16_t GetKeyState(int virtualKey) {
 
 namespace {
 DWORD WINAPI ThreadEntry(LPVOID parameter) {
+    PrepareThreadForMemoryExhaustion();
     reinterpret_cast<void (*)()>(parameter)();
     return 0;
 }
@@ -46,6 +47,7 @@ struct OwnStackCall {
 
 DWORD WINAPI RunOwnStackCall(LPVOID argument) {
     const auto* call = static_cast<const OwnStackCall*>(argument);
+    PrepareThreadForMemoryExhaustion();
     call->entry(call->context);
     return 0;
 }
