@@ -8,6 +8,8 @@
 #include <unordered_map>
 #include <vector>
 
+struct OwedDressing;
+
 // What ReadyForLoot found or did with one armor of a body.
 enum class LootPreparation : std::uint8_t { kSpareAdded, kHeldTwiceOrMore };
 using ArmorPreparations = std::unordered_map<RE::TESObjectARMO*, LootPreparation>;
@@ -26,4 +28,6 @@ bool HasSpareFromReadyForLoot(RE::TESObjectREFR* body, RE::TESObjectARMO* armor)
 
 void ReadyForLoot(RE::TESObjectREFR* body);
 std::vector<RE::TESObjectARMO*> CollectLootedArmors(RE::TESObjectREFR* body);
-bool Looted(RE::TESObjectREFR* body); // true when a spacesuit was among the removed pieces
+// True when a spacesuit was among the removed pieces. With `owed`, the dummy suit is armed as owed
+// before the spacesuit's first command.
+bool Looted(RE::TESObjectREFR* body, OwedDressing* owed = nullptr);

@@ -188,6 +188,7 @@ void ResetParameter() {
 }
 
 void DispatchFrame() {
+    FinishStoppedStrips();
     if (IsMenuOpenByName("DialogueMenu")) {
         State_Dialog();
     } else if (IsMenuOpenByName("PickpocketMenu")) {

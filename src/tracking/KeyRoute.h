@@ -21,6 +21,9 @@ void State_Dialog();
 void RequestCandidateCheck(RE::TESObjectREFR* character, bool forced, CandidateAsk ask = CandidateAsk::kKey);
 void CollectCheckedCandidates(bool dialogue);
 void ProcessByKey(bool dialogue);
+// Finishes the strips and loot dressings a stopped pass left owed (OwedDressings): the dummy suit, then
+// the loot route's stage and the effect where they were owed, in the order the strip gives them.
+void FinishStoppedStrips();
 void ToggleArmorsByKey();
 bool HasStrippableArmor(RE::TESObjectREFR* character);
 void RemoveCandidateKeywords(RE::TESObjectREFR* character);

@@ -28,11 +28,17 @@ bool InPlayerCell(RE::TESObjectREFR* member) {
 }
 
 void ProcessForStageLootWaiting(RE::TESObjectREFR* body) {
-    if (!Looted(body)) {
+    // Made before the first command; armed once the spacesuit is being taken, from when the body is owed
+    // its dummy until it has it.
+    OwedDressing& owed = OwedDressings[body];
+    owed = OwedDressing{false, "ProcessForStageLootWaiting", false};
+    if (!Looted(body, &owed)) {
+        OwedDressings.erase(body);
         return;
     }
     EquipDummysuit(body);
     SetStage(body, kLooted, "ProcessForStageLootWaiting");
+    OwedDressings.erase(body);
 }
 
 void ProcessForStageLooted(RE::TESObjectREFR* body) {
