@@ -189,6 +189,7 @@ void ResetParameter() {
 
 void DispatchFrame() {
     FinishStoppedStrips();
+    FinishStoppedTheft();
     if (IsMenuOpenByName("DialogueMenu")) {
         State_Dialog();
     } else if (IsMenuOpenByName("PickpocketMenu")) {
