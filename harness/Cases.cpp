@@ -104,6 +104,24 @@ std::string ExpectedFailureOf(const std::filesystem::path& file) {
     return first.rfind(kMarker, 0) == 0 ? first.substr(kMarker.size()) : std::string();
 }
 
+// Runs of failed allocations through a strip, from the first call after the key press on: 3, 10 and 1000
+// calls (a stopped pass makes few, so the last needs some 250 frames to use them up), and every call for 20
+// frames.
+std::vector<CaseDescription> ExhaustionCases(const std::filesystem::path& scenarioFolder) {
+    const std::string strip = Utf8(scenarioFolder / "strip-by-key-living.toml");
+    std::vector<CaseDescription> cases;
+    for (const auto& [run, frames] : std::initializer_list<std::pair<const char*, const char*>>{
+             {"3", "|24|40"}, {"10", "|24|40"}, {"1000", "|400|420"}, {"unending", "|24|40"}}) {
+        const std::string name =
+            std::string("out of memory: ") +
+            (std::string(run) == "unending" ? "every allocation failing for 20 frames"
+                                            : std::string("a run of ") + run + " failed allocations") +
+            " from a key press";
+        cases.push_back(Case(name, "exhaustion", strip + "|3|0|" + run + frames, Platform::kSteam));
+    }
+    return cases;
+}
+
 } // namespace
 
 std::uint64_t OutsideOffset() {
@@ -162,6 +180,9 @@ std::vector<CaseDescription> AllCases(const std::filesystem::path& scenarioFolde
         const Platform platform = i % 2 ? Platform::kStore : Platform::kSteam;
         cases.push_back(
             Case("scenario: " + Utf8(scenarios[i].filename()), "scenario", Utf8(scenarios[i]), platform));
+    }
+    for (CaseDescription& testCase : ExhaustionCases(scenarioFolder)) {
+        cases.push_back(std::move(testCase));
     }
     for (const std::filesystem::path& file : ScenarioFiles(failingFolder)) {
         CaseDescription testCase =

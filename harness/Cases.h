@@ -52,4 +52,7 @@ std::uint64_t OutsideOffset();
 // Scenario cases (ScenarioCase.cpp).
 [[noreturn]] void PlayScenario(const CaseDescription& testCase);
 
+// Scenarios while the DLL's allocations fail (ExhaustionCase.cpp).
+[[noreturn]] void PlayExhaustion(const CaseDescription& testCase);
+
 } // namespace harness

@@ -349,6 +349,8 @@ void PlayCase(const CaseDescription& testCase) {
         PlayLogCase(testCase);
     if (testCase.kind == "scenario")
         PlayScenario(testCase);
+    if (testCase.kind == "exhaustion")
+        PlayExhaustion(testCase);
     Finish("unknown case kind " + testCase.kind);
 }
 

@@ -84,6 +84,8 @@ std::size_t ReserveIndexOf(const void* block) {
 
 struct ReserveProbe {};
 
+volatile int UncaughtSeen = 0;
+
 } // namespace
 
 extern "C" {
@@ -156,8 +158,9 @@ void PrepareThreadForMemoryExhaustion() {
         return;
     }
     SetStateOfThisThread(kReadying);
-    // Asking for the thread's exception state makes it.
-    static_cast<void>(std::uncaught_exceptions());
+    // Asking for the thread's exception state makes it; the answer is kept, or the compiler, told the
+    // question has no effect, drops it.
+    UncaughtSeen = std::uncaught_exceptions();
     SetStateOfThisThread(kReady);
 }
 
