@@ -119,6 +119,34 @@ std::vector<CaseDescription> ExhaustionCases(const std::filesystem::path& scenar
             " from a key press";
         cases.push_back(Case(name, "exhaustion", strip + "|3|0|" + run + frames, Platform::kSteam));
     }
+    // Each work's window, from the frame before its pass to the frame after, and how many of the window's
+    // calls are swept: each position fails once, and then every call from it on, to the window's end.
+    for (const auto& [work, file, window, positions] :
+         std::initializer_list<std::tuple<const char*, const char*, const char*, int>>{
+             {"a strip", "strip-by-key-living.toml", "|5|6|9", 180},
+             {"a settings load at the pause menu", "pause-reloads-settings.toml", "|4|5|8", 230},
+             {"a loot dressing", "loot-body-full.toml", "|7|8|11", 100},
+             {"a pickpocket theft", "pickpocket-steal-spacesuit.toml", "|4|5|8", 110},
+         }) {
+        const std::string scenario = Utf8(scenarioFolder / file);
+        const std::string arm = std::string(window).substr(0, std::string(window).find('|', 1));
+        const std::string rest = std::string(window).substr(arm.size());
+        cases.push_back(Case(std::string("out of memory: ") + work + " makes fewer than " +
+                                 std::to_string(positions) + " allocations",
+                             "exhaustion", scenario + arm + "|" + std::to_string(positions) + "|0" + rest,
+                             Platform::kSteam));
+        for (int position = 0; position < positions; ++position) {
+            // The platforms alternate so two children run at once (each platform's mapping name is one
+            // child's).
+            const Platform platform = position % 2 ? Platform::kStore : Platform::kSteam;
+            const std::string at = std::to_string(position);
+            const std::string prefix = std::string("out of memory: ") + work + ", allocation";
+            cases.push_back(Case(prefix + " " + at + " fails", "exhaustion",
+                                 scenario + arm + "|" + at + "|1" + rest, platform));
+            cases.push_back(Case(prefix + "s from " + at + " on fail", "exhaustion",
+                                 scenario + arm + "|" + at + "|forgood" + rest, platform));
+        }
+    }
     return cases;
 }
 

@@ -66,7 +66,8 @@ struct Plan {
     std::string scenario;
     std::uint64_t armFrame = 0;
     std::uint64_t first = 0;
-    std::uint64_t run = 0; // kUnending: until stopFrame
+    std::uint64_t run = 0; // kUnending: until stopFrame; 0: none fail, and `first` bounds the calls made
+    bool forGood = false;  // unending, in a window that may stop no pass
     std::uint64_t stopFrame = 0;
     std::uint64_t frames = 0;
 };
@@ -84,7 +85,8 @@ bool ParsePlan(const std::string& argument, Plan& plan) {
     plan.scenario = parts[0];
     plan.armFrame = std::stoull(parts[1]);
     plan.first = std::stoull(parts[2]);
-    plan.run = parts[3] == "unending" ? kUnending : std::stoull(parts[3]);
+    plan.forGood = parts[3] == "forgood";
+    plan.run = parts[3] == "unending" || plan.forGood ? kUnending : std::stoull(parts[3]);
     plan.stopFrame = std::stoull(parts[4]);
     plan.frames = std::stoull(parts[5]);
     return plan.armFrame < plan.stopFrame && plan.stopFrame < plan.frames;
@@ -124,6 +126,10 @@ bool WearsABody(const sim::World& world, const RE::TESObjectREFR* character,
 }
 
 std::string Judge(const Plan& plan, const std::vector<std::string>& bare) {
+    if (plan.run == 0 && Calls.load() >= plan.first) {
+        return "the window made " + std::to_string(Calls.load()) + " allocation calls, not fewer than the " +
+               std::to_string(plan.first) + " positions swept";
+    }
     if (!bare.empty()) {
         std::string names;
         for (const std::string& name : bare) {
@@ -137,7 +143,7 @@ std::string Judge(const Plan& plan, const std::vector<std::string>& bare) {
             ++reports;
         }
     }
-    if (plan.run == kUnending && reports != 1) {
+    if (plan.run == kUnending && !plan.forGood && reports != 1) {
         return std::to_string(reports) +
                " lines counting the stopped passes after unending failures, expected 1";
     }

@@ -216,9 +216,10 @@ int RunAllCases(const RunOptions& options) {
         WaitForMultipleObjects(static_cast<DWORD>(handles.size()), handles.data(), FALSE, 250);
         for (std::size_t k = 0; k < running.size();) {
             Running& r = running[k];
+            const bool exited = WaitForSingleObject(r.process.hProcess, 0) == WAIT_OBJECT_0;
+            // Read once the exit is seen: read before, a child ending in between shows STILL_ACTIVE.
             DWORD code = STILL_ACTIVE;
             GetExitCodeProcess(r.process.hProcess, &code);
-            const bool exited = WaitForSingleObject(r.process.hProcess, 0) == WAIT_OBJECT_0;
             const bool late = GetTickCount64() - r.started > options.timeoutSeconds * 1000ull;
             if (!exited && !late) {
                 ++k;

@@ -3,9 +3,10 @@
 // The DLL links its runtime statically, and the plug-in's allocation calls are the DLL's own imports,
 // which fail together once memory is gone. Two parts of the runtime would then end the process instead of
 // throwing. The exception reserve that takes over when an exception cannot be allocated guards itself
-// with a lock that is set up, with calloc, on its first use, which only comes after malloc has failed; and
-// each thread's exception state lives in storage made, with calloc and malloc, on the thread's first
-// throw, and the runtime aborts when that fails. So at load the reserve is used once on purpose (one
+// with a lock that is set up, with an allocation, on its first use, which only comes after malloc has
+// failed; and each thread's exception state lives in storage made on the thread's first throw (the
+// threads library's record of the thread, its key table, the thread storage), and the runtime aborts
+// when that fails. So at load the reserve is used once on purpose (one
 // malloc of an exception made to fail), and each thread makes its exception state as it enters, drawing
 // on a small reserve of our own if memory fails just then. Every allocation the DLL links against comes
 // here (the link wraps malloc, calloc, realloc and free); outside those two moments each goes straight to
@@ -113,6 +114,11 @@ void* __wrap_calloc(std::size_t count, std::size_t size) {
 }
 
 void* __wrap_realloc(void* block, std::size_t size) {
+    // The threads library's per-thread key table starts as a realloc of nothing.
+    if (!block) {
+        void* fresh = __real_realloc(nullptr, size);
+        return fresh ? fresh : FromReserve(size);
+    }
     const std::size_t index = ReserveIndexOf(block);
     if (index == kBlocks) {
         return __real_realloc(block, size);
