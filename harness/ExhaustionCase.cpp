@@ -138,10 +138,17 @@ std::string Judge(const Plan& plan, const std::vector<std::string>& bare) {
         return "left bare:" + names;
     }
     int reports = 0;
+    bool stoppedSinceReport = false;
     for (const std::string& line : ReadLines(LogFilePath())) {
         if (line.find("frame passes were stopped before this one ran whole") != std::string::npos) {
             ++reports;
+            stoppedSinceReport = false;
+        } else if (line.find("Worker: frame pass: stopped by an exception") != std::string::npos) {
+            stoppedSinceReport = true;
         }
+    }
+    if (stoppedSinceReport) {
+        return "a stopped pass was never followed by a whole one";
     }
     if (plan.run == kUnending && !plan.forGood && reports != 1) {
         return std::to_string(reports) +

@@ -618,4 +618,26 @@ TEST_F(KeyRoute, AStripStoppedAnywhereIsFinishedByTheNextPass) {
     }
 }
 
+// A living character owed its dummy that has died since and been taken into the loot route is dressed by
+// that route's rules: the stopped strip sends nothing more. Until the route has it, the strip is finished.
+TEST_F(KeyRoute, AnOwedCharacterTheLootRouteHasIsLeftToIt) {
+    RE::TESObjectREFR* taken = Dressed("Taken");
+    RE::TESObjectREFR* notYet = Dressed("NotYet");
+    for (RE::TESObjectREFR* character : {taken, notYet}) {
+        OwedDressings[character] = OwedDressing{true, nullptr, true};
+        ShowSpaceSuitCache[character] = false;
+        game.Kill(character);
+    }
+    MemberMap[taken] = kDead;
+    game.ClearConsole();
+
+    FinishStoppedStrips();
+
+    EXPECT_THAT(game.Console(),
+                ElementsAre(fmt::format("0x{:x}.EquipItem 0x{:x}", notYet->formID, dummy->formID),
+                            fmt::format("cgf \"zzQuorvane.PlayEffect\" \"{}\" \"0026319b\" \"0.5\"",
+                                        notYet->formID)));
+    EXPECT_TRUE(OwedDressings.empty());
+}
+
 } // namespace
