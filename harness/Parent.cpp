@@ -80,8 +80,13 @@ bool Start(const RunOptions& options, const CaseDescription& testCase, const std
     startup.hStdInput = GetStdHandle(STD_INPUT_HANDLE);
     startup.hStdOutput = out;
     startup.hStdError = err;
-    const BOOL ok = CreateProcessW(nullptr, command.data(), nullptr, nullptr, TRUE, CREATE_NO_WINDOW, nullptr,
-                                   folder.wstring().c_str(), &startup, &process);
+    // Wine now and then refuses a start (ERROR_INTERNAL_ERROR) while many children come and go; the start
+    // is tried again rather than the case failed.
+    BOOL ok = FALSE;
+    for (int attempt = 0; attempt < 5 && !ok; ++attempt) {
+        ok = CreateProcessW(nullptr, command.data(), nullptr, nullptr, TRUE, CREATE_NO_WINDOW, nullptr,
+                            folder.wstring().c_str(), &startup, &process);
+    }
     CloseHandle(out);
     CloseHandle(err);
     if (!ok) {
