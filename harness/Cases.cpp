@@ -1,10 +1,12 @@
 #include "Cases.h"
 
 #include "InertGame.h"
+#include "PeImage.h"
 #include "PluginLoader.h"
 
 #include <algorithm>
 #include <cctype>
+#include <fmt/format.h>
 #include <fstream>
 #include <initializer_list>
 #include <tuple>
@@ -55,6 +57,12 @@ std::string ExpectedMessage(const CaseDescription& testCase) {
                "game, and thus does not support it.";
     if (v == "unhandled-type")
         return "unhandled type";
+    if (v == "offset-outside")
+        return fmt::format(
+            "The address library gives id {} the offset 0x{:x}, outside the game module (0x{:x} "
+            "bytes).\nThis means the address library file is damaged or is not the one for "
+            "this version of the game.",
+            host::ID::GetUISingleton, OutsideOffset(), ImageSize(GetModuleHandleW(nullptr)));
     if (v == "truncated")
         return UnreadableLibraryMessage("\x01", testCase.platform);
     if (v == "no-interface")
@@ -96,7 +104,57 @@ std::string ExpectedFailureOf(const std::filesystem::path& file) {
     return first.rfind(kMarker, 0) == 0 ? first.substr(kMarker.size()) : std::string();
 }
 
+// Runs of failed allocations through a strip, from the first call after the key press on: 3, 10 and 1000
+// calls (a stopped pass makes few, so the last needs some 250 frames to use them up), and every call for 20
+// frames.
+std::vector<CaseDescription> ExhaustionCases(const std::filesystem::path& scenarioFolder) {
+    const std::string strip = Utf8(scenarioFolder / "strip-by-key-living.toml");
+    std::vector<CaseDescription> cases;
+    for (const auto& [run, frames] : std::initializer_list<std::pair<const char*, const char*>>{
+             {"3", "|24|40"}, {"10", "|24|40"}, {"1000", "|400|420"}, {"unending", "|24|40"}}) {
+        const std::string name =
+            std::string("out of memory: ") +
+            (std::string(run) == "unending" ? "every allocation failing for 20 frames"
+                                            : std::string("a run of ") + run + " failed allocations") +
+            " from a key press";
+        cases.push_back(Case(name, "exhaustion", strip + "|3|0|" + run + frames, Platform::kSteam));
+    }
+    // Each work's window, from the frame before its pass to the frame after, and how many of the window's
+    // calls are swept: each position fails once, and then every call from it on, to the window's end.
+    for (const auto& [work, file, window, positions] :
+         std::initializer_list<std::tuple<const char*, const char*, const char*, int>>{
+             {"a strip", "strip-by-key-living.toml", "|5|6|9", 180},
+             {"a settings load at the pause menu", "pause-reloads-settings.toml", "|4|5|8", 330},
+             {"a loot dressing", "loot-body-full.toml", "|7|8|11", 100},
+             {"a pickpocket theft", "pickpocket-steal-spacesuit.toml", "|4|5|8", 110},
+         }) {
+        const std::string scenario = Utf8(scenarioFolder / file);
+        const std::string arm = std::string(window).substr(0, std::string(window).find('|', 1));
+        const std::string rest = std::string(window).substr(arm.size());
+        cases.push_back(Case(std::string("out of memory: ") + work + " makes fewer than " +
+                                 std::to_string(positions) + " allocations",
+                             "exhaustion", scenario + arm + "|" + std::to_string(positions) + "|0" + rest,
+                             Platform::kSteam));
+        for (int position = 0; position < positions; ++position) {
+            // The platforms alternate so two children run at once (each platform's mapping name is one
+            // child's).
+            const Platform platform = position % 2 ? Platform::kStore : Platform::kSteam;
+            const std::string at = std::to_string(position);
+            const std::string prefix = std::string("out of memory: ") + work + ", allocation";
+            cases.push_back(Case(prefix + " " + at + " fails", "exhaustion",
+                                 scenario + arm + "|" + at + "|1" + rest, platform));
+            cases.push_back(Case(prefix + "s from " + at + " on fail", "exhaustion",
+                                 scenario + arm + "|" + at + "|forgood" + rest, platform));
+        }
+    }
+    return cases;
+}
+
 } // namespace
+
+std::uint64_t OutsideOffset() {
+    return ImageSize(GetModuleHandleW(nullptr)) - 4;
+}
 
 CaseDescription Case(std::string name, std::string kind, std::string argument, Platform platform) {
     CaseDescription testCase;
@@ -134,6 +192,8 @@ std::vector<CaseDescription> AllCases(const std::filesystem::path& scenarioFolde
               Platform::kStore},
              {"fatal: unhandled type byte", "fatal", "unhandled-type", Platform::kSteam},
              {"fatal: truncated file", "fatal", "truncated", Platform::kStore},
+             {"fatal: a global read past the end of the game module", "fatal", "offset-outside",
+              Platform::kSteam},
              {"shared mapping: second copy reads no entries (Steam)", "shared-mapping", "", Platform::kSteam},
              {"shared mapping: second copy reads no entries (Microsoft Store)", "shared-mapping", "",
               Platform::kStore},
@@ -150,6 +210,9 @@ std::vector<CaseDescription> AllCases(const std::filesystem::path& scenarioFolde
         const Platform platform = i % 2 ? Platform::kStore : Platform::kSteam;
         cases.push_back(
             Case("scenario: " + Utf8(scenarios[i].filename()), "scenario", Utf8(scenarios[i]), platform));
+    }
+    for (CaseDescription& testCase : ExhaustionCases(scenarioFolder)) {
+        cases.push_back(std::move(testCase));
     }
     for (const std::filesystem::path& file : ScenarioFiles(failingFolder)) {
         CaseDescription testCase =

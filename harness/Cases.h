@@ -4,6 +4,7 @@
 
 #include "CaseFolder.h"
 
+#include <cstdint>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -38,6 +39,10 @@ bool IsFatalCase(const CaseDescription& testCase);
 std::string JudgeFatalReport(const CaseDescription& testCase, const std::filesystem::path& folder,
                              const std::string& caption, const std::string& text);
 
+// The offset the "offset-outside" library gives the UI global: its pointer's last bytes lie past this
+// executable's image.
+std::uint64_t OutsideOffset();
+
 // The child's side: plays the case in this process and never returns.
 [[noreturn]] void PlayCase(const CaseDescription& testCase);
 
@@ -46,5 +51,8 @@ std::string JudgeFatalReport(const CaseDescription& testCase, const std::filesys
 
 // Scenario cases (ScenarioCase.cpp).
 [[noreturn]] void PlayScenario(const CaseDescription& testCase);
+
+// Scenarios while the DLL's allocations fail (ExhaustionCase.cpp).
+[[noreturn]] void PlayExhaustion(const CaseDescription& testCase);
 
 } // namespace harness

@@ -249,6 +249,13 @@ std::vector<std::uint8_t> FatalLibrary(const std::string& variant) {
         entries.push_back({host::ID::ExecuteConsoleCommand - 1, offset});
         entries.push_back({host::ID::ExecuteConsoleCommand + 1, offset + 16});
     }
+    if (variant == "offset-outside") {
+        for (LibraryEntry& entry : entries) {
+            if (entry.id == host::ID::GetUISingleton) {
+                entry.offset = OutsideOffset();
+            }
+        }
+    }
     if (variant == "missing-late-id") {
         entries.erase(
             std::remove_if(entries.begin(), entries.end(),
@@ -386,6 +393,8 @@ void PlayCase(const CaseDescription& testCase) {
         PlayLogCase(testCase);
     if (testCase.kind == "scenario")
         PlayScenario(testCase);
+    if (testCase.kind == "exhaustion")
+        PlayExhaustion(testCase);
     Finish("unknown case kind " + testCase.kind);
 }
 

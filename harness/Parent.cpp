@@ -80,8 +80,13 @@ bool Start(const RunOptions& options, const CaseDescription& testCase, const std
     startup.hStdInput = GetStdHandle(STD_INPUT_HANDLE);
     startup.hStdOutput = out;
     startup.hStdError = err;
-    const BOOL ok = CreateProcessW(nullptr, command.data(), nullptr, nullptr, TRUE, CREATE_NO_WINDOW, nullptr,
-                                   folder.wstring().c_str(), &startup, &process);
+    // Wine now and then refuses a start (ERROR_INTERNAL_ERROR) while many children come and go; the start
+    // is tried again rather than the case failed.
+    BOOL ok = FALSE;
+    for (int attempt = 0; attempt < 5 && !ok; ++attempt) {
+        ok = CreateProcessW(nullptr, command.data(), nullptr, nullptr, TRUE, CREATE_NO_WINDOW, nullptr,
+                            folder.wstring().c_str(), &startup, &process);
+    }
     CloseHandle(out);
     CloseHandle(err);
     if (!ok) {
@@ -216,9 +221,10 @@ int RunAllCases(const RunOptions& options) {
         WaitForMultipleObjects(static_cast<DWORD>(handles.size()), handles.data(), FALSE, 250);
         for (std::size_t k = 0; k < running.size();) {
             Running& r = running[k];
+            const bool exited = WaitForSingleObject(r.process.hProcess, 0) == WAIT_OBJECT_0;
+            // Read once the exit is seen: read before, a child ending in between shows STILL_ACTIVE.
             DWORD code = STILL_ACTIVE;
             GetExitCodeProcess(r.process.hProcess, &code);
-            const bool exited = WaitForSingleObject(r.process.hProcess, 0) == WAIT_OBJECT_0;
             const bool late = GetTickCount64() - r.started > options.timeoutSeconds * 1000ull;
             if (!exited && !late) {
                 ++k;

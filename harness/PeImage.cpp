@@ -108,4 +108,11 @@ bool RedirectEntry(void* function, const void* replacement) {
     return function && WriteProtected(function, code, sizeof(code), true);
 }
 
+DWORD ImageSize(HMODULE module) {
+    const auto* base = reinterpret_cast<const std::uint8_t*>(module);
+    const auto* dos = reinterpret_cast<const IMAGE_DOS_HEADER*>(base);
+    const auto* headers = reinterpret_cast<const IMAGE_NT_HEADERS64*>(base + dos->e_lfanew);
+    return headers->OptionalHeader.SizeOfImage;
+}
+
 } // namespace harness

@@ -14,6 +14,9 @@ namespace harness {
 int PatchImport(HMODULE module, const char* dll, const char* function, const void* replacement);
 
 std::vector<std::string> ExportNames(HMODULE module);
+
+// The module's SizeOfImage, as its optional header gives it.
+DWORD ImageSize(HMODULE module);
 std::vector<std::string> ImportedModules(HMODULE module);
 
 // Overwrites the first bytes of `function` with an absolute jump to

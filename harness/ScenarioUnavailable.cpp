@@ -8,4 +8,8 @@ void PlayScenario(const CaseDescription& testCase) {
     Finish("the simulated game (quorvane_sim) is not in this build");
 }
 
+void PlayExhaustion(const CaseDescription& testCase) {
+    Finish("the simulated game (quorvane_sim) is not in this build");
+}
+
 } // namespace harness

@@ -21,7 +21,11 @@ template <class... Args> void RunFormatted(fmt::format_string<Args...> format, A
 void RunConsoleCommand(std::string_view command) {
     const std::string line(command);
     host::ExecuteConsoleCommand(line.c_str());
-    LogInfo("  ConsoleCommand: {}", line);
+    // The line has gone out: a failure to write it must not stop the work it belongs to.
+    try {
+        LogInfo("  ConsoleCommand: {}", line);
+    } catch (...) {
+    }
 }
 
 std::string ToHexFormID(std::uint32_t formID) {

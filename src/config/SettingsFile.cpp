@@ -145,8 +145,10 @@ void ParseInto(Reading& reading) {
                                   nesting.offset, kMaxSettingsNesting),
                       PositionOfSettingsByte(*text, nesting.offset));
     }
-    // Replaced here, so the old document is also taken apart on this stack.
-    SettingsDocument = toml::parse(*text, reading.path);
+    // Replaced here, so the old document is also taken apart on this stack. No source path: the parser
+    // copies one into a shared string inside a constructor that may not throw, so a failed allocation
+    // there would end the game, and no line we write names the parser's source.
+    SettingsDocument = toml::parse(*text);
     reading.outcome = ReadOutcome::kParsed;
 }
 

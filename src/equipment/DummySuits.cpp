@@ -14,6 +14,7 @@
 
 std::unordered_map<RE::TESObjectREFR*, std::int32_t> ArmorClothCombinationCache;
 CharacterStore<bool> ShowSpaceSuitCache;
+CharacterStore<OwedDressing> OwedDressings;
 
 namespace {
 void EquipArmorOn(RE::TESObjectREFR* character, RE::TESObjectARMO* armor) {
@@ -40,11 +41,13 @@ std::string Name(const RE::TESForm* form) {
 void ForgetDummySuitCaches() {
     ArmorClothCombinationCache.clear();
     ShowSpaceSuitCache.clear();
+    OwedDressings.clear();
 }
 
 void KeepDummySuitCachesAtLoadingScreen() {
     ArmorClothCombinationCache.clear();
     ShowSpaceSuitCache.KeepCharactersTheGameHolds();
+    OwedDressings.KeepCharactersTheGameHolds();
 }
 
 std::int32_t GetArmorClothCombination(RE::TESObjectREFR* character) {

@@ -15,10 +15,22 @@ extern std::unordered_map<RE::TESObjectREFR*, std::int32_t> ArmorClothCombinatio
 // screen for the characters the game holds, whose corpse check may span it.
 extern CharacterStore<bool> ShowSpaceSuitCache;
 
-// Both caches forgotten, as in a fresh process.
+// What a strip stopped part-way (an exception between its first command and its last) still owes a
+// character. The entry is made before the strip's first command, so it exists whenever one was sent,
+// and goes once the last step is done; the pass that meets it finishes the strip.
+struct OwedDressing {
+    bool suit = false;                // armed: the dummy suit is owed (and what follows)
+    const char* stageLabel = nullptr; // then the body enters the loot route at kLooted, so labelled
+    bool effect = false;              // then the stripping effect is played
+};
+// Worker thread only. Kept through a loading screen, and the reset a stopped pass asks for, for the
+// characters the game still holds.
+extern CharacterStore<OwedDressing> OwedDressings;
+
+// Both caches and the owed dressings forgotten, as in a fresh process.
 void ForgetDummySuitCaches();
-// What a loading screen requires: the combination codes emptied, the suit choices of the
-// characters the game still holds kept.
+// What a loading screen requires: the combination codes emptied, the suit choices and owed dressings of
+// the characters the game still holds kept.
 void KeepDummySuitCachesAtLoadingScreen();
 
 using LookKeywords = std::set<std::string>;

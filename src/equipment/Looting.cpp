@@ -5,6 +5,7 @@
 #include "Utility/FormLabel.h"
 #include "Utility/Log.h"
 #include "Utility/Lookups.h"
+#include "equipment/DummySuits.h"
 #include "host/Operations.h"
 #include "vocabulary/ArmorTypes.h"
 #include "vocabulary/Keywords.h"
@@ -157,11 +158,14 @@ std::vector<RE::TESObjectARMO*> CollectLootedArmors(RE::TESObjectREFR* body) {
     return looted;
 }
 
-bool Looted(RE::TESObjectREFR* body) {
+bool Looted(RE::TESObjectREFR* body, OwedDressing* owed) {
     bool spacesuitTaken = false;
     for (RE::TESObjectARMO* armor : CollectLootedArmors(body)) {
         const std::string type = GetArmorType(armor);
         LogInfo("  Looted:{}: {}: {}", ToHexFormID(host::GetFormID(armor)), host::GetEditorID(armor), type);
+        if (owed && type == "Spacesuit") {
+            owed->suit = true;
+        }
         UnequipItemCommand(host::GetFormID(body), host::GetFormID(armor));
         RemoveItemCommand(host::GetFormID(body), host::GetFormID(armor), kRemoveAll);
         if (type == "Spacesuit") {

@@ -8,6 +8,8 @@
 #include <unordered_map>
 #include <vector>
 
+struct OwedDressing;
+
 // What ReadyForLoot found or did with one armor of a body; kSpareTakenBack: the spare went back out of
 // the body once a dummy suit had taken its twin off, so the piece left is the body's own.
 enum class LootPreparation : std::uint8_t { kSpareAdded, kHeldTwiceOrMore, kSpareTakenBack };
@@ -33,4 +35,6 @@ bool WearsTwinOfSpare(RE::TESObjectREFR* body);
 // while both are held, the twin removed once the player took one. Looted runs it too.
 void TakeBackSparesOfDisplacedTwins(RE::TESObjectREFR* body);
 std::vector<RE::TESObjectARMO*> CollectLootedArmors(RE::TESObjectREFR* body);
-bool Looted(RE::TESObjectREFR* body); // true when a spacesuit was among the removed pieces
+// True when a spacesuit was among the removed pieces. With `owed`, the dummy suit is armed as owed
+// before the spacesuit's first command.
+bool Looted(RE::TESObjectREFR* body, OwedDressing* owed = nullptr);

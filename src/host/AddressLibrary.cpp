@@ -337,9 +337,25 @@ std::uint64_t IDDatabase::id2offset(std::uint64_t id) {
     return result;
 }
 
-std::uintptr_t AddressOf(std::uint64_t id) {
-    const std::uintptr_t base = Module::get().base();
-    return base + static_cast<std::uintptr_t>(IDDatabase::id2offset(id));
+Status CheckWithinModule(std::uint64_t id, std::uint64_t offset, std::uint64_t extent,
+                         std::uint64_t imageSize) {
+    if (imageSize == 0 || (offset < imageSize && extent <= imageSize - offset)) {
+        return std::nullopt;
+    }
+    return Fail(
+        fmt::format("The address library gives id {} the offset 0x{:x}, outside the game module (0x{:x} "
+                    "bytes).\nThis means the address library file is damaged or is not the one for "
+                    "this version of the game.",
+                    id, offset, imageSize));
+}
+
+std::uintptr_t AddressOf(std::uint64_t id, std::uint64_t extent) {
+    const Module& module = Module::get();
+    const std::uint64_t offset = IDDatabase::id2offset(id);
+    if (const auto failure = CheckWithinModule(id, offset, extent, module.imageSize())) {
+        Stop(*failure);
+    }
+    return module.base() + static_cast<std::uintptr_t>(offset);
 }
 
 } // namespace REL

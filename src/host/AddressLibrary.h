@@ -150,7 +150,14 @@ class IDDatabase {
     Source source_; // written once, before loaded_ is set
 };
 
-// Game module base plus the ID's offset.
-std::uintptr_t AddressOf(std::uint64_t id);
+// Refuses an offset whose `extent` bytes (1 for code that is called, the
+// pointer's 8 for a global that is read) do not all lie within a module of
+// `imageSize` bytes; an unknown size (0) refuses nothing.
+Status CheckWithinModule(std::uint64_t id, std::uint64_t offset, std::uint64_t extent,
+                         std::uint64_t imageSize);
+
+// Game module base plus the ID's offset, once the offset's `extent` bytes are
+// known to lie within the module (a fatal report otherwise).
+std::uintptr_t AddressOf(std::uint64_t id, std::uint64_t extent = 1);
 
 } // namespace REL

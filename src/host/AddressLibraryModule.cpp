@@ -7,7 +7,8 @@
 namespace REL {
 
 ModuleFault Module::make(std::uintptr_t handle, std::wstring path,
-                         const std::optional<std::string>& productVersion, Module& out) {
+                         const std::optional<std::string>& productVersion, Module& out,
+                         std::uint64_t imageSize) {
     if (handle == 0) {
         return ModuleFault::kNullBase;
     }
@@ -18,6 +19,7 @@ ModuleFault Module::make(std::uintptr_t handle, std::wstring path,
     out.base_ = handle;
     out.path_ = std::move(path);
     out.version_ = *version;
+    out.imageSize_ = imageSize;
     return ModuleFault::kNone;
 }
 
@@ -32,7 +34,8 @@ const Module* Module::FindExecutable(ModuleFault& fault, std::wstring& path) {
     }
     path = platform::Widen(narrow).value_or(L"");
     Module module;
-    fault = make(handle, path, platform::ProductVersion(narrow.c_str()), module);
+    fault = make(handle, path, platform::ProductVersion(narrow.c_str()), module,
+                 platform::ModuleImageSize(handle));
     if (fault != ModuleFault::kNone) {
         return nullptr;
     }

@@ -22,7 +22,8 @@ class Module {
 
     // Builds a record without the process-wide map.
     static ModuleFault make(std::uintptr_t handle, std::wstring path,
-                            const std::optional<std::string>& productVersion, Module& out);
+                            const std::optional<std::string>& productVersion, Module& out,
+                            std::uint64_t imageSize = 0);
 
     // The executable's record in the process-wide map, built on first use;
     // null when it cannot be built, with why and the executable's path.
@@ -31,9 +32,12 @@ class Module {
     std::uintptr_t base() const { return base_; }
     const std::wstring& path() const { return path_; }
     const Version& version() const { return version_; }
+    // Bytes from the base that the module spans; 0 when it could not be read.
+    std::uint64_t imageSize() const { return imageSize_; }
 
   private:
     std::uintptr_t base_ = 0;
+    std::uint64_t imageSize_ = 0;
     std::wstring path_;
     Version version_;
 };

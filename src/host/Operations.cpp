@@ -2,6 +2,8 @@
 
 #include "host/AddressLibrary.h"
 
+#include <type_traits>
+
 namespace host {
 namespace {
 // Filled before any other thread of the plug-in exists and only read after.
@@ -18,10 +20,24 @@ void BindOperations(const OperationTable& bound) {
     table = bound;
 }
 
+namespace {
+// What of the module an entry's address must reach: a function's first byte, or the whole pointer a
+// global holds.
+template <class Entry> constexpr std::uint64_t ExtentOf() {
+    using Target = std::remove_pointer_t<Entry>;
+    if constexpr (std::is_function_v<Target>) {
+        return 1;
+    } else {
+        return sizeof(Target);
+    }
+}
+} // namespace
+
 void ResolveOperations() {
     table = OperationTable{};
     // In the list's order, so the first ID the library lacks is the one reported.
-#define QUORVANE_RESOLVE_ENTRY(name, id, type) table.name = reinterpret_cast<type>(REL::AddressOf(id));
+#define QUORVANE_RESOLVE_ENTRY(name, id, type)                                                               \
+    table.name = reinterpret_cast<type>(REL::AddressOf(id, ExtentOf<type>()));
     QUORVANE_HOST_OPERATIONS(QUORVANE_RESOLVE_ENTRY)
 #undef QUORVANE_RESOLVE_ENTRY
 }

@@ -54,6 +54,7 @@ extern "C" {
 QUORVANE_EXPORT constinit SFSE::PluginVersionData SFSEPlugin_Version = MakeVersionRecord();
 
 QUORVANE_EXPORT bool SFSEPlugin_Load(const SFSE::LoadInterface* loader) {
+    platform::PrepareForMemoryExhaustion();
     plugin::InitLoader(loader);
     const std::string versionText = std::to_string(plugin::kVersion);
     plugin::SetupLog(plugin::kName, versionText);

@@ -61,21 +61,35 @@ void TakeDummyBackFromPlayer(const std::string& type) {
     }
 }
 
-// The armor of a stolen dummy's type goes to the player; the dummy comes back from the player.
+// The armor of a stolen dummy's type goes to the player; the dummy comes back from the player. From the
+// first command on the theft is noted as under way, so a pass stopped in the middle leaves what is owed.
 void MoveStolenArmor(RE::TESObjectREFR* character, const std::string& type, const std::string& keyword,
-                     RE::TESObjectARMO* armor) {
+                     RE::TESObjectARMO* armor, int alreadySent = 0) {
     const std::uint32_t characterID = host::GetFormID(character);
     const std::uint32_t armorID = host::GetFormID(armor);
     // A non-playable armor would vanish from the player's inventory or be refused by it.
     if (!host::IsPlayable(armor)) {
         host::SetPlayable(armor, true);
     }
-    LogInfo("debug: part:{}, sKeyword:{}, flg:{}", type, keyword, false);
-    UnequipItemCommand(characterID, armorID);
-    CallStealItemFromOtherInventory(characterID, armorID);
-    QVRemoveKeywordFromSFSE(character, keyword);
+    if (alreadySent == 0) {
+        LogInfo("debug: part:{}, sKeyword:{}, flg:{}", type, keyword, false);
+    }
+    StoppedTheft = StoppedPickpocketTheft{character, characterID, armor, &type, alreadySent};
+    if (StoppedTheft.sent < 1) {
+        UnequipItemCommand(characterID, armorID);
+        StoppedTheft.sent = 1;
+    }
+    if (StoppedTheft.sent < 2) {
+        CallStealItemFromOtherInventory(characterID, armorID);
+        StoppedTheft.sent = 2;
+    }
+    if (StoppedTheft.sent < 3) {
+        QVRemoveKeywordFromSFSE(character, keyword);
+        StoppedTheft.sent = 3;
+    }
 
     TakeDummyBackFromPlayer(type);
+    StoppedTheft = StoppedPickpocketTheft{};
 }
 
 } // namespace
@@ -83,14 +97,33 @@ void MoveStolenArmor(RE::TESObjectREFR* character, const std::string& type, cons
 std::unordered_map<RE::TESObjectREFR*, bool> PickpocketTargetList;
 std::unordered_map<RE::TESObjectREFR*, std::unordered_set<std::string>> ResolvedPickpocketTypes;
 
+StoppedPickpocketTheft StoppedTheft;
+
 void ForgetPickpocketTargets() {
     PickpocketTargetList.clear();
     ResolvedPickpocketTypes.clear();
+    StoppedTheft = StoppedPickpocketTheft{};
 }
 
 void ClearListForPickpocketTarget() {
     LogDebug("ClearListForPickpocketTarget");
-    ForgetPickpocketTargets();
+    // A stopped theft is kept: the player has already stolen the dummy.
+    PickpocketTargetList.clear();
+    ResolvedPickpocketTypes.clear();
+}
+
+void FinishStoppedTheft() {
+    const StoppedPickpocketTheft theft = StoppedTheft;
+    if (!theft.character) {
+        return;
+    }
+    // The address is compared, never read through, until the game is known to hold the character still.
+    if (host::LookupFormByID(theft.formID) != theft.character) {
+        StoppedTheft = StoppedPickpocketTheft{};
+        return;
+    }
+    MoveStolenArmor(theft.character, *theft.type, PickpocketTypeKeyword(*theft.type), theft.armor,
+                    theft.sent);
 }
 
 void State_Pickpocket() {

@@ -17,7 +17,20 @@ extern std::unordered_map<RE::TESObjectREFR*, bool> PickpocketTargetList;
 // State_Pickpocket forgets a character when it lists it anew; it is emptied with the list.
 extern std::unordered_map<RE::TESObjectREFR*, std::unordered_set<std::string>> ResolvedPickpocketTypes;
 
-// The session forgotten without a word, as in a fresh process.
+// Worker only. A theft whose commands began and did not all go out (an exception stopped its pass): the
+// character, the form ID it had then, the armor and its type, and how many of the theft's first three
+// commands (unequip, steal, keyword) were sent. One at most, since a pass stops at its first exception;
+// kept through the reset that follows, and finished by FinishStoppedTheft.
+struct StoppedPickpocketTheft {
+    RE::TESObjectREFR* character = nullptr;
+    RE::FormID formID = 0;
+    RE::TESObjectARMO* armor = nullptr;
+    const std::string* type = nullptr; // one of ArmorTypeNames()
+    int sent = 0;
+};
+extern StoppedPickpocketTheft StoppedTheft;
+
+// The session and a stopped theft forgotten without a word, as in a fresh process.
 void ForgetPickpocketTargets();
 // The end of a session, after housekeeping or at a loading screen: logged, list and resolutions emptied.
 void ClearListForPickpocketTarget();
@@ -25,6 +38,8 @@ void ClearListForPickpocketTarget();
 void State_Pickpocket();
 void AddPickpocketItems(RE::TESObjectREFR* character);
 void ResolvePickpocketTheft(RE::TESObjectREFR* character);
+// Sends what a stopped theft still owes, while the game still holds its character, and forgets it.
+void FinishStoppedTheft();
 void HouseKeepPickpocket();
 std::unordered_map<std::string, RE::TESObjectARMO*>
 CollectStealableArmorsByType(RE::TESObjectREFR* character);

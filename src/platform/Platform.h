@@ -38,6 +38,17 @@ void StartThread(void (*entry)());
 // caller has left. False (nothing run) when the thread cannot be started.
 bool RunOnOwnStack(std::size_t stackBytes, void (*entry)(void*), void* context);
 
+// Sets up, while memory is there, what the runtime needs in order to throw once
+// memory has run out. Once, on the loader's thread, before any other thread of
+// the plug-in exists; it readies that thread too.
+void PrepareForMemoryExhaustion();
+
+// Readies the calling thread to throw and catch with no memory left: the
+// runtime may keep a thread's exception state in storage it makes on the
+// thread's first throw. Cheap once done. The threads started here are readied
+// as they start; a thread of the game calls it as it enters the plug-in.
+void PrepareThreadForMemoryExhaustion();
+
 // The user's Documents folder; empty when it cannot be obtained.
 std::filesystem::path DocumentsFolder();
 
@@ -51,6 +62,11 @@ std::optional<std::string> ExecutablePath();
 // The handle (load address) of the loaded module with that path, 0 when none.
 // Natively the host executable's handle is the address of its ELF header.
 std::uintptr_t ModuleHandle(const char* path);
+
+// How many bytes the module of that handle spans from its handle: the image
+// header's SizeOfImage (natively the extent of its loaded segments); 0 when
+// the handle names no module.
+std::uint64_t ModuleImageSize(std::uintptr_t handle);
 
 // The executable's "\StringFileInfo\040904B0\ProductVersion"; nullopt when it
 // has none.

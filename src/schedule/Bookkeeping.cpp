@@ -47,5 +47,6 @@ void ForEachRememberedCharacter(const std::function<void(const RememberedCharact
     Walk("ResolvedPickpocketTypes", ResolvedPickpocketTypes, visit);
     Walk("ArmorClothCombinationCache", ArmorClothCombinationCache, visit);
     Walk("ShowSpaceSuitCache", ShowSpaceSuitCache, visit);
+    Walk("OwedDressings", OwedDressings, visit);
     Walk("PreparedLootBodies", PreparedLootBodies, visit);
 }

@@ -4,6 +4,7 @@
 #include "Utility/Log.h"
 #include "Utility/MenuQueries.h"
 #include "host/Operations.h"
+#include "platform/Platform.h"
 #include "schedule/LayoutCheck.h"
 #include "schedule/Worker.h"
 
@@ -93,6 +94,9 @@ RE::EventResult EventHandlerForMenu::ProcessEvent(const RE::MenuOpenCloseEvent* 
     if (!event || LayoutRefused.load(std::memory_order_acquire)) {
         return RE::EventResult::kContinue;
     }
+    // The game's UI thread is not one of ours: readied here, or a failed allocation on its first
+    // throw would end the game.
+    platform::PrepareThreadForMemoryExhaustion();
     try {
         HandleMenuEvent(*event);
     } catch (...) {

@@ -33,6 +33,22 @@ struct PostedNode {
 };
 std::atomic<PostedNode*> PostedHead{nullptr};
 
+// Passes stopped since the last one that ran whole. While memory is gone most of their reports cannot
+// be written; the first whole pass after them writes how many there were. Worker thread only.
+std::uint64_t StoppedPasses = 0;
+
+void ReportStoppedPasses() noexcept {
+    if (StoppedPasses == 0) {
+        return;
+    }
+    try {
+        LogError("Worker: {} frame passes were stopped before this one ran whole", StoppedPasses);
+        StoppedPasses = 0;
+    } catch (...) {
+        // Still no memory for the line: the count waits for the next whole pass.
+    }
+}
+
 // A negative setting would reach Sleep as a wait of weeks.
 std::uint32_t PacingMilliseconds() {
     const std::int32_t value = GetTimePerFrame();
@@ -140,8 +156,11 @@ void RunFramePass() {
         // after a loading screen: those are emptied, and what the reset keeps is whole per entry (a
         // map insert either happens or not, and a body prepared only in part is finished later).
         ResetRequested.store(true, std::memory_order_release);
+        ++StoppedPasses;
         LogCaughtException("Worker: frame pass");
+        return;
     }
+    ReportStoppedPasses();
 }
 
 namespace {
@@ -175,6 +194,8 @@ void ResetParameter() {
 }
 
 void DispatchFrame() {
+    FinishStoppedStrips();
+    FinishStoppedTheft();
     if (IsMenuOpenByName("DialogueMenu")) {
         State_Dialog();
     } else if (IsMenuOpenByName("PickpocketMenu")) {

@@ -28,6 +28,7 @@ bool DialogueClosed = false;
 
 namespace {
 constexpr std::int32_t kKeyCooldownTests = 10;
+constexpr const char* kStrippedBodyLabel = "ProcessByKey";
 
 enum class UnderMenus { kFires, kIgnored };
 
@@ -279,16 +280,21 @@ void ProcessByKey(bool dialogue) {
     DumpSelectionMap(false);
     const std::vector<RE::TESObjectREFR*> selected = Members(dialogue ? DialogMap : KeytappedMap);
     for (RE::TESObjectREFR* character : selected) {
-        if (host::IsDead(character, true)) {
+        const bool dead = host::IsDead(character, true);
+        // Owed before the first command goes out, settled after the last: a strip stopped between
+        // them is finished by a later pass.
+        OwedDressings[character] = OwedDressing{true, dead ? kStrippedBodyLabel : nullptr, true};
+        if (dead) {
             StealEquipArmors(character, PlayerRef);
             EquipDummysuit(character);
-            SetStage(character, kLooted, "ProcessByKey");
+            SetStage(character, kLooted, kStrippedBodyLabel);
         } else {
             LogDebug("Debug: {}", dialogue ? "in Dialog" : "in KeyPressed");
             DropEquipItems(character);
             EquipDummysuit(character);
         }
         PlayStrippingEffect(character);
+        OwedDressings.erase(character);
     }
     // RemoveFromSelection picks its map by the speaker keyword, which the script
     // may have put on or taken off meanwhile; a stripped character must still
@@ -297,6 +303,40 @@ void ProcessByKey(bool dialogue) {
     for (RE::TESObjectREFR* character : selected) {
         RemoveFromSelection(character);
         processed.erase(character);
+    }
+}
+
+void FinishStoppedStrips() {
+    if (OwedDressings.empty()) {
+        return;
+    }
+    std::vector<RE::TESObjectREFR*> owing;
+    owing.reserve(OwedDressings.size());
+    for (const auto& [character, entry] : OwedDressings) {
+        owing.push_back(character);
+    }
+    for (RE::TESObjectREFR* character : owing) {
+        const auto found = OwedDressings.find(character);
+        if (found == OwedDressings.end()) {
+            continue;
+        }
+        const OwedDressing owed = found->second.value;
+        // A living character that died since is the loot route's once that route has it, and dressed
+        // by its rules.
+        const bool handedToLoot =
+            !owed.stageLabel && host::IsDead(character, true) && MemberMap.contains(character);
+        if (!owed.suit || handedToLoot) {
+            OwedDressings.erase(character);
+            continue;
+        }
+        EquipDummysuit(character);
+        if (owed.stageLabel) {
+            SetStage(character, kLooted, owed.stageLabel);
+        }
+        if (owed.effect) {
+            PlayStrippingEffect(character);
+        }
+        OwedDressings.erase(character);
     }
 }
 

@@ -27,6 +27,10 @@ void ProcessByKey(bool dialogue);
 // another dialogue is open by then, by that dialogue's pass before it looks for its own partner.
 void NoteDialogueClosed();
 void ForgetDialoguePartner();
+
+// Finishes the strips and loot dressings a stopped pass left owed (OwedDressings): the dummy suit, then
+// the loot route's stage and the effect where they were owed, in the order the strip gives them.
+void FinishStoppedStrips();
 void ToggleArmorsByKey();
 bool HasStrippableArmor(RE::TESObjectREFR* character);
 void RemoveCandidateKeywords(RE::TESObjectREFR* character);

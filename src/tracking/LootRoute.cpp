@@ -28,7 +28,12 @@ bool InPlayerCell(RE::TESObjectREFR* member) {
 }
 
 void ProcessForStageLootWaiting(RE::TESObjectREFR* body) {
-    if (!Looted(body)) {
+    // Made before the first command; armed once the spacesuit is being taken, from when the body is owed
+    // its dummy until it has it.
+    OwedDressing& owed = OwedDressings[body];
+    owed = OwedDressing{false, "ProcessForStageLootWaiting", false};
+    if (!Looted(body, &owed)) {
+        OwedDressings.erase(body);
         return;
     }
     const bool twinsWorn = WearsTwinOfSpare(body);
@@ -39,6 +44,7 @@ void ProcessForStageLootWaiting(RE::TESObjectREFR* body) {
         TakeBackSparesOfDisplacedTwins(body);
     }
     SetStage(body, kLooted, "ProcessForStageLootWaiting");
+    OwedDressings.erase(body);
 }
 
 void ProcessForStageLooted(RE::TESObjectREFR* body) {

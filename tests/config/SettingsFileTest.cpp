@@ -931,4 +931,38 @@ TEST_F(SettingsFileTest, AFailedAllocationInTheClosingLinesDropsOnlyThem) {
     EXPECT_GT(inClosingLines, 10u);
 }
 
+// Every allocation of a load fails in turn, on whichever thread it is made (the file is parsed on a thread of
+// its own), once or for good: the load returns, and the next load with memory brings the file in whole. A
+// file refused before the parse has its report composed while memory fails too.
+TEST_F(SettingsFileTest, ALoadSurvivesEachFailedAllocation) {
+    constexpr std::size_t kEnoughRuns = 20000;
+    // The override applies whether or not the file was read, so one good load after a stopped one brings
+    // back the whole store.
+    const std::string good = "[GeneralMajor]\nTraditionalLootingOnly = \"true\"\nStrippingKeyOn = \"true\"\n"
+                             "[CorpseVisualEffect]\nCorpseTimer = \"7\"\n[Debug]\nLogLevel = \"0\"\n";
+    const std::string refused = "[GeneralMajor]\nTraditionalLootingOnly = \"true\"\n\xC3\xA9 = \"1\"\n";
+    for (const std::string& file : {good, refused}) {
+        WriteFile(file);
+        ResetSettingsToDefaults();
+        LoadSettings();
+        const StoreSnapshot loaded = SnapshotStore();
+        const bool loadFails = SettingsLoadFailed;
+        std::size_t reached = 0;
+        for (std::size_t nth = 0; nth < kEnoughRuns; ++nth) {
+            ResetSettingsToDefaults();
+            LogCapture discard;
+            if (!RunWithFailedAllocation(
+                    nth, [] { LoadSettings(); }, nth % 2 == 1, AllocationScope::kEveryThread)) {
+                break;
+            }
+            ++reached;
+            LoadSettings();
+            ASSERT_EQ(SnapshotStore(), loaded) << "failed allocation " << nth << " of\n" << file;
+            ASSERT_EQ(SettingsLoadFailed, loadFails) << "failed allocation " << nth << " of\n" << file;
+        }
+        EXPECT_GT(reached, 20u) << file;
+        EXPECT_LT(reached, kEnoughRuns) << file;
+    }
+}
+
 } // namespace

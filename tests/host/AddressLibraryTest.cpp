@@ -13,6 +13,7 @@
 #include <cstring>
 #include <dlfcn.h>
 #include <filesystem>
+#include <fmt/format.h>
 #include <functional>
 #include <gtest/gtest.h>
 #include <optional>
@@ -693,6 +694,60 @@ TEST(Resolver, AddressIsModuleBasePlusOffset) {
     EXPECT_EQ(result.exitCode, 0) << result.err;
 }
 
+std::uint64_t TestImageSize() {
+    return platform::ModuleImageSize(platform::ModuleHandle(platform::ExecutablePath()->c_str()));
+}
+
+std::string OutsideMessage(std::uint64_t id, std::uint64_t offset) {
+    return fmt::format("The address library gives id {} the offset 0x{:x}, outside the game module (0x{:x} "
+                       "bytes).\nThis means the address library file is damaged or is not the one for this "
+                       "version of the game.",
+                       id, offset, TestImageSize());
+}
+
+// A function needs its first byte inside the module, a global its whole pointer.
+TEST(Resolver, OffsetsMustLieWithinTheModule) {
+    const struct {
+        std::uint64_t offset;
+        std::uint64_t extent;
+        bool refused;
+    } cases[] = {
+        {0, 1, false},
+        {0xFFF, 1, false},
+        {0x1000, 1, true},
+        {0xFF8, 8, false},
+        {0xFF9, 8, true},
+        {0x2000, 8, true},
+        {~std::uint64_t{0}, 1, true},
+        {~std::uint64_t{0} - 3, 8, true},
+    };
+    for (const auto& c : cases) {
+        const REL::Status status = REL::CheckWithinModule(42, c.offset, c.extent, 0x1000);
+        EXPECT_EQ(status.has_value(), c.refused) << std::hex << c.offset << " + " << c.extent;
+        if (status) {
+            EXPECT_EQ(
+                status->message,
+                fmt::format("The address library gives id 42 the offset 0x{:x}, outside the game module "
+                            "(0x1000 bytes).\nThis means the address library file is damaged or is not "
+                            "the one for this version of the game.",
+                            c.offset));
+        }
+    }
+    EXPECT_FALSE(REL::CheckWithinModule(42, 0x5000, 8, 0)) << "an unknown size refuses nothing";
+}
+
+TEST(Resolver, TheExecutableSpansItsOwnCodeAndData) {
+    static int data = 0;
+    const std::uintptr_t base = platform::ModuleHandle(platform::ExecutablePath()->c_str());
+    const std::uint64_t size = TestImageSize();
+    for (const void* inside :
+         {reinterpret_cast<const void*>(&TestImageSize), static_cast<const void*>(&data)}) {
+        const auto at = reinterpret_cast<std::uintptr_t>(inside);
+        EXPECT_GT(at, base);
+        EXPECT_LT(at - base, size);
+    }
+}
+
 struct FatalCase {
     const char* name;
     std::function<void()> prepare; // runs in the child's game folder
@@ -754,6 +809,19 @@ TEST(Resolver, FatalReports) {
          1, ""},
         {"fewer bytes than entries", [] { testlib::WriteFile(StoreFile(), testlib::Header({}, 8, 2)); }, 1,
          ""},
+        {"offset at the end of the module",
+         [] {
+             testlib::WriteFile(StoreFile(), testlib::EncodeFile({}, 8, {{1, TestImageSize()}}));
+         },
+         1, OutsideMessage(1, TestImageSize())},
+        // A negative pointer size scales the entry's offset to a garbage value.
+        {"scaled offset with a negative pointer size",
+         [] {
+             Bytes bytes = testlib::Header({}, -8, 1);
+             bytes.push_back(0x91);
+             testlib::WriteFile(StoreFile(), bytes);
+         },
+         1, OutsideMessage(1, ~std::uint64_t{7})},
     };
     for (const auto& c : cases) {
         const auto result = testlib::RunInChild([&](const std::filesystem::path&) {

@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <gtest/gtest.h>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -34,6 +35,12 @@ std::uint64_t OffsetOf(const void* address) {
 void WriteLibrary(const std::vector<testlib::Pair>& pairs) {
     // No steam_api64 in the test process: the Microsoft Store file name.
     testlib::WriteFile("Data/SFSE/Plugins/versionlib-1-9-71-0-1.bin", testlib::EncodeFile({}, 8, pairs));
+}
+
+std::string Hex(std::uint64_t value) {
+    std::ostringstream out;
+    out << std::hex << value;
+    return out.str();
 }
 
 std::string MissingIdMessage(std::uint64_t id) {
@@ -96,6 +103,41 @@ TEST(ResolveOperations, TheFirstMissingOperationOfTheListStopsAtOnce) {
         EXPECT_NE(result.err.find("): " + MissingIdMessage(c.reported)), std::string::npos)
             << c.reported << ": " << result.err;
     }
+}
+
+// A global is read whole: its pointer must end within the module, where a function needs only its first byte.
+TEST(ResolveOperations, AGlobalThatEndsPastTheModuleStopsAtOnce) {
+    const std::uintptr_t base = platform::ModuleHandle(platform::ExecutablePath()->c_str());
+    const std::uint64_t size = platform::ModuleImageSize(base);
+    ASSERT_GT(size, 8u);
+    const struct {
+        std::uint64_t id;
+        std::uint64_t offset;
+    } cases[] = {{host::ID::GetUISingleton, size - 4}, {host::ID::IsEquipped, size}};
+    for (const auto& c : cases) {
+        const auto result = testlib::RunInChild([&](const std::filesystem::path&) {
+            std::vector<testlib::Pair> pairs = LibraryWithout({c.id});
+            pairs.push_back({c.id, c.offset});
+            WriteLibrary(pairs);
+            host::ResolveOperations();
+            testlib::ChildCheck(false, "returned");
+        });
+        EXPECT_EQ(result.exitCode, 1) << c.id << ": " << result.err;
+        EXPECT_NE(result.err.find("host/AddressLibrary.cpp("), std::string::npos) << result.err;
+        const std::string message = "The address library gives id " + std::to_string(c.id) +
+                                    " the offset 0x" + Hex(c.offset) + ", outside the game module (0x" +
+                                    Hex(size) + " bytes).";
+        EXPECT_NE(result.err.find(message), std::string::npos) << c.id << ": " << result.err;
+    }
+    // The last byte of the module is a function's, and the last 8 a global's.
+    const auto result = testlib::RunInChild([&](const std::filesystem::path&) {
+        std::vector<testlib::Pair> pairs = LibraryWithout({host::ID::GetUISingleton, host::ID::IsEquipped});
+        pairs.push_back({host::ID::GetUISingleton, size - 8});
+        pairs.push_back({host::ID::IsEquipped, size - 1});
+        WriteLibrary(pairs);
+        host::ResolveOperations();
+    });
+    EXPECT_EQ(result.exitCode, 0) << result.err;
 }
 
 TEST(ResolveOperations, BoundTableIsUsedAsGiven) {

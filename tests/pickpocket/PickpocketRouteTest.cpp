@@ -1,6 +1,7 @@
 #include "pickpocket/PickpocketRoute.h"
 
 #include "pickpocket/PickpocketGame.h"
+#include "support/AllocationFailure.h"
 #include "support/LogCapture.h"
 #include "support/SettingsState.h"
 #include "tracking/NearbyScan.h"
@@ -449,6 +450,67 @@ TEST_F(PickpocketRoute, PerfectTouchOffLeavesTheMenuAlone) {
     State_Pickpocket();
     EXPECT_THAT(world.Lines(), IsEmpty());
     EXPECT_THAT(PickpocketTargetList, IsEmpty());
+}
+
+// --- A theft stopped part-way ------------------------------------------------
+
+constexpr std::size_t kEnoughRuns = 20000;
+
+// Every allocation of a theft's resolution fails in turn, once or for good, and the pass stops as the
+// worker's would, with its reset. The next pass with memory sends what the theft still owed: once its
+// first command went out, the player ends with the armor and without the dummy, and the type's keyword is
+// gone; before that, nothing changed and the theft is still to be resolved.
+TEST_F(PickpocketRoute, ATheftStoppedAnywhereIsFinishedByTheNextPass) {
+    sim::World& game = world.World();
+    RE::TESObjectWEAP* dummy = world.Dummy("Hat");
+    RE::TESObjectREFR* player = world.Player();
+    std::size_t reached = 0;
+    for (std::size_t nth = 0; nth < kEnoughRuns; ++nth) {
+        ForgetPickpocketTargets();
+        RE::TESObjectREFR* guard = world.Character("Guard" + std::to_string(nth));
+        RE::TESObjectARMO* cap = world.Armor("Cap" + std::to_string(nth), "ArmorTypeApparelHead");
+        world.Wear(guard, cap);
+        world.Tag(guard, "QVPickpocketHat");
+        world.Take(player, dummy);
+        world.Give(player, dummy, 1, false);
+        world.ClearLines();
+        bool stopped = false;
+        if (!RunWithFailedAllocation(
+                nth,
+                [&] {
+                    try {
+                        ResolvePickpocketTheft(guard);
+                    } catch (...) {
+                        stopped = true;
+                    }
+                },
+                nth % 2 == 1)) {
+            break;
+        }
+        ++reached;
+        if (stopped) {
+            ClearListForPickpocketTarget();
+        }
+        FinishStoppedTheft();
+        game.Boundary(false);
+        const std::string where = "failed allocation " + std::to_string(nth);
+        ASSERT_EQ(StoppedTheft.character, nullptr) << where;
+        const std::vector<std::string> lines = world.Lines();
+        const bool began = std::find(lines.begin(), lines.end(),
+                                     fmt::format("{}.UnequipItem {}", Hex(guard), Hex(cap))) != lines.end();
+        if (!began) {
+            ASSERT_TRUE(game.Equipped(guard, cap)) << where;
+            ASSERT_TRUE(game.RefHasKeyword(guard, "QVPickpocketHat")) << where;
+            ASSERT_EQ(game.ItemCount(player, dummy), 1u) << where;
+            continue;
+        }
+        ASSERT_EQ(game.ItemCount(guard, cap), 0u) << where;
+        ASSERT_EQ(game.ItemCount(player, cap), 1u) << where;
+        ASSERT_FALSE(game.RefHasKeyword(guard, "QVPickpocketHat")) << where;
+        ASSERT_EQ(game.ItemCount(player, dummy), 0u) << where;
+    }
+    EXPECT_GT(reached, 5u);
+    EXPECT_LT(reached, kEnoughRuns);
 }
 
 } // namespace

@@ -94,6 +94,27 @@ TEST_F(AllocationFailure, WorkerLogsItAndTheNextPassesRecover) {
     EXPECT_LT(reached, kEnoughRuns) << "the pass never ran to its end";
 }
 
+// Memory gone for several passes: each stops, mostly without a report of its own, and the first pass that
+// runs whole after them says how many there were, once.
+TEST_F(AllocationFailure, TheFirstWholePassCountsTheStoppedOnes) {
+    Prepare();
+    RunFramePass();
+    RunFramePass();
+    log_.Clear();
+    ASSERT_TRUE(RunWithFailedAllocation(
+        0,
+        [] {
+            for (int pass = 0; pass < 5; ++pass) {
+                RunFramePass();
+            }
+        },
+        true));
+    RunFramePass();
+    RunFramePass();
+    EXPECT_EQ(CountLogged("Worker: 5 frame passes were stopped before this one ran whole"), 1);
+    EXPECT_FALSE(ResetRequested.load()) << "the first whole pass was the reset";
+}
+
 // A load stopped part-way puts every value back: the override is never lost from the values it forces.
 TEST_F(AllocationFailure, AStoppedLoadKeepsTheStoreWhole) {
     const StoreSnapshot before = SnapshotStore();

@@ -13,9 +13,11 @@ std::atomic<std::thread::id> ArmedThread{};
 std::atomic<std::size_t> Countdown{0};
 std::atomic<bool> Fired{false};
 std::atomic<bool> ForGood{false};
+std::atomic<bool> EveryThread{false};
 
 void* Allocate(std::size_t size) {
-    if (Armed.load(std::memory_order_acquire) && ArmedThread.load() == std::this_thread::get_id()) {
+    if (Armed.load(std::memory_order_acquire) &&
+        (EveryThread.load() || ArmedThread.load() == std::this_thread::get_id())) {
         if (Fired.load() || Countdown.fetch_sub(1) == 0) {
             Armed.store(ForGood.load());
             Fired.store(true);
@@ -30,9 +32,11 @@ void* Allocate(std::size_t size) {
 
 } // namespace
 
-bool RunWithFailedAllocation(std::size_t nth, const std::function<void()>& work, bool forGood) {
+bool RunWithFailedAllocation(std::size_t nth, const std::function<void()>& work, bool forGood,
+                             AllocationScope scope) {
     Fired.store(false);
     ForGood.store(forGood);
+    EveryThread.store(scope == AllocationScope::kEveryThread);
     std::thread thread([&] {
         Countdown.store(nth);
         ArmedThread.store(std::this_thread::get_id());

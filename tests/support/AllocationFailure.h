@@ -7,9 +7,15 @@
 #include <cstddef>
 #include <functional>
 
+// Whose allocations are counted: the work's own thread, or every thread while
+// the work runs (for work that hands a part to a thread of its own and waits
+// for it, as the settings file's reading does).
+enum class AllocationScope { kWorkThread, kEveryThread };
+
 // Runs `work` on a new thread whose allocation number `nth` (0: its first)
 // throws std::bad_alloc, and waits for it; with `forGood`, every allocation
 // after it fails too, as when the memory does not come back. Answers whether
 // that allocation was reached: false means `work` allocates no more than `nth`
 // times.
-bool RunWithFailedAllocation(std::size_t nth, const std::function<void()>& work, bool forGood = false);
+bool RunWithFailedAllocation(std::size_t nth, const std::function<void()>& work, bool forGood = false,
+                             AllocationScope scope = AllocationScope::kWorkThread);

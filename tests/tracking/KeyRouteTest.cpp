@@ -1,7 +1,10 @@
 #include "BoundWorld.h"
 #include "Utility/Log.h"
+#include "schedule/Worker.h"
+#include "support/AllocationFailure.h"
 #include "support/StrippingWorld.h"
 
+#include <algorithm>
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 #include <optional>
@@ -553,6 +556,117 @@ TEST_F(KeyRoute, TheCooldownIsCountedInTests) {
     EXPECT_FALSE(IsKeyPressed("test"));
     EXPECT_FALSE(IsKeyPressed("test"));
     EXPECT_EQ(ToggleCooldown, 0);
+}
+
+} // namespace
+
+namespace {
+
+constexpr std::size_t kEnoughRuns = 20000;
+
+// Whether any of the strip's commands reached the character: a drop, or an unequip for the dead.
+bool StripBegan(const std::vector<std::string>& console, RE::TESObjectREFR* character) {
+    const std::string dropped = fmt::format("\"zzQuorvane.DropObject2\" \"{}\"", character->formID);
+    const std::string unequipped = fmt::format("0x{:x}.UnequipItem", character->formID);
+    return std::any_of(console.begin(), console.end(), [&](const std::string& line) {
+        return line.find(dropped) != std::string::npos || line.rfind(unequipped, 0) == 0;
+    });
+}
+
+// Every allocation of a strip fails in turn, once or for good from there on, and the pass stops as the
+// worker's would: the reset that follows empties the selection. The next pass with memory finishes what
+// was owed: nobody is left bare. A character the strip reached wears its dummy suit, and the strip's
+// last command is still the effect (for a body, after the loot route has it at kLooted); one it never
+// reached still wears its own.
+TEST_F(KeyRoute, AStripStoppedAnywhereIsFinishedByTheNextPass) {
+    RE::TESObjectARMO* dummySuit = static_cast<RE::TESObjectARMO*>(world.FindForm("Dummy_Normal_Spacesuit"));
+    const struct {
+        const char* name;
+        bool dead;
+        bool spacesuit;
+    } cases[] = {
+        {"living, in clothes", false, false},
+        {"living, in a spacesuit", false, true},
+        {"dead, in clothes", true, false},
+    };
+    for (const auto& c : cases) {
+        std::size_t reached = 0;
+        for (std::size_t nth = 0; nth < kEnoughRuns; ++nth) {
+            ForgetEveryCharacter();
+            RefreshPlayerRef();
+            RE::TESObjectREFR* npc = game.Character("Npc", room);
+            RE::TESObjectARMO* worn = c.spacesuit ? Spacesuit("Suit") : Clothes("Jacket");
+            game.Give(npc, worn);
+            if (c.dead) {
+                game.Kill(npc);
+            }
+            KeytappedMap[npc] = true;
+            ShowSpaceSuitCache[npc] = c.spacesuit;
+            game.ClearConsole();
+            bool stopped = false;
+            if (!RunWithFailedAllocation(
+                    nth,
+                    [&] {
+                        try {
+                            ProcessByKey(false);
+                        } catch (...) {
+                            stopped = true;
+                        }
+                    },
+                    nth % 2 == 1)) {
+                break;
+            }
+            ++reached;
+            if (stopped) {
+                ResetParameter();
+                ASSERT_THAT(KeytappedMap, IsEmpty());
+            }
+            FinishStoppedStrips();
+            world.Boundary(false);
+            const std::string where = std::string(c.name) + ", failed allocation " + std::to_string(nth);
+            const std::vector<std::string> console = game.Console();
+            ASSERT_TRUE(OwedDressings.empty()) << where;
+            const bool dressed = world.Equipped(npc, dummy);
+            ASSERT_TRUE(dressed || !StripBegan(console, npc)) << where;
+            if (!dressed) {
+                ASSERT_TRUE(world.Equipped(npc, worn)) << where;
+                continue;
+            }
+            ASSERT_FALSE(world.Equipped(npc, worn)) << where;
+            ASSERT_EQ(world.Equipped(npc, dummySuit), c.spacesuit) << where;
+            ASSERT_EQ(console.back(),
+                      fmt::format("cgf \"zzQuorvane.PlayEffect\" \"{}\" \"0026319b\" \"0.5\"", npc->formID))
+                << where;
+            if (c.dead) {
+                ASSERT_TRUE(world.RefHasKeyword(npc, "QVStateLooted")) << where;
+                ASSERT_EQ(MemberMap.at(npc), kLooted) << where;
+            }
+        }
+        EXPECT_GT(reached, 5u) << c.name;
+        EXPECT_LT(reached, kEnoughRuns) << c.name;
+    }
+}
+
+// A living character owed its dummy that has died since and been taken into the loot route is dressed by
+// that route's rules: the stopped strip sends nothing more. Until the route has it, the strip is finished.
+TEST_F(KeyRoute, AnOwedCharacterTheLootRouteHasIsLeftToIt) {
+    RE::TESObjectREFR* taken = Dressed("Taken");
+    RE::TESObjectREFR* notYet = Dressed("NotYet");
+    for (RE::TESObjectREFR* character : {taken, notYet}) {
+        OwedDressings[character] = OwedDressing{true, nullptr, true};
+        ShowSpaceSuitCache[character] = false;
+        game.Kill(character);
+    }
+    MemberMap[taken] = kDead;
+    game.ClearConsole();
+
+    FinishStoppedStrips();
+
+    EXPECT_THAT(game.Console(),
+                ElementsAre(fmt::format("0x{:x}.EquipItem 0x{:x}", notYet->formID, dummy->formID),
+                            fmt::format("cgf \"zzQuorvane.PlayEffect\" \"{}\" \"0026319b\" \"0.5\"",
+                                        notYet->formID)));
+    EXPECT_TRUE(OwedDressings.empty());
 }
 
 } // namespace

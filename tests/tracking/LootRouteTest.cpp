@@ -4,6 +4,8 @@
 
 #include "tracking/LootRoute.h"
 
+#include "schedule/Worker.h"
+#include "support/AllocationFailure.h"
 #include "support/LootWorld.h"
 #include "tracking/KeyRoute.h"
 
@@ -235,3 +237,59 @@ TEST_F(LootWorld, AKeyRouteAnswerOnABodyIsClearedAndTheBodyTakenInFresh) {
     EXPECT_EQ(world.ConsoleLines().size(), sent);
     EXPECT_THAT(CandidateMap, IsEmpty());
 }
+
+namespace {
+
+constexpr std::size_t kEnoughRuns = 20000;
+
+// The player has taken the spare of a body's spacesuit: the loot route takes the worn one and dresses the
+// body. Every allocation of that pass fails in turn, once or for good, and the pass stops as the worker's
+// would, with its reset. The next pass with memory finishes the dressing: a body whose spacesuit came
+// off wears both dummies and has entered kLooted; one whose spacesuit stayed on still wears it.
+TEST_F(LootWorld, ALootDressingStoppedAnywhereIsFinishedByTheNextPass) {
+    RE::TESObjectARMO* suit = Armor("Suit_Raider", 0x200001, "ArmorTypeSpacesuitBody");
+    RE::TESObjectARMO* clothesDummy = DataFileArmor("Dummy_Normal_Clothes");
+    RE::TESObjectARMO* suitDummy = DataFileArmor("Dummy_Normal_Spacesuit");
+    std::size_t reached = 0;
+    for (std::size_t nth = 0; nth < kEnoughRuns; ++nth) {
+        ForgetEveryCharacter();
+        PlayerRef = world.Player();
+        RE::TESObjectREFR* body =
+            Body("Raider" + std::to_string(nth), static_cast<RE::FormID>(0x100001 + nth), true, room);
+        Wear(body, suit);
+        MemberMap[body] = kLootWaiting;
+        ShowSpaceSuitCache[body] = true;
+        PreparedLootBodies[body][suit] = LootPreparation::kSpareAdded;
+        bool stopped = false;
+        if (!RunWithFailedAllocation(
+                nth,
+                [&] {
+                    try {
+                        MonitoringBodiesForLoot();
+                    } catch (...) {
+                        stopped = true;
+                    }
+                },
+                nth % 2 == 1)) {
+            break;
+        }
+        ++reached;
+        if (stopped) {
+            ResetParameter();
+        }
+        FinishStoppedStrips();
+        Settle();
+        const std::string where = "failed allocation " + std::to_string(nth);
+        ASSERT_TRUE(OwedDressings.empty()) << where;
+        if (world.Equipped(body, suit)) {
+            continue;
+        }
+        ASSERT_TRUE(world.Equipped(body, clothesDummy)) << where;
+        ASSERT_TRUE(world.Equipped(body, suitDummy)) << where;
+        ASSERT_TRUE(world.RefHasKeyword(body, "QVStateLooted")) << where;
+    }
+    EXPECT_GT(reached, 5u);
+    EXPECT_LT(reached, kEnoughRuns);
+}
+
+} // namespace

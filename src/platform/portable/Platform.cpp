@@ -120,6 +120,27 @@ int FindModule(dl_phdr_info* info, std::size_t, void* data) {
     return 1;
 }
 
+struct ExtentSearch {
+    std::uintptr_t handle;
+    std::uint64_t size = 0;
+};
+
+int FindExtent(dl_phdr_info* info, std::size_t, void* data) {
+    auto* search = static_cast<ExtentSearch*>(data);
+    if (LoadAddress(info) != search->handle) {
+        return 0;
+    }
+    std::uintptr_t end = search->handle;
+    for (int i = 0; i < info->dlpi_phnum; ++i) {
+        const ElfW(Phdr)& header = info->dlpi_phdr[i];
+        if (header.p_type == PT_LOAD) {
+            end = std::max<std::uintptr_t>(end, info->dlpi_addr + header.p_vaddr + header.p_memsz);
+        }
+    }
+    search->size = end - search->handle;
+    return 1;
+}
+
 int FindByNamePart(dl_phdr_info* info, std::size_t, void* data) {
     auto* part = static_cast<std::string_view*>(data);
     return info->dlpi_name && std::string_view(info->dlpi_name).find(*part) != std::string_view::npos ? 1 : 0;
@@ -143,6 +164,20 @@ std::uintptr_t ModuleHandle(const char* path) {
     }
     ::dl_iterate_phdr(&FindModule, &search);
     return search.handle;
+}
+
+// The native runtime keeps its exception state in thread storage that costs no allocation, and its
+// exception reserve's lock is ready from the start.
+void PrepareForMemoryExhaustion() {}
+void PrepareThreadForMemoryExhaustion() {}
+
+std::uint64_t ModuleImageSize(std::uintptr_t handle) {
+    if (handle == 0) {
+        return 0;
+    }
+    ExtentSearch search{handle};
+    ::dl_iterate_phdr(&FindExtent, &search);
+    return search.size;
 }
 
 std::optional<std::string> ProductVersion(const char* executablePath) {

@@ -26,6 +26,7 @@ std::int16_t GetKeyState(int virtualKey) {
 
 namespace {
 DWORD WINAPI ThreadEntry(LPVOID parameter) {
+    PrepareThreadForMemoryExhaustion();
     reinterpret_cast<void (*)()>(parameter)();
     return 0;
 }
@@ -46,6 +47,7 @@ struct OwnStackCall {
 
 DWORD WINAPI RunOwnStackCall(LPVOID argument) {
     const auto* call = static_cast<const OwnStackCall*>(argument);
+    PrepareThreadForMemoryExhaustion();
     call->entry(call->context);
     return 0;
 }
@@ -89,6 +91,22 @@ std::optional<std::string> ExecutablePath() {
 std::uintptr_t ModuleHandle(const char* path) {
     const auto wide = Widen(path);
     return wide ? reinterpret_cast<std::uintptr_t>(::GetModuleHandleW(wide->c_str())) : 0;
+}
+
+std::uint64_t ModuleImageSize(std::uintptr_t handle) {
+    if (handle == 0) {
+        return 0;
+    }
+    const auto* dos = reinterpret_cast<const IMAGE_DOS_HEADER*>(handle);
+    if (dos->e_magic != IMAGE_DOS_SIGNATURE) {
+        return 0;
+    }
+    const auto* headers = reinterpret_cast<const IMAGE_NT_HEADERS64*>(handle + dos->e_lfanew);
+    if (headers->Signature != IMAGE_NT_SIGNATURE ||
+        headers->OptionalHeader.Magic != IMAGE_NT_OPTIONAL_HDR64_MAGIC) {
+        return 0;
+    }
+    return headers->OptionalHeader.SizeOfImage;
 }
 
 std::optional<std::string> ProductVersion(const char* executablePath) {
