@@ -832,7 +832,8 @@ void World::CloseMenu(const std::string& name) {
         openMenus_.erase(name);
         // The script takes its speaker mark back as the conversation ends.
         if (name == "DialogueMenu" && dialoguePartner_) {
-            ClearKeywords(dialoguePartner_, {"QVIAMSpeaker"});
+            InOrder(dialoguePartner_, KeywordDelay(dialoguePartner_, "SetKeywordDialogTarget"),
+                    [this](RE::TESObjectREFR* r) { ClearKeywords(r, {"QVIAMSpeaker"}); });
             dialoguePartner_ = nullptr;
         }
     }

@@ -121,6 +121,11 @@ class Session {
         }
     }
 
+    void FixTiming(std::optional<int> keywordDelay, std::optional<int> answerDelay) {
+        keywordDelay_ = keywordDelay;
+        answerDelay_ = answerDelay;
+    }
+
     void Build() {
         world_.InstallDataFile();
         home_ = world_.AddCell("Outpost");
@@ -336,6 +341,15 @@ class Session {
                                  : verdict < 9 ? sim::Answer::kNG
                                                : sim::Answer::kNever;
         traits.answers.delay = 1 + Pick(4);
+        // Scripts slower than the sim's own, within the timing contract: each keyword call late by
+        // its own few frames, some answer keywords ahead of their ready keyword.
+        for (const std::string& call : sim::KeywordCallNames()) {
+            traits.answers.keywordDelay[call] = Chance(0.5) ? 0 : Pick(4);
+        }
+        if (Chance(0.3)) {
+            traits.answers.answerSplit["QVConditionShouldShowSuit"] = -Pick(3);
+        }
+        sim::OverrideScriptTiming(traits.answers, keywordDelay_, answerDelay_);
         traits.answers.showSuit = Chance(0.3);
         traits.answers.temperature = static_cast<sim::Temperature>(Pick(3));
         traits.answers.sealed = Chance(0.1);
@@ -478,6 +492,7 @@ class Session {
     std::vector<std::string> keptMemory_;
     std::uint64_t reused_ = 0;
     std::unique_ptr<MidFrameMenus> midFrame_;
+    std::optional<int> keywordDelay_, answerDelay_;
     std::uint64_t spawned_ = 0, deaths_ = 0, loots_ = 0, presses_ = 0, loadings_ = 0, pauses_ = 0,
                   pickpockets_ = 0, dialogues_ = 0;
 };
@@ -487,6 +502,8 @@ struct Arguments {
     unsigned seed;
     std::string timeline;
     bool midFrameMenus;
+    std::optional<int> keywordDelay;
+    std::optional<int> answerDelay;
 };
 
 int Play(const void* argument) {
@@ -497,6 +514,7 @@ int Play(const void* argument) {
     static sim::World world;
     host::BindOperations(world.Operations());
     static Session session(world, args.frames, args.seed, args.midFrameMenus);
+    session.FixTiming(args.keywordDelay, args.answerDelay);
     static sim::Timeline timeline;
     if (!args.timeline.empty()) {
         session.Draw(&timeline);
@@ -532,7 +550,7 @@ int Play(const void* argument) {
 } // namespace
 
 int main(int argc, char** argv) {
-    Arguments args{100000, 1, "", false};
+    Arguments args{100000, 1, "", false, std::nullopt, std::nullopt};
     for (int i = 1; i < argc; ++i) {
         const std::string arg = argv[i];
         if (arg == "--mid-frame-menus") {
@@ -541,7 +559,8 @@ int main(int argc, char** argv) {
         }
         if (i + 1 >= argc) {
             std::cerr
-                << "usage: quorvane-soak [--frames N] [--seed N] [--timeline OUT.svg] [--mid-frame-menus]\n";
+                << "usage: quorvane-soak [--frames N] [--seed N] [--timeline OUT.svg] [--mid-frame-menus] "
+                   "[--keyword-delay N] [--answer-delay N]\n";
             return 2;
         }
         if (arg == "--frames") {
@@ -550,9 +569,14 @@ int main(int argc, char** argv) {
             args.seed = static_cast<unsigned>(std::strtoul(argv[i + 1], nullptr, 10));
         } else if (arg == "--timeline") {
             args.timeline = argv[i + 1];
+        } else if (arg == "--keyword-delay") {
+            args.keywordDelay = std::atoi(argv[i + 1]);
+        } else if (arg == "--answer-delay") {
+            args.answerDelay = std::atoi(argv[i + 1]);
         } else {
             std::cerr
-                << "usage: quorvane-soak [--frames N] [--seed N] [--timeline OUT.svg] [--mid-frame-menus]\n";
+                << "usage: quorvane-soak [--frames N] [--seed N] [--timeline OUT.svg] [--mid-frame-menus] "
+                   "[--keyword-delay N] [--answer-delay N]\n";
             return 2;
         }
         ++i;

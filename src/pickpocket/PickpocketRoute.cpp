@@ -44,6 +44,17 @@ void AddToListForPickpocketTarget(RE::TESObjectREFR* character) {
     PickpocketTargetList[character] = true;
 }
 
+bool AwaitsPickpocketStart(RE::TESObjectREFR* character) {
+    if (OfferedPickpocketTargets.count(character) == 0) {
+        return false;
+    }
+    if (!HasKeywordByEditorID(character, keyword::kPickpocketStart)) {
+        return true;
+    }
+    OfferedPickpocketTargets.erase(character);
+    return false;
+}
+
 // The pickpocket dummy is the plug-in's token, not loot: once stolen it leaves the player again.
 void TakeDummyBackFromPlayer(const std::string& type) {
     const std::string dummyName = TableDummyName(type);
@@ -82,10 +93,12 @@ void MoveStolenArmor(RE::TESObjectREFR* character, const std::string& type, cons
 
 std::unordered_map<RE::TESObjectREFR*, bool> PickpocketTargetList;
 std::unordered_map<RE::TESObjectREFR*, std::unordered_set<std::string>> ResolvedPickpocketTypes;
+std::unordered_set<RE::TESObjectREFR*> OfferedPickpocketTargets;
 
 void ForgetPickpocketTargets() {
     PickpocketTargetList.clear();
     ResolvedPickpocketTypes.clear();
+    OfferedPickpocketTargets.clear();
 }
 
 void ClearListForPickpocketTarget() {
@@ -106,22 +119,25 @@ void State_Pickpocket() {
             continue;
         }
         if (PickpocketTargetList.count(character) > 0) {
-            ResolvePickpocketTheft(character);
+            if (!AwaitsPickpocketStart(character)) {
+                ResolvePickpocketTheft(character);
+            }
             continue;
         }
         // A pointer not listed is a new session for it, even at an address a freed one had.
         ResolvedPickpocketTypes.erase(character);
+        OfferedPickpocketTargets.erase(character);
         if (!HasKeywordByEditorID(character, keyword::kPickpocketStart) &&
-            !CarriesPickpocketWeapon(character)) {
-            AddPickpocketItems(character);
+            !CarriesPickpocketWeapon(character) && AddPickpocketItems(character)) {
+            OfferedPickpocketTargets.insert(character);
         }
         AddToListForPickpocketTarget(character);
     }
 }
 
-void AddPickpocketItems(RE::TESObjectREFR* character) {
+bool AddPickpocketItems(RE::TESObjectREFR* character) {
     if (!character) {
-        return;
+        return false;
     }
     const std::int32_t level = GetPlayerTheftLevel();
     const bool traditional = GetTraditionalLootingOn();
@@ -140,6 +156,7 @@ void AddPickpocketItems(RE::TESObjectREFR* character) {
     }
 
     const std::uint32_t characterID = host::GetFormID(character);
+    bool gave = false;
     for (const std::string& type : types) {
         const std::string dummyName = PickpocketDummyNameFor(type);
         RE::TESObjectWEAP* dummy = LookupWeapon(dummyName);
@@ -154,8 +171,10 @@ void AddPickpocketItems(RE::TESObjectREFR* character) {
         LogInfo("GetArmorType: {} is {}", dummyName, host::GetEditorID(dummy));
         AddItemCommand(characterID, host::GetFormID(dummy));
         CallQVAddKeywordFromSFSE(characterID, PickpocketTypeKeyword(type));
+        gave = true;
     }
     CallQVAddKeywordFromSFSE(characterID, keyword::kPickpocketStart);
+    return gave;
 }
 
 void ResolvePickpocketTheft(RE::TESObjectREFR* character) {
