@@ -292,6 +292,7 @@ void World::ApplyScript(const ConsoleCommand& command) {
         Note(fmt::format("    - equip {} on {}", Describe(armor), Describe(ref)));
     } else if (fn == "zzQuorvane.DropObject2") {
         const std::uint32_t removed = RemoveItem(ref, armor, 1);
+        dropped_[armor] += removed;
         Note(fmt::format("    - item {} x{} dropped by {}", Describe(armor), removed, Describe(ref)));
     } else if (fn == "zzQuorvane.QVAddKeywordFromSFSE" || fn == "zzQuorvane.QVRemoveKeywordFromSFSE") {
         RE::TESForm* keyword = FindForm(command.args[1]);

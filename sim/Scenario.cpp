@@ -662,6 +662,12 @@ void OverrideScriptTiming(ScriptAnswers& answers, std::optional<int> keywordDela
 }
 
 void OverrideScriptTiming(Scenario& s, std::optional<int> keywordDelay, std::optional<int> answerDelay) {
+    if (!keywordDelay && !answerDelay) {
+        return;
+    }
+    // Enough for the longest chain a scenario ends in (answer, strip, corpse check, answer, look) to settle.
+    s.latency = true;
+    s.frames += 4 * static_cast<std::uint64_t>(keywordDelay.value_or(0) + answerDelay.value_or(0)) + 20;
     OverrideScriptTiming(s.script, keywordDelay, answerDelay);
     for (ActorDescription& actor : s.characters) {
         OverrideScriptTiming(actor.character.answers, keywordDelay, answerDelay);

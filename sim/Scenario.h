@@ -112,6 +112,9 @@ struct Scenario {
     bool boot = true;
     LoaderOrder loaderOrder = LoaderOrder::kUIAtMessageZero;
     ScriptAnswers script; // the scenario's script timing: its characters' defaults
+    // Played with a script slower than the file's (the runner's delay options): frames added at the
+    // end, and only what any script within the timing contract must leave true is held.
+    bool latency = false;
     std::optional<std::string> settingsText;
     std::vector<FormDescription> forms;
     PlayerDescription player;

@@ -747,6 +747,48 @@ void World::Leave(RE::TESObjectREFR* ref) {
     ref->parentCell = nullptr;
 }
 
+std::vector<RE::TESObjectREFR*> World::References() const {
+    std::lock_guard lock(mutex_);
+    std::vector<RE::TESObjectREFR*> refs;
+    for (const auto& record : records_) {
+        if (record->reference && record->form) {
+            refs.push_back(static_cast<RE::TESObjectREFR*>(record->form.get()));
+        }
+    }
+    return refs;
+}
+
+std::vector<RE::TESForm*> World::Armors() const {
+    std::lock_guard lock(mutex_);
+    std::vector<RE::TESForm*> armors;
+    for (const auto& record : records_) {
+        if (record->form && !record->reference && record->form->formType == RE::FormType::kArmor) {
+            armors.push_back(record->form.get());
+        }
+    }
+    return armors;
+}
+
+bool World::FormHasKeyword(const RE::TESForm* form, const std::string& editorID) const {
+    std::lock_guard lock(mutex_);
+    const FormRecord* record = Record(form);
+    RE::TESForm* keyword = FindForm(editorID);
+    return record && keyword &&
+           std::find(record->keywords.begin(), record->keywords.end(), keyword) != record->keywords.end();
+}
+
+bool World::IsDeadReference(const RE::TESObjectREFR* ref) const {
+    std::lock_guard lock(mutex_);
+    const FormRecord* record = Record(ref);
+    return record && record->dead;
+}
+
+std::uint32_t World::Dropped(const RE::TESForm* object) const {
+    std::lock_guard lock(mutex_);
+    const auto found = dropped_.find(object);
+    return found != dropped_.end() ? found->second : 0;
+}
+
 void World::Free(RE::TESObjectREFR* ref) {
     Leave(ref);
     if (dialoguePartner_ == ref) {

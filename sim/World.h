@@ -149,6 +149,13 @@ class World {
     RE::TESObjectREFR* AddCharacterInMemoryOf(const std::string& freedEditorID,
                                               const CharacterDescription& traits);
     std::size_t AllocatedReferences() const;
+    // What the item ledger counts: every live reference (the player too), every armor form, a form's own
+    // keywords, and the pieces of an armor the script dropped to the ground.
+    std::vector<RE::TESObjectREFR*> References() const;
+    std::vector<RE::TESForm*> Armors() const;
+    bool FormHasKeyword(const RE::TESForm* form, const std::string& editorID) const;
+    bool IsDeadReference(const RE::TESObjectREFR* ref) const;
+    std::uint32_t Dropped(const RE::TESForm* object) const;
     std::uint64_t ReferencesAllocatedSinceLoadingScreen() const { return allocatedSinceLoad_; }
 
     // --- UI and keyboard --------------------------------------------------------
@@ -264,6 +271,7 @@ class World {
     std::map<std::string, std::shared_ptr<RE::TESObjectREFR>> freedMemory_;
     std::vector<std::function<void()>> pending_;
     std::multimap<std::uint64_t, std::function<void()>> due_;
+    std::map<const RE::TESForm*, std::uint32_t> dropped_;
     // Per character form ID: the frame at which its last keyword call takes effect.
     std::map<RE::FormID, std::uint64_t> keywordDue_;
     std::vector<ConsoleRecord> console_;

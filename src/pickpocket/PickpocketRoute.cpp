@@ -72,6 +72,23 @@ void TakeDummyBackFromPlayer(const std::string& type) {
     }
 }
 
+// A dummy stolen while the script had not yet put its type keyword on the character is never
+// resolved once the menu has closed: the token must not stay with the player.
+void TakeUnresolvedDummiesFromPlayer() {
+    auto* player = static_cast<RE::TESObjectREFR*>(host::LookupFormByID(RE::kPlayerFormID));
+    if (!player) {
+        return;
+    }
+    const auto dummies = CollectPickpocketItems(player);
+    for (const std::string& type : ArmorTypeNames()) {
+        const auto dummy = dummies.find(type);
+        if (dummy != dummies.end()) {
+            LogInfo("HouseKeepPickpocket: {} left with the player", host::GetEditorID(dummy->second));
+            RemoveItemCommand(RE::kPlayerFormID, host::GetFormID(dummy->second), kTakeAll);
+        }
+    }
+}
+
 // The armor of a stolen dummy's type goes to the player; the dummy comes back from the player.
 void MoveStolenArmor(RE::TESObjectREFR* character, const std::string& type, const std::string& keyword,
                      RE::TESObjectARMO* armor) {
@@ -234,6 +251,7 @@ void HouseKeepPickpocket() {
         }
         CallRemovePickpocketKeywords(memberID);
     }
+    TakeUnresolvedDummiesFromPlayer();
     ClearListForPickpocketTarget();
 }
 
