@@ -1,5 +1,7 @@
 #include "Latency.h"
 
+#include "ConsoleParser.h"
+
 #include <algorithm>
 #include <fmt/format.h>
 
@@ -41,52 +43,81 @@ std::map<const RE::TESForm*, std::int64_t> ItemLedger::Count() const {
     return counts;
 }
 
-void ItemLedger::Start() {
-    before_.clear();
-    heldBefore_.clear();
-    expected_.clear();
-    spares_.clear();
-    AfterGameEvents();
-}
-
-void ItemLedger::BeforeGameEvents() {
-    before_ = Count();
-    heldBefore_ = Held();
-}
-
 ItemLedger::Holding ItemLedger::Held() const {
     Holding held;
     const auto armors = world_.Armors();
     for (RE::TESObjectREFR* ref : world_.References()) {
         for (RE::TESForm* armor : armors) {
             if (const std::uint32_t count = world_.ItemCount(ref, armor)) {
-                held[{ref, armor}] = count;
+                held[{ref->formID, armor}] = count;
             }
         }
     }
     return held;
 }
 
+// The plug-in's additem of a character's armor onto a character is a spare; onto the player it is half
+// of a move.
+void ItemLedger::ReadSpares() {
+    const auto& console = world_.Console();
+    for (; consoleRead_ < console.size(); ++consoleRead_) {
+        const ConsoleRecord& record = console[consoleRead_];
+        const ParseResult parsed = record.rejected ? ParseResult{} : ParseConsoleLine(record.line);
+        if (!parsed.command || !parsed.command->reference || parsed.command->function != "additem" ||
+            parsed.command->referenceFormID == RE::kPlayerFormID) {
+            continue;
+        }
+        const RE::TESForm* armor = world_.FindForm(ArgFormID(*parsed.command, 0));
+        if (armor && armor->formType == RE::FormType::kArmor && !Own(armor)) {
+            madeSpares_[{parsed.command->referenceFormID, armor}] += ArgInt(*parsed.command, 1);
+        }
+    }
+}
+
+void ItemLedger::Start() {
+    before_.clear();
+    heldBefore_.clear();
+    expected_.clear();
+    spares_.clear();
+    madeSpares_.clear();
+    consoleRead_ = world_.Console().size();
+    AfterGameEvents();
+}
+
+void ItemLedger::BeforeGameEvents() {
+    ReadSpares();
+    before_ = Count();
+    heldBefore_ = Held();
+}
+
 void ItemLedger::AfterGameEvents() {
-    const auto held = Held();
-    const RE::PlayerCharacter* player = world_.Player();
+    const Holding held = Held();
+    auto pieces = [](const Holding& holding, const Holding::key_type& key) -> std::int64_t {
+        const auto found = holding.find(key);
+        return found != holding.end() ? found->second : 0;
+    };
     for (const auto& [armor, count] : Count()) {
-        // Pieces freed with their holder may include spares the ledger never expected.
-        expected_[armor] = std::max<std::int64_t>(0, expected_[armor] + count - before_[armor]);
-        // A piece the player takes from a holder of two or more may be a spare, and then the plug-in
-        // rightly deletes its twin (or the player takes both, the one case of more than there was).
-        const bool playerGained =
-            player && held.count({player, armor}) && held.at({player, armor}) > heldBefore_[{player, armor}];
+        const Holding::key_type player{RE::kPlayerFormID, armor};
+        const bool playerGained = pieces(held, player) > pieces(heldBefore_, player);
+        std::int64_t sparesGone = 0;
         for (const auto& [key, before] : heldBefore_) {
-            if (key.second != armor || key.first == player || !playerGained) {
+            const std::int64_t after = pieces(held, key);
+            if (key.second != armor || key.first == RE::kPlayerFormID || after >= before) {
                 continue;
             }
-            const auto now = held.find(key);
-            const std::int64_t after = now != held.end() ? now->second : 0;
-            if (after < before && before >= 2) {
-                spares_[armor] += std::min(before - after, before - 1);
+            if (playerGained) {
+                // Taken from a holder of two or more, a piece may be a spare: then the plug-in rightly
+                // deletes its twin, or the player takes both, the one case of more than there was.
+                spares_[armor] += before >= 2 ? std::min(before - after, before - 1) : 0;
+                continue;
             }
+            // Pieces that leave the world with their holder are its spares first.
+            std::int64_t& made = madeSpares_[key];
+            const std::int64_t gone = std::min(made, before - after);
+            made -= gone;
+            sparesGone += gone;
         }
+        expected_[armor] = std::max<std::int64_t>(0, expected_[armor] + count - before_[armor] + sparesGone);
     }
 }
 

@@ -28,9 +28,10 @@ class ItemLedger {
     std::optional<std::string> Judge() const;
 
   private:
-    using Holding = std::map<std::pair<const RE::TESForm*, const RE::TESForm*>, std::int64_t>;
+    using Holding = std::map<std::pair<RE::FormID, const RE::TESForm*>, std::int64_t>; // holder, armor
     std::map<const RE::TESForm*, std::int64_t> Count() const;
-    Holding Held() const; // (holder, armor) -> pieces
+    Holding Held() const;
+    void ReadSpares();
     bool Own(const RE::TESForm* armor) const;
 
     const World& world_;
@@ -38,6 +39,8 @@ class ItemLedger {
     std::map<const RE::TESForm*, std::int64_t> before_;
     Holding heldBefore_;
     std::map<const RE::TESForm*, std::int64_t> spares_; // pieces the player took that may be spares
+    Holding madeSpares_;                                // spares the plug-in gave, not yet gone
+    std::size_t consoleRead_ = 0;
 };
 
 // A keyword of the plug-in's or of its script's answers still on a living character that has

@@ -769,6 +769,35 @@ std::vector<RE::TESForm*> World::Armors() const {
     return armors;
 }
 
+std::vector<RE::TESForm*> World::Forms() const {
+    std::lock_guard lock(mutex_);
+    std::vector<RE::TESForm*> forms;
+    for (const auto& record : records_) {
+        if (record->form && !record->reference) {
+            forms.push_back(record->form.get());
+        }
+    }
+    return forms;
+}
+
+std::vector<std::string> World::KeywordNames(const RE::TESForm* form) const {
+    std::lock_guard lock(mutex_);
+    std::vector<std::string> names;
+    if (const FormRecord* record = Record(form)) {
+        for (const RE::BGSKeyword* keyword : record->keywords) {
+            const FormRecord* own = Record(keyword);
+            names.push_back(own ? own->editorID : "?");
+        }
+    }
+    return names;
+}
+
+std::string World::EditorID(const RE::TESForm* form) const {
+    std::lock_guard lock(mutex_);
+    const FormRecord* record = Record(form);
+    return record ? record->editorID : "";
+}
+
 bool World::FormHasKeyword(const RE::TESForm* form, const std::string& editorID) const {
     std::lock_guard lock(mutex_);
     const FormRecord* record = Record(form);

@@ -153,6 +153,10 @@ class World {
     // keywords, and the pieces of an armor the script dropped to the ground.
     std::vector<RE::TESObjectREFR*> References() const;
     std::vector<RE::TESForm*> Armors() const;
+    // Every form that is not a reference, in the order made, and the editor IDs of its own keywords.
+    std::vector<RE::TESForm*> Forms() const;
+    std::vector<std::string> KeywordNames(const RE::TESForm* form) const;
+    std::string EditorID(const RE::TESForm* form) const;
     bool FormHasKeyword(const RE::TESForm* form, const std::string& editorID) const;
     bool IsDeadReference(const RE::TESObjectREFR* ref) const;
     std::uint32_t Dropped(const RE::TESForm* object) const;

@@ -1,5 +1,6 @@
 // quorvane-sim: plays scenario files against the native plug-in in the
 // simulated game. See docs/scenarios.md.
+#include "FormList.h"
 #include "Runner.h"
 #include "Soak.h"
 
@@ -14,6 +15,7 @@ namespace {
 constexpr const char* kHelp = R"(usage: quorvane-sim [options] FILE...
        quorvane-sim --soak FRAMES [--seed N] [--timeline OUT.svg] [--mid-frame-menus]
                     [--keyword-delay N] [--answer-delay N]
+       quorvane-sim --list-forms [FILE]
 
 Plays each scenario file (TOML, see docs/scenarios.md) in a fresh child process
 with a temporary game folder, against the native plug-in loaded as the script
@@ -36,6 +38,9 @@ options:
   --mid-frame-menus  the soak also delivers menu events from the UI thread
                   while the worker is mid-frame (free-running, for the
                   thread checker; make tsan)
+  --list-forms [FILE]  print the forms the simulated game builds in (editor
+                  ID, form ID, record type, keywords, slots) and, with FILE,
+                  that scenario's own forms; plays nothing
   --help          this text
 
 exit status: 2 a file is missing or malformed (or none given), 1 an
@@ -63,6 +68,8 @@ int main(int argc, char** argv) {
         if (arg == "--help" || arg == "-h") {
             std::cout << kHelp;
             return 0;
+        } else if (arg == "--list-forms") {
+            return sim::ListForms(i + 1 < argc ? argv[i + 1] : "");
         } else if (arg == "--quiet") {
             options.quiet = true;
         } else if (arg == "--plugin") {

@@ -8,6 +8,7 @@
 // than were allocated since the last loading screen, no map keeping a
 // reference that the last loading screen freed, and AddressSanitizer watching
 // every use of a freed reference.
+#include "Latency.h"
 #include "Lockstep.h"
 #include "Runner.h"
 #include "Scenario.h"
@@ -154,11 +155,14 @@ class Session {
             failure_ = fmt::format("frame {}: {}", frame, world_.Violations().front());
         }
         CheckMaps(frame);
+        CheckItems(frame);
         if (failure_ || frame >= frames_) {
             Finish(frame);
         }
+        ledger_.BeforeGameEvents();
         Release(frame);
         Events(frame);
+        ledger_.AfterGameEvents();
         RecordMenus(frame);
     }
 
@@ -246,6 +250,27 @@ class Session {
         world_.OpenMenu("LoadingMenu");
         world_.CloseMenu("LoadingMenu");
         world_.OpenMenu("HUDMenu");
+    }
+
+    // Whatever the script's delays: no piece of the characters' armor lost or duplicated, and no
+    // pickpocket dummy left with the player once the menu's housekeeping has run.
+    void CheckItems(std::uint64_t frame) {
+        if (frame == 0) {
+            ledger_.Start();
+        }
+        if (failure_) {
+            return;
+        }
+        std::optional<std::string> found = ledger_.Judge();
+        if (!found && frame > pickpocketClosed_ + 1) {
+            found = sim::DummyWithPlayer(world_);
+        }
+        if (world_.MenuOpen("PickpocketMenu")) {
+            pickpocketClosed_ = frame + 1;
+        }
+        if (found) {
+            failure_ = fmt::format("frame {}: {}", frame, *found);
+        }
     }
 
     // The reset runs in the first open pass after a loading screen, so the stores
@@ -493,6 +518,8 @@ class Session {
     std::uint64_t reused_ = 0;
     std::unique_ptr<MidFrameMenus> midFrame_;
     std::optional<int> keywordDelay_, answerDelay_;
+    sim::ItemLedger ledger_{world_};
+    std::uint64_t pickpocketClosed_ = 0; // the first frame after the pickpocket menu was last seen open
     std::uint64_t spawned_ = 0, deaths_ = 0, loots_ = 0, presses_ = 0, loadings_ = 0, pauses_ = 0,
                   pickpockets_ = 0, dialogues_ = 0;
 };
