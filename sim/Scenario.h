@@ -110,11 +110,11 @@ struct Scenario {
     std::uint64_t frames = 30;
     bool dataFile = true;
     bool boot = true;
-    LoaderOrder loaderOrder = LoaderOrder::kUIAtMessageZero;
-    ScriptAnswers script; // the scenario's script timing: its characters' defaults
     // Played with a script slower than the file's (the runner's delay options): frames added at the
     // end, and only what any script within the timing contract must leave true is held.
     bool latency = false;
+    LoaderOrder loaderOrder = LoaderOrder::kUIAtMessageZero;
+    ScriptAnswers script; // the scenario's script timing: its characters' defaults
     std::optional<std::string> settingsText;
     std::vector<FormDescription> forms;
     PlayerDescription player;
