@@ -27,33 +27,19 @@ bool ItemLedger::Own(const RE::TESForm* armor) const {
            world_.FormHasKeyword(armor, "QVThisIsForToggle");
 }
 
-std::map<const RE::TESForm*, std::int64_t> ItemLedger::Count() const {
+std::map<const RE::TESForm*, std::int64_t> ItemLedger::Count(const Holding& held) const {
     std::map<const RE::TESForm*, std::int64_t> counts;
-    const auto refs = world_.References();
     for (RE::TESForm* armor : world_.Armors()) {
-        if (Own(armor)) {
-            continue;
+        if (!Own(armor)) {
+            counts[armor] = world_.Dropped(armor);
         }
-        std::int64_t& count = counts[armor];
-        count = world_.Dropped(armor);
-        for (RE::TESObjectREFR* ref : refs) {
-            count += world_.ItemCount(ref, armor);
+    }
+    for (const auto& [key, pieces] : held) {
+        if (const auto count = counts.find(key.second); count != counts.end()) {
+            count->second += pieces;
         }
     }
     return counts;
-}
-
-ItemLedger::Holding ItemLedger::Held() const {
-    Holding held;
-    const auto armors = world_.Armors();
-    for (RE::TESObjectREFR* ref : world_.References()) {
-        for (RE::TESForm* armor : armors) {
-            if (const std::uint32_t count = world_.ItemCount(ref, armor)) {
-                held[{ref->formID, armor}] = count;
-            }
-        }
-    }
-    return held;
 }
 
 // The plug-in's additem of a character's armor onto a character is a spare; onto the player it is half
@@ -86,17 +72,17 @@ void ItemLedger::Start() {
 
 void ItemLedger::BeforeGameEvents() {
     ReadSpares();
-    before_ = Count();
-    heldBefore_ = Held();
+    heldBefore_ = world_.ArmorHoldings();
+    before_ = Count(heldBefore_);
 }
 
 void ItemLedger::AfterGameEvents() {
-    const Holding held = Held();
+    const Holding held = world_.ArmorHoldings();
     auto pieces = [](const Holding& holding, const Holding::key_type& key) -> std::int64_t {
         const auto found = holding.find(key);
         return found != holding.end() ? found->second : 0;
     };
-    for (const auto& [armor, count] : Count()) {
+    for (const auto& [armor, count] : Count(held)) {
         const Holding::key_type player{RE::kPlayerFormID, armor};
         const bool playerGained = pieces(held, player) > pieces(heldBefore_, player);
         std::int64_t sparesGone = 0;
@@ -122,8 +108,8 @@ void ItemLedger::AfterGameEvents() {
 }
 
 std::optional<std::string> ItemLedger::Judge() const {
-    const RE::PlayerCharacter* player = world_.Player();
-    for (const auto& [armor, count] : Count()) {
+    const Holding holdings = world_.ArmorHoldings();
+    for (const auto& [armor, count] : Count(holdings)) {
         const auto expected = expected_.find(armor);
         const std::int64_t pieces = expected != expected_.end() ? expected->second : 0;
         const auto spare = spares_.find(armor);
@@ -132,7 +118,8 @@ std::optional<std::string> ItemLedger::Judge() const {
             return fmt::format("{} piece(s) of {} left the world without the player taking them ({} of {})",
                                pieces - count, world_.Describe(armor), count, pieces);
         }
-        const std::int64_t held = player ? world_.ItemCount(player, armor) : 0;
+        const auto player = holdings.find({RE::kPlayerFormID, armor});
+        const std::int64_t held = player != holdings.end() ? player->second : 0;
         if (held > pieces + spares) {
             return fmt::format("the player holds {} piece(s) of {}, of which the world had {}", held,
                                world_.Describe(armor), pieces);

@@ -29,8 +29,8 @@ class ItemLedger {
 
   private:
     using Holding = std::map<std::pair<RE::FormID, const RE::TESForm*>, std::int64_t>; // holder, armor
-    std::map<const RE::TESForm*, std::int64_t> Count() const;
-    Holding Held() const;
+    // Pieces of each of the characters' own armors: held by a live reference or dropped.
+    std::map<const RE::TESForm*, std::int64_t> Count(const Holding& held) const;
     void ReadSpares();
     bool Own(const RE::TESForm* armor) const;
 

@@ -769,6 +769,25 @@ std::vector<RE::TESForm*> World::Armors() const {
     return armors;
 }
 
+std::map<std::pair<RE::FormID, const RE::TESForm*>, std::int64_t> World::ArmorHoldings() const {
+    std::lock_guard lock(mutex_);
+    std::map<std::pair<RE::FormID, const RE::TESForm*>, std::int64_t> held;
+    for (const auto& record : records_) {
+        if (!record->reference || !record->form) {
+            continue;
+        }
+        for (const auto& entry : record->entries) {
+            if (entry.object->formType != RE::FormType::kArmor) {
+                continue;
+            }
+            for (const auto& stack : entry.stacks) {
+                held[{record->form->formID, entry.object}] += stack.count;
+            }
+        }
+    }
+    return held;
+}
+
 std::vector<RE::TESForm*> World::Forms() const {
     std::lock_guard lock(mutex_);
     std::vector<RE::TESForm*> forms;

@@ -153,6 +153,8 @@ class World {
     // keywords, and the pieces of an armor the script dropped to the ground.
     std::vector<RE::TESObjectREFR*> References() const;
     std::vector<RE::TESForm*> Armors() const;
+    // Every live reference's pieces of every armor it holds, by (reference's form ID, armor).
+    std::map<std::pair<RE::FormID, const RE::TESForm*>, std::int64_t> ArmorHoldings() const;
     // Every form that is not a reference, in the order made, and the editor IDs of its own keywords.
     std::vector<RE::TESForm*> Forms() const;
     std::vector<std::string> KeywordNames(const RE::TESForm* form) const;
