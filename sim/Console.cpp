@@ -4,6 +4,7 @@
 #include "FormRecord.h"
 #include "World.h"
 
+#include <algorithm>
 #include <fmt/format.h>
 
 namespace sim {
@@ -136,6 +137,99 @@ void World::Apply(const ConsoleCommand& command) {
     }
 }
 
+const std::vector<std::string>& KeywordCallNames() {
+    static const std::vector<std::string> names = {"QVAddKeywordFromSFSE",     "QVRemoveKeywordFromSFSE",
+                                                   "RemoveCandidateKeywords",  "RemoveCorpseKeywords",
+                                                   "RemovePickpocketKeywords", "SetKeywordDialogTarget"};
+    return names;
+}
+
+const std::vector<std::string>& CheckCallNames() {
+    static const std::vector<std::string> names = {"AddKeywordForCandidates", "AddKeywordForLoot",
+                                                   "AddKeywordForCorpses"};
+    return names;
+}
+
+RE::TESObjectREFR* World::LiveReference(RE::FormID formID) const {
+    RE::TESForm* form = FindForm(formID);
+    const FormRecord* record = form ? Record(form) : nullptr;
+    return record && record->reference ? static_cast<RE::TESObjectREFR*>(form) : nullptr;
+}
+
+int World::KeywordDelay(RE::TESObjectREFR* ref, const std::string& call) const {
+    const auto& delays = Record(ref)->answers.keywordDelay;
+    const auto found = delays.find(call);
+    return found != delays.end() ? found->second : 0;
+}
+
+void World::InOrder(RE::TESObjectREFR* ref, int delay, std::function<void(RE::TESObjectREFR*)> effect) {
+    const RE::FormID id = ref->formID;
+    // A change due at the next frame boundary is seen by the same pass as one made now.
+    std::uint64_t& last = keywordDue_[id];
+    const std::uint64_t at =
+        std::max(delay > 0 ? frame_ + 1 + static_cast<std::uint64_t>(delay) : frame_, last);
+    last = at;
+    if (at <= frame_) {
+        effect(ref);
+        return;
+    }
+    due_.emplace(at, [this, id, effect] {
+        if (RE::TESObjectREFR* live = LiveReference(id)) {
+            effect(live);
+        }
+    });
+}
+
+void World::PutKeyword(RE::TESObjectREFR* ref, const char* name) {
+    RE::TESForm* keyword = FindForm(std::string(name));
+    if (!IsLive(ref) || !keyword || keyword->formType != RE::FormType::kKeyword) {
+        return;
+    }
+    AddRefKeyword(ref, static_cast<RE::BGSKeyword*>(keyword));
+    Note(fmt::format("    + keyword {} on {}", name, Describe(ref)));
+}
+
+bool World::Unanswered(RE::TESObjectREFR* ref, const std::string& call) {
+    FormRecord* record = Record(ref);
+    const int nth = ++record->requests[call];
+    const auto never = record->answers.neverAnswer.find(call);
+    return record->answers.verdict == Answer::kNever ||
+           (never != record->answers.neverAnswer.end() && never->second == nth);
+}
+
+void World::Reply(RE::TESObjectREFR* ref, const std::vector<const char*>& keywords) {
+    const ScriptAnswers& answers = Record(ref)->answers;
+    const RE::FormID id = ref->formID;
+    // The script answers after the keyword calls sent before the request have taken effect.
+    int delay = answers.delay;
+    if (const auto due = keywordDue_.find(id); due != keywordDue_.end() && due->second > frame_) {
+        delay = std::max(delay, static_cast<int>(due->second - frame_));
+    }
+    const std::string ready = keywords.front();
+    std::map<int, std::vector<const char*>> byOffset;
+    for (const char* keyword : keywords) {
+        const auto split = answers.answerSplit.find(keyword);
+        byOffset[keyword != keywords.front() && split != answers.answerSplit.end() ? split->second : 0]
+            .push_back(keyword);
+    }
+    for (const auto& [offset, group] : byOffset) {
+        Later(delay + offset, [this, id, group = group, offset = offset, ready] {
+            RE::TESObjectREFR* live = LiveReference(id);
+            if (!live) {
+                return;
+            }
+            for (const char* keyword : group) {
+                if (offset > 0) {
+                    Violation(fmt::format("the script broke timing rule (b): {} on {} came {} frame(s) after "
+                                          "its ready keyword {}",
+                                          keyword, Describe(live), offset, ready));
+                }
+                PutKeyword(live, keyword);
+            }
+        });
+    }
+}
+
 void World::ApplyScript(const ConsoleCommand& command) {
     const std::string& fn = command.function;
     if (!NamesReference(command)) {
@@ -145,70 +239,75 @@ void World::ApplyScript(const ConsoleCommand& command) {
     if (!ref || !IsLive(ref)) {
         return;
     }
+    const std::string call = fn.substr(fn.find('.') + 1);
     const ScriptAnswers answers = Record(ref)->answers;
-    auto add = [this, ref](const char* name) {
-        RE::TESForm* keyword = FindForm(std::string(name));
-        if (!IsLive(ref) || !keyword || keyword->formType != RE::FormType::kKeyword) {
-            return;
-        }
-        AddRefKeyword(ref, static_cast<RE::BGSKeyword*>(keyword));
-        Note(fmt::format("    + keyword {} on {}", name, Describe(ref)));
-    };
+    const int keywordDelay = KeywordDelay(ref, call);
     auto* armor =
         NamesArmor(command) ? static_cast<RE::TESBoundObject*>(FindForm(ArgFormID(command, 1))) : nullptr;
 
     if (fn == "zzQuorvane.AddKeywordForCandidates" || fn == "zzQuorvane.AddKeywordForLoot") {
-        if (answers.verdict == Answer::kNever) {
+        if (Unanswered(ref, call)) {
             return;
         }
-        Later(answers.delay, [add, answers] {
-            add("QVCandidateCheckReady");
-            add(answers.verdict == Answer::kOK ? "QVConditionOK" : "QVConditionNG");
-            if (answers.showSuit) {
-                add("QVConditionShouldShowSuit");
-            }
-        });
+        std::vector<const char*> keywords = {
+            "QVCandidateCheckReady", answers.verdict == Answer::kOK ? "QVConditionOK" : "QVConditionNG"};
+        if (answers.showSuit) {
+            keywords.push_back("QVConditionShouldShowSuit");
+        }
+        Reply(ref, keywords);
     } else if (fn == "zzQuorvane.RemoveCandidateKeywords") {
-        ClearKeywords(
-            ref, {"QVCandidateCheckReady", "QVConditionOK", "QVConditionNG", "QVConditionShouldShowSuit"});
+        InOrder(ref, keywordDelay, [this](RE::TESObjectREFR* r) {
+            ClearKeywords(
+                r, {"QVCandidateCheckReady", "QVConditionOK", "QVConditionNG", "QVConditionShouldShowSuit"});
+        });
     } else if (fn == "zzQuorvane.SetKeywordDialogTarget") {
-        if (ref == dialoguePartner_ && MenuOpen("DialogueMenu")) {
-            add("QVIAMSpeaker");
-        }
-    } else if (fn == "zzQuorvane.AddKeywordForCorpses") {
-        if (answers.verdict == Answer::kNever) {
-            return;
-        }
-        Later(answers.delay, [add, answers] {
-            add("QVCorpseCheckReady");
-            if (answers.temperature != Temperature::kNormal) {
-                add(answers.temperature == Temperature::kLow ? "QVTemparetureLow" : "QVTemparetureHigh");
-            }
-            if (answers.sealed) {
-                add("QVConditionSealed");
-            }
-            if (answers.showSuit) {
-                add("QVConditionShouldShowSuit");
+        InOrder(ref, keywordDelay, [this](RE::TESObjectREFR* r) {
+            if (r == dialoguePartner_ && MenuOpen("DialogueMenu")) {
+                PutKeyword(r, "QVIAMSpeaker");
             }
         });
+    } else if (fn == "zzQuorvane.AddKeywordForCorpses") {
+        if (Unanswered(ref, call)) {
+            return;
+        }
+        std::vector<const char*> keywords = {"QVCorpseCheckReady"};
+        if (answers.temperature != Temperature::kNormal) {
+            keywords.push_back(answers.temperature == Temperature::kLow ? "QVTemparetureLow"
+                                                                        : "QVTemparetureHigh");
+        }
+        if (answers.sealed) {
+            keywords.push_back("QVConditionSealed");
+        }
+        if (answers.showSuit) {
+            keywords.push_back("QVConditionShouldShowSuit");
+        }
+        Reply(ref, keywords);
     } else if (fn == "zzQuorvane.RemoveCorpseKeywords") {
-        ClearKeywords(ref, {"QVCorpseCheckReady", "QVTemparetureLow", "QVTemparetureHigh",
-                            "QVTemparetureNormal", "QVConditionSealed", "QVConditionShouldShowSuit"});
+        InOrder(ref, keywordDelay, [this](RE::TESObjectREFR* r) {
+            ClearKeywords(r, {"QVCorpseCheckReady", "QVTemparetureLow", "QVTemparetureHigh",
+                              "QVTemparetureNormal", "QVConditionSealed", "QVConditionShouldShowSuit"});
+        });
     } else if (fn == "zzQuorvane.UnequipItem2") {
         Equip(ref, armor, false);
         Note(fmt::format("    - equip {} on {}", Describe(armor), Describe(ref)));
     } else if (fn == "zzQuorvane.DropObject2") {
         const std::uint32_t removed = RemoveItem(ref, armor, 1);
+        dropped_[armor] += removed;
         Note(fmt::format("    - item {} x{} dropped by {}", Describe(armor), removed, Describe(ref)));
     } else if (fn == "zzQuorvane.QVAddKeywordFromSFSE" || fn == "zzQuorvane.QVRemoveKeywordFromSFSE") {
         RE::TESForm* keyword = FindForm(command.args[1]);
         if (!keyword || keyword->formType != RE::FormType::kKeyword) {
             Note(fmt::format("    (no keyword {}: the script does nothing)", command.args[1]));
-        } else if (fn == "zzQuorvane.QVAddKeywordFromSFSE") {
-            add(command.args[1].c_str());
-        } else {
-            ClearKeywords(ref, {command.args[1].c_str()});
+            return;
         }
+        const bool adding = fn == "zzQuorvane.QVAddKeywordFromSFSE";
+        InOrder(ref, keywordDelay, [this, adding, name = command.args[1]](RE::TESObjectREFR* r) {
+            if (adding) {
+                PutKeyword(r, name.c_str());
+            } else {
+                ClearKeywords(r, {name.c_str()});
+            }
+        });
     } else if (fn == "zzQuorvane.ChangingCorpse") {
         if (ItemCount(ref, armor) == 0) {
             AddItem(ref, armor, 1, false);
@@ -222,9 +321,11 @@ void World::ApplyScript(const ConsoleCommand& command) {
             Note(fmt::format("    + item {} x1 moved from {} to the player", Describe(armor), Describe(ref)));
         }
     } else if (fn == "zzQuorvane.RemovePickpocketKeywords") {
-        ClearKeywords(ref,
-                      {"QVPickpocketCloth", "QVPickpocketHat", "QVPickpocketSpacesuit", "QVPickpocketHelmet",
-                       "QVPickpocketBackpack", "QVPickpocketDone", "QVPickpocketStart"});
+        InOrder(ref, keywordDelay, [this](RE::TESObjectREFR* r) {
+            ClearKeywords(r, {"QVPickpocketCloth", "QVPickpocketHat", "QVPickpocketSpacesuit",
+                              "QVPickpocketHelmet", "QVPickpocketBackpack", "QVPickpocketDone",
+                              "QVPickpocketStart"});
+        });
     }
 }
 

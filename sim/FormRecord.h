@@ -3,6 +3,7 @@
 
 #include "World.h"
 
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -30,6 +31,7 @@ struct World::FormRecord {
     std::vector<RE::BGSInventoryItem> raw; // what the plug-in walks, rebuilt from entries
     std::vector<RE::TESObjectREFR*> cellReferences;
     ScriptAnswers answers;
+    std::map<std::string, int> requests; // check requests received, by call name
     std::vector<RE::FormRankEntry> ranks;
     RE::FormRankList rankList{};
     RE::FormRankList* rankListPointer = nullptr;

@@ -94,6 +94,7 @@ int RunFiles(const std::vector<std::string>& files, const RunOptions& options) {
     for (const std::string& file : files) {
         try {
             scenarios.push_back(LoadScenario(file));
+            OverrideScriptTiming(scenarios.back(), options.keywordDelay, options.answerDelay);
         } catch (const ScenarioError& error) {
             std::cerr << error.what() << '\n';
             malformed = true;

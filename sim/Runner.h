@@ -4,6 +4,7 @@
 
 #include "Scenario.h"
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -13,6 +14,9 @@ struct RunOptions {
     std::string plugin;   // path of Quorvane.so
     bool quiet = false;   // no transcript, only the results
     std::string timeline; // absolute path of the SVG picture of the run, or empty
+    // The script's timing for every character, over the file's (--keyword-delay, --answer-delay).
+    std::optional<int> keywordDelay;
+    std::optional<int> answerDelay;
 };
 
 // In this process, which must be fresh: plays one scenario to its end.

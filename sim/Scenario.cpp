@@ -191,9 +191,56 @@ class Reader {
         return out.str();
     }
 
+    // A count per call name: one integer for every name, or a table naming some of them; over the fallback.
+    std::map<std::string, int> PerName(const toml::table& table, const char* key,
+                                       const std::vector<std::string>& names,
+                                       std::map<std::string, int> fallback, int lowest) const {
+        const toml::node* node = table.get(key);
+        if (!node) {
+            return fallback;
+        }
+        auto count = [&](const toml::node& value) {
+            if (!value.is_integer() || value.as_integer()->get() < lowest) {
+                Fail(value, fmt::format("\"{}\" must hold integers of at least {}", key, lowest));
+            }
+            return static_cast<int>(value.as_integer()->get());
+        };
+        if (!node->is_table()) {
+            const int all = count(*node);
+            for (const std::string& name : names) {
+                fallback[name] = all;
+            }
+            return fallback;
+        }
+        for (const auto& [name, value] : *node->as_table()) {
+            if (!names.empty() && std::find(names.begin(), names.end(), name.str()) == names.end()) {
+                Fail(value, fmt::format("\"{}\" names no call \"{}\"", key, name.str()));
+            }
+            fallback[std::string(name.str())] = count(value);
+        }
+        return fallback;
+    }
+
   private:
     std::string file_;
 };
+
+// An answer keyword's frame relative to its ready keyword; the ready keywords themselves do not move.
+std::map<std::string, int> ReadAnswerSplit(const Reader& r, const toml::table& table,
+                                           std::map<std::string, int> fallback) {
+    const toml::node* node = table.get("answer_split");
+    if (node && !node->is_table()) {
+        r.Fail(*node, "\"answer_split\" must be a table of keyword = frames");
+    }
+    auto split = r.PerName(table, "answer_split", {}, std::move(fallback), -1000);
+    for (const char* ready : {"QVCandidateCheckReady", "QVCorpseCheckReady"}) {
+        if (split.count(ready)) {
+            r.Fail(*node,
+                   fmt::format("\"answer_split\" moves the other keywords, not the ready keyword {}", ready));
+        }
+    }
+    return split;
+}
 
 Expectation ReadExpectation(const Reader& r, const toml::table& table, bool withFrame) {
     if (withFrame) {
@@ -354,10 +401,11 @@ Answer ReadAnswer(const Reader& r, const toml::table& table) {
     r.Fail(*table.get("answer"), "answer must be \"ok\", \"ng\" or \"never\"");
 }
 
-ActorDescription ReadCharacter(const Reader& r, const toml::table& table, int answerDelay) {
+ActorDescription ReadCharacter(const Reader& r, const toml::table& table, const ScriptAnswers& script) {
     r.AllowOnly(table,
                 {"id", "form_id", "name", "race", "cell", "position", "dead", "present", "keywords",
-                 "inventory", "answer", "answer_delay", "show_suit", "temperature", "sealed", "reuses"},
+                 "inventory", "answer", "answer_delay", "show_suit", "temperature", "sealed", "reuses",
+                 "keyword_delay", "answer_split", "never_answer"},
                 "[[character]]");
     ActorDescription actor;
     CharacterDescription& c = actor.character;
@@ -378,7 +426,10 @@ ActorDescription ReadCharacter(const Reader& r, const toml::table& table, int an
     actor.keywords = r.Strings(table, "keywords");
     actor.inventory = r.Inventory(table);
     c.answers.verdict = ReadAnswer(r, table);
-    c.answers.delay = static_cast<int>(r.Int(table, "answer_delay", answerDelay));
+    c.answers.delay = static_cast<int>(r.Int(table, "answer_delay", script.delay));
+    c.answers.keywordDelay = r.PerName(table, "keyword_delay", KeywordCallNames(), script.keywordDelay, 0);
+    c.answers.answerSplit = ReadAnswerSplit(r, table, script.answerSplit);
+    c.answers.neverAnswer = r.PerName(table, "never_answer", CheckCallNames(), {}, 1);
     c.answers.showSuit = r.Bool(table, "show_suit", false);
     const std::string temperature = r.String(table, "temperature", "normal");
     if (temperature != "normal" && temperature != "low" && temperature != "high") {
@@ -533,7 +584,9 @@ Scenario LoadScenario(const std::string& path) {
         s.name = std::filesystem::path(path).stem().string();
         if (const toml::node* node = root.get("scenario")) {
             const toml::table& t = r.Table(*node, "[scenario]");
-            r.AllowOnly(t, {"name", "frames", "data_file", "boot", "loader_order", "answer_delay"},
+            r.AllowOnly(t,
+                        {"name", "frames", "data_file", "boot", "loader_order", "answer_delay",
+                         "keyword_delay", "answer_split"},
                         "[scenario]");
             s.name = r.String(t, "name", s.name);
             const std::int64_t frames = r.Int(t, "frames", 30);
@@ -544,7 +597,9 @@ Scenario LoadScenario(const std::string& path) {
             s.dataFile = r.Bool(t, "data_file", true);
             s.boot = r.Bool(t, "boot", true);
             s.loaderOrder = ReadLoaderOrder(r, t);
-            s.answerDelay = static_cast<int>(r.Int(t, "answer_delay", 2));
+            s.script.delay = static_cast<int>(r.Int(t, "answer_delay", 2));
+            s.script.keywordDelay = r.PerName(t, "keyword_delay", KeywordCallNames(), {}, 0);
+            s.script.answerSplit = ReadAnswerSplit(r, t, {});
         }
         if (root.get("settings") && root.get("settings_text")) {
             r.Fail(*root.get("settings_text"), "give [settings] or settings_text, not both");
@@ -569,7 +624,7 @@ Scenario LoadScenario(const std::string& path) {
             }
         }
         for (const toml::table* table : r.Tables(root, "character")) {
-            s.characters.push_back(ReadCharacter(r, *table, s.answerDelay));
+            s.characters.push_back(ReadCharacter(r, *table, s.script));
         }
         for (const toml::table* table : r.Tables(root, "step")) {
             s.steps.push_back(ReadStep(r, *table));
@@ -591,6 +646,36 @@ Scenario LoadScenario(const std::string& path) {
             throw;
         }
         throw ScenarioError(path, 0, error.what());
+    }
+}
+
+void OverrideScriptTiming(ScriptAnswers& answers, std::optional<int> keywordDelay,
+                          std::optional<int> answerDelay) {
+    if (keywordDelay) {
+        for (const std::string& call : KeywordCallNames()) {
+            answers.keywordDelay[call] = *keywordDelay;
+        }
+    }
+    if (answerDelay) {
+        answers.delay = *answerDelay;
+    }
+}
+
+void OverrideScriptTiming(Scenario& s, std::optional<int> keywordDelay, std::optional<int> answerDelay) {
+    if (!keywordDelay && !answerDelay) {
+        return;
+    }
+    // Enough for the longest chain a scenario ends in (answer, strip, corpse check, answer, look) to settle.
+    s.latency = true;
+    s.frames += 4 * static_cast<std::uint64_t>(keywordDelay.value_or(0) + answerDelay.value_or(0)) + 20;
+    OverrideScriptTiming(s.script, keywordDelay, answerDelay);
+    for (ActorDescription& actor : s.characters) {
+        OverrideScriptTiming(actor.character.answers, keywordDelay, answerDelay);
+    }
+    for (Step& step : s.steps) {
+        if (step.newcomer) {
+            OverrideScriptTiming(step.newcomer->character.answers, keywordDelay, answerDelay);
+        }
     }
 }
 

@@ -110,8 +110,11 @@ struct Scenario {
     std::uint64_t frames = 30;
     bool dataFile = true;
     bool boot = true;
+    // Played with a script slower than the file's (the runner's delay options): frames added at the
+    // end, and only what any script within the timing contract must leave true is held.
+    bool latency = false;
     LoaderOrder loaderOrder = LoaderOrder::kUIAtMessageZero;
-    int answerDelay = 2;
+    ScriptAnswers script; // the scenario's script timing: its characters' defaults
     std::optional<std::string> settingsText;
     std::vector<FormDescription> forms;
     PlayerDescription player;
@@ -122,6 +125,13 @@ struct Scenario {
 
 // Throws ScenarioError for a missing or malformed file.
 Scenario LoadScenario(const std::string& path);
+
+// The script's timing of every character, whatever the file says (the runner's --keyword-delay and
+// --answer-delay): a delay for every keyword call, one for every answer.
+void OverrideScriptTiming(Scenario& scenario, std::optional<int> keywordDelay,
+                          std::optional<int> answerDelay);
+void OverrideScriptTiming(ScriptAnswers& answers, std::optional<int> keywordDelay,
+                          std::optional<int> answerDelay);
 
 // Builds the scenario's world into an empty one.
 void BuildWorld(const Scenario& scenario, World& world);

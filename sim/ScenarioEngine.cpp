@@ -1,5 +1,6 @@
 #include "ScenarioEngine.h"
 
+#include "Latency.h"
 #include "Lockstep.h"
 
 #include <chrono>
@@ -49,7 +50,23 @@ struct Outcome {
     bool finished = false;
     std::optional<std::string> failure;
     std::uint64_t frame = 0;
+    std::optional<ItemLedger> ledger; // latency mode
 };
+
+// Latency mode: the ledger at every boundary, and at the end what a slow script must leave settled.
+std::optional<std::string> JudgeSlowScript(const Scenario& s, const World& world, Outcome& outcome,
+                                           std::uint64_t frame) {
+    if (!outcome.ledger) {
+        outcome.ledger.emplace(world);
+        outcome.ledger->Start();
+    }
+    std::optional<std::string> failure = outcome.ledger->Judge();
+    if (!failure && frame == s.frames) {
+        failure = LeftoverKeyword(world);
+        failure = failure ? failure : DummyWithPlayer(world);
+    }
+    return failure ? std::optional(fmt::format("slow script, frame {}: {}", frame, *failure)) : std::nullopt;
+}
 
 // One frame boundary on the worker: the world moves, then the run is judged.
 void DriveFrame(const Scenario& s, World& world, Outcome& outcome, const FrameObserver& observe) {
@@ -62,8 +79,11 @@ void DriveFrame(const Scenario& s, World& world, Outcome& outcome, const FrameOb
     if (frame == bootFrame && s.boot) {
         Boot(world);
     }
+    if (s.latency) {
+        failure = JudgeSlowScript(s, world, outcome, frame);
+    }
     for (const Expectation& e : s.checks) {
-        const bool due = e.frame ? *e.frame == frame : frame == s.frames;
+        const bool due = !s.latency && (e.frame ? *e.frame == frame : frame == s.frames);
         if (!failure && due) {
             failure = Evaluate(e, world, ReadLogLines());
             if (failure) {
@@ -79,8 +99,14 @@ void DriveFrame(const Scenario& s, World& world, Outcome& outcome, const FrameOb
             break;
         }
         if (step.frame == frame) {
+            if (outcome.ledger) {
+                outcome.ledger->BeforeGameEvents();
+            }
             if (auto error = ApplyStep(step, world)) {
                 failure = fmt::format("step at frame {}: {}", frame, *error);
+            }
+            if (outcome.ledger) {
+                outcome.ledger->AfterGameEvents();
             }
         } else if (step.action == "tap" && step.frame + step.holdFrames == frame) {
             world.SetKey(step.key, false);

@@ -7,7 +7,7 @@
 namespace sim {
 
 int RunSoak(const std::string& program, std::uint64_t frames, unsigned seed, const std::string& timeline,
-            bool midFrameMenus) {
+            bool midFrameMenus, std::optional<int> keywordDelay, std::optional<int> answerDelay) {
     const std::string frameText = std::to_string(frames);
     const std::string seedText = std::to_string(seed);
     std::vector<char*> args;
@@ -25,6 +25,17 @@ int RunSoak(const std::string& program, std::uint64_t frames, unsigned seed, con
     }
     if (midFrameMenus) {
         add(midFrameFlag);
+    }
+    const std::string keywordFlag = "--keyword-delay", answerFlag = "--answer-delay";
+    const std::string keywordText = std::to_string(keywordDelay.value_or(0)),
+                      answerText = std::to_string(answerDelay.value_or(0));
+    if (keywordDelay) {
+        add(keywordFlag);
+        add(keywordText);
+    }
+    if (answerDelay) {
+        add(answerFlag);
+        add(answerText);
     }
     args.push_back(nullptr);
     execv(program.c_str(), args.data());

@@ -747,6 +747,96 @@ void World::Leave(RE::TESObjectREFR* ref) {
     ref->parentCell = nullptr;
 }
 
+std::vector<RE::TESObjectREFR*> World::References() const {
+    std::lock_guard lock(mutex_);
+    std::vector<RE::TESObjectREFR*> refs;
+    for (const auto& record : records_) {
+        if (record->reference && record->form) {
+            refs.push_back(static_cast<RE::TESObjectREFR*>(record->form.get()));
+        }
+    }
+    return refs;
+}
+
+std::vector<RE::TESForm*> World::Armors() const {
+    std::lock_guard lock(mutex_);
+    std::vector<RE::TESForm*> armors;
+    for (const auto& record : records_) {
+        if (record->form && !record->reference && record->form->formType == RE::FormType::kArmor) {
+            armors.push_back(record->form.get());
+        }
+    }
+    return armors;
+}
+
+std::map<std::pair<RE::FormID, const RE::TESForm*>, std::int64_t> World::ArmorHoldings() const {
+    std::lock_guard lock(mutex_);
+    std::map<std::pair<RE::FormID, const RE::TESForm*>, std::int64_t> held;
+    for (const auto& record : records_) {
+        if (!record->reference || !record->form) {
+            continue;
+        }
+        for (const auto& entry : record->entries) {
+            if (entry.object->formType != RE::FormType::kArmor) {
+                continue;
+            }
+            for (const auto& stack : entry.stacks) {
+                held[{record->form->formID, entry.object}] += stack.count;
+            }
+        }
+    }
+    return held;
+}
+
+std::vector<RE::TESForm*> World::Forms() const {
+    std::lock_guard lock(mutex_);
+    std::vector<RE::TESForm*> forms;
+    for (const auto& record : records_) {
+        if (record->form && !record->reference) {
+            forms.push_back(record->form.get());
+        }
+    }
+    return forms;
+}
+
+std::vector<std::string> World::KeywordNames(const RE::TESForm* form) const {
+    std::lock_guard lock(mutex_);
+    std::vector<std::string> names;
+    if (const FormRecord* record = Record(form)) {
+        for (const RE::BGSKeyword* keyword : record->keywords) {
+            const FormRecord* own = Record(keyword);
+            names.push_back(own ? own->editorID : "?");
+        }
+    }
+    return names;
+}
+
+std::string World::EditorID(const RE::TESForm* form) const {
+    std::lock_guard lock(mutex_);
+    const FormRecord* record = Record(form);
+    return record ? record->editorID : "";
+}
+
+bool World::FormHasKeyword(const RE::TESForm* form, const std::string& editorID) const {
+    std::lock_guard lock(mutex_);
+    const FormRecord* record = Record(form);
+    RE::TESForm* keyword = FindForm(editorID);
+    return record && keyword &&
+           std::find(record->keywords.begin(), record->keywords.end(), keyword) != record->keywords.end();
+}
+
+bool World::IsDeadReference(const RE::TESObjectREFR* ref) const {
+    std::lock_guard lock(mutex_);
+    const FormRecord* record = Record(ref);
+    return record && record->dead;
+}
+
+std::uint32_t World::Dropped(const RE::TESForm* object) const {
+    std::lock_guard lock(mutex_);
+    const auto found = dropped_.find(object);
+    return found != dropped_.end() ? found->second : 0;
+}
+
 void World::Free(RE::TESObjectREFR* ref) {
     Leave(ref);
     if (dialoguePartner_ == ref) {
@@ -832,7 +922,8 @@ void World::CloseMenu(const std::string& name) {
         openMenus_.erase(name);
         // The script takes its speaker mark back as the conversation ends.
         if (name == "DialogueMenu" && dialoguePartner_) {
-            ClearKeywords(dialoguePartner_, {"QVIAMSpeaker"});
+            InOrder(dialoguePartner_, KeywordDelay(dialoguePartner_, "SetKeywordDialogTarget"),
+                    [this](RE::TESObjectREFR* r) { ClearKeywords(r, {"QVIAMSpeaker"}); });
             dialoguePartner_ = nullptr;
         }
     }

@@ -39,7 +39,21 @@ struct ScriptAnswers {
     bool showSuit = false;
     Temperature temperature = Temperature::kNormal;
     bool sealed = false;
+    // Frames a keyword call waits before it takes effect, by the call's name without the script's
+    // ("QVAddKeywordFromSFSE"); a call not named takes effect at the next boundary, as the game's
+    // console does. Whatever the delays, one character's calls take effect in the order sent.
+    std::map<std::string, int> keywordDelay;
+    // Frames at which an answer keyword appears relative to its ready keyword (negative: before
+    // it); a keyword not named comes with the ready keyword.
+    std::map<std::string, int> answerSplit;
+    // The Nth request (from 1) of a check, by the check's call name, gets no answer.
+    std::map<std::string, int> neverAnswer;
 };
+
+// The script's calls whose keyword changes may wait (keywordDelay's names).
+const std::vector<std::string>& KeywordCallNames();
+// The check requests (neverAnswer's names).
+const std::vector<std::string>& CheckCallNames();
 
 struct CharacterDescription {
     std::string editorID;
@@ -135,6 +149,19 @@ class World {
     RE::TESObjectREFR* AddCharacterInMemoryOf(const std::string& freedEditorID,
                                               const CharacterDescription& traits);
     std::size_t AllocatedReferences() const;
+    // What the item ledger counts: every live reference (the player too), every armor form, a form's own
+    // keywords, and the pieces of an armor the script dropped to the ground.
+    std::vector<RE::TESObjectREFR*> References() const;
+    std::vector<RE::TESForm*> Armors() const;
+    // Every live reference's pieces of every armor it holds, by (reference's form ID, armor).
+    std::map<std::pair<RE::FormID, const RE::TESForm*>, std::int64_t> ArmorHoldings() const;
+    // Every form that is not a reference, in the order made, and the editor IDs of its own keywords.
+    std::vector<RE::TESForm*> Forms() const;
+    std::vector<std::string> KeywordNames(const RE::TESForm* form) const;
+    std::string EditorID(const RE::TESForm* form) const;
+    bool FormHasKeyword(const RE::TESForm* form, const std::string& editorID) const;
+    bool IsDeadReference(const RE::TESObjectREFR* ref) const;
+    std::uint32_t Dropped(const RE::TESForm* object) const;
     std::uint64_t ReferencesAllocatedSinceLoadingScreen() const { return allocatedSinceLoad_; }
 
     // --- UI and keyboard --------------------------------------------------------
@@ -213,6 +240,14 @@ class World {
     void Note(const std::string& text);
     void Later(int delay, std::function<void()> effect);
     void ClearKeywords(RE::TESObjectREFR* ref, std::initializer_list<const char*> editorIDs);
+    // Runs a keyword call's change after its delay and after every earlier one of the character.
+    void InOrder(RE::TESObjectREFR* ref, int delay, std::function<void(RE::TESObjectREFR*)> effect);
+    // A check's answer, its ready keyword first; false when the script leaves this request unanswered.
+    bool Unanswered(RE::TESObjectREFR* ref, const std::string& call);
+    void Reply(RE::TESObjectREFR* ref, const std::vector<const char*>& keywords);
+    void PutKeyword(RE::TESObjectREFR* ref, const char* editorID);
+    RE::TESObjectREFR* LiveReference(RE::FormID formID) const;
+    int KeywordDelay(RE::TESObjectREFR* ref, const std::string& call) const;
     void FreeSlots(FormRecord& record, RE::TESObjectREFR* ref, const RE::TESBoundObject* object);
     std::string Impossible(const ConsoleCommand& command) const;
 
@@ -242,6 +277,9 @@ class World {
     std::map<std::string, std::shared_ptr<RE::TESObjectREFR>> freedMemory_;
     std::vector<std::function<void()>> pending_;
     std::multimap<std::uint64_t, std::function<void()>> due_;
+    std::map<const RE::TESForm*, std::uint32_t> dropped_;
+    // Per character form ID: the frame at which its last keyword call takes effect.
+    std::map<RE::FormID, std::uint64_t> keywordDue_;
     std::vector<ConsoleRecord> console_;
     std::vector<std::string> violations_;
     std::multiset<std::pair<std::thread::id, RE::BSReadWriteLock*>> held_;

@@ -1,5 +1,6 @@
 // quorvane-sim: plays scenario files against the native plug-in in the
 // simulated game. See docs/scenarios.md.
+#include "FormList.h"
 #include "Runner.h"
 #include "Soak.h"
 
@@ -13,6 +14,8 @@ namespace {
 
 constexpr const char* kHelp = R"(usage: quorvane-sim [options] FILE...
        quorvane-sim --soak FRAMES [--seed N] [--timeline OUT.svg] [--mid-frame-menus]
+                    [--keyword-delay N] [--answer-delay N]
+       quorvane-sim --list-forms [FILE]
 
 Plays each scenario file (TOML, see docs/scenarios.md) in a fresh child process
 with a temporary game folder, against the native plug-in loaded as the script
@@ -28,9 +31,16 @@ options:
                   character with its loot stage, marks for strips, loots,
                   corpse looks and pickpockets, the menus and loading screens
                   (exactly one FILE, or with --soak)
+  --keyword-delay N  every keyword call of the companion script takes effect
+                  N frames late (over the file's keyword_delay; also --soak)
+  --answer-delay N   every check of the companion script answers after N
+                  frames (over the file's answer_delay; also --soak)
   --mid-frame-menus  the soak also delivers menu events from the UI thread
                   while the worker is mid-frame (free-running, for the
                   thread checker; make tsan)
+  --list-forms [FILE]  print the forms the simulated game builds in (editor
+                  ID, form ID, record type, keywords, slots) and, with FILE,
+                  that scenario's own forms; plays nothing
   --help          this text
 
 exit status: 2 a file is missing or malformed (or none given), 1 an
@@ -58,6 +68,8 @@ int main(int argc, char** argv) {
         if (arg == "--help" || arg == "-h") {
             std::cout << kHelp;
             return 0;
+        } else if (arg == "--list-forms") {
+            return sim::ListForms(i + 1 < argc ? argv[i + 1] : "");
         } else if (arg == "--quiet") {
             options.quiet = true;
         } else if (arg == "--plugin") {
@@ -67,6 +79,16 @@ int main(int argc, char** argv) {
         } else if (arg == "--timeline") {
             std::error_code error;
             options.timeline = std::filesystem::absolute(value(), error).string();
+        } else if (arg == "--keyword-delay" || arg == "--answer-delay") {
+            const std::string text = value();
+            char* end = nullptr;
+            const long frames = std::strtol(text.c_str(), &end, 10);
+            if (text.empty() || *end != '\0' || frames < 0 || frames > 1000) {
+                std::cerr << "quorvane-sim: " << arg << " needs a number of frames from 0 to 1000\n";
+                return 2;
+            }
+            (arg == "--keyword-delay" ? options.keywordDelay : options.answerDelay) =
+                static_cast<int>(frames);
         } else if (arg == "--mid-frame-menus") {
             midFrameMenus = true;
         } else if (arg == "--seed") {
@@ -80,7 +102,7 @@ int main(int argc, char** argv) {
     }
     if (soakFrames > 0) {
         return sim::RunSoak(QUORVANE_SOAK_PATH, static_cast<std::uint64_t>(soakFrames), seed,
-                            options.timeline, midFrameMenus);
+                            options.timeline, midFrameMenus, options.keywordDelay, options.answerDelay);
     }
     if (!options.timeline.empty() && files.size() != 1) {
         std::cerr << "quorvane-sim: --timeline draws one run: give exactly one FILE (see --help)\n";

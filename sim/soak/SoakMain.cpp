@@ -10,6 +10,7 @@
 // every use of a freed reference, and the pieces of every character's own
 // equipment: none leaves the world unless the player took its spare, and the
 // player gets no more of them than the character had.
+#include "Latency.h"
 #include "Lockstep.h"
 #include "Runner.h"
 #include "Scenario.h"
@@ -138,6 +139,11 @@ class Session {
         }
     }
 
+    void FixTiming(std::optional<int> keywordDelay, std::optional<int> answerDelay) {
+        keywordDelay_ = keywordDelay;
+        answerDelay_ = answerDelay;
+    }
+
     void Build() {
         world_.InstallDataFile();
         home_ = world_.AddCell("Outpost");
@@ -167,11 +173,14 @@ class Session {
         }
         CheckMaps(frame);
         CheckPieces(frame);
+        CheckItems(frame);
         if (failure_ || frame >= frames_) {
             Finish(frame);
         }
+        items_.BeforeGameEvents();
         Release(frame);
         Events(frame);
+        items_.AfterGameEvents();
         RecordMenus(frame);
     }
 
@@ -259,6 +268,27 @@ class Session {
         world_.OpenMenu("LoadingMenu");
         world_.CloseMenu("LoadingMenu");
         world_.OpenMenu("HUDMenu");
+    }
+
+    // Whatever the script's delays: no piece of the characters' armor lost or duplicated, and no
+    // pickpocket dummy left with the player once the menu's housekeeping has run.
+    void CheckItems(std::uint64_t frame) {
+        if (frame == 0) {
+            items_.Start();
+        }
+        if (failure_) {
+            return;
+        }
+        std::optional<std::string> found = items_.Judge();
+        if (!found && frame > pickpocketClosed_ + 1) {
+            found = sim::DummyWithPlayer(world_);
+        }
+        if (world_.MenuOpen("PickpocketMenu")) {
+            pickpocketClosed_ = frame + 1;
+        }
+        if (found) {
+            failure_ = fmt::format("frame {}: {}", frame, *found);
+        }
     }
 
     // The reset runs in the first open pass after a loading screen, so the stores
@@ -466,6 +496,15 @@ class Session {
                                  : verdict < 9 ? sim::Answer::kNG
                                                : sim::Answer::kNever;
         traits.answers.delay = 1 + Pick(4);
+        // Scripts slower than the sim's own, within the timing contract: each keyword call late by
+        // its own few frames, some answer keywords ahead of their ready keyword.
+        for (const std::string& call : sim::KeywordCallNames()) {
+            traits.answers.keywordDelay[call] = Chance(0.5) ? 0 : Pick(4);
+        }
+        if (Chance(0.3)) {
+            traits.answers.answerSplit["QVConditionShouldShowSuit"] = -Pick(3);
+        }
+        sim::OverrideScriptTiming(traits.answers, keywordDelay_, answerDelay_);
         traits.answers.showSuit = Chance(0.3);
         traits.answers.temperature = static_cast<sim::Temperature>(Pick(3));
         traits.answers.sealed = Chance(0.1);
@@ -664,6 +703,9 @@ class Session {
     std::size_t piecesRead_ = 0;
     std::unordered_map<const RE::TESForm*, std::uint32_t> lastUnequipped_;
     std::uint64_t reopened_ = 0;
+    std::optional<int> keywordDelay_, answerDelay_;
+    sim::ItemLedger items_{world_};
+    std::uint64_t pickpocketClosed_ = 0; // the first frame after the pickpocket menu was last seen open
     std::uint64_t spawned_ = 0, deaths_ = 0, loots_ = 0, presses_ = 0, loadings_ = 0, pauses_ = 0,
                   pickpockets_ = 0, dialogues_ = 0;
 };
@@ -673,6 +715,8 @@ struct Arguments {
     unsigned seed;
     std::string timeline;
     bool midFrameMenus;
+    std::optional<int> keywordDelay;
+    std::optional<int> answerDelay;
 };
 
 int Play(const void* argument) {
@@ -683,6 +727,7 @@ int Play(const void* argument) {
     static sim::World world;
     host::BindOperations(world.Operations());
     static Session session(world, args.frames, args.seed, args.midFrameMenus);
+    session.FixTiming(args.keywordDelay, args.answerDelay);
     static sim::Timeline timeline;
     if (!args.timeline.empty()) {
         session.Draw(&timeline);
@@ -718,7 +763,7 @@ int Play(const void* argument) {
 } // namespace
 
 int main(int argc, char** argv) {
-    Arguments args{100000, 1, "", false};
+    Arguments args{100000, 1, "", false, std::nullopt, std::nullopt};
     for (int i = 1; i < argc; ++i) {
         const std::string arg = argv[i];
         if (arg == "--mid-frame-menus") {
@@ -727,7 +772,8 @@ int main(int argc, char** argv) {
         }
         if (i + 1 >= argc) {
             std::cerr
-                << "usage: quorvane-soak [--frames N] [--seed N] [--timeline OUT.svg] [--mid-frame-menus]\n";
+                << "usage: quorvane-soak [--frames N] [--seed N] [--timeline OUT.svg] [--mid-frame-menus] "
+                   "[--keyword-delay N] [--answer-delay N]\n";
             return 2;
         }
         if (arg == "--frames") {
@@ -736,9 +782,14 @@ int main(int argc, char** argv) {
             args.seed = static_cast<unsigned>(std::strtoul(argv[i + 1], nullptr, 10));
         } else if (arg == "--timeline") {
             args.timeline = argv[i + 1];
+        } else if (arg == "--keyword-delay") {
+            args.keywordDelay = std::atoi(argv[i + 1]);
+        } else if (arg == "--answer-delay") {
+            args.answerDelay = std::atoi(argv[i + 1]);
         } else {
             std::cerr
-                << "usage: quorvane-soak [--frames N] [--seed N] [--timeline OUT.svg] [--mid-frame-menus]\n";
+                << "usage: quorvane-soak [--frames N] [--seed N] [--timeline OUT.svg] [--mid-frame-menus] "
+                   "[--keyword-delay N] [--answer-delay N]\n";
             return 2;
         }
         ++i;

@@ -44,6 +44,17 @@ void AddToListForPickpocketTarget(RE::TESObjectREFR* character) {
     PickpocketTargetList[character] = true;
 }
 
+bool AwaitsPickpocketStart(RE::TESObjectREFR* character) {
+    if (OfferedPickpocketTargets.count(character) == 0) {
+        return false;
+    }
+    if (!HasKeywordByEditorID(character, keyword::kPickpocketStart)) {
+        return true;
+    }
+    OfferedPickpocketTargets.erase(character);
+    return false;
+}
+
 // The pickpocket dummy is the plug-in's token, not loot: once stolen it leaves the player again.
 void TakeDummyBackFromPlayer(const std::string& type) {
     const std::string dummyName = TableDummyName(type);
@@ -58,6 +69,23 @@ void TakeDummyBackFromPlayer(const std::string& type) {
     LogInfo("flagItem:{}, num:{}", host::GetEditorID(dummy), held);
     if (held > 0) {
         RemoveItemCommand(RE::kPlayerFormID, dummyID, kTakeAll);
+    }
+}
+
+// A dummy stolen while the script had not yet put its type keyword on the character is never
+// resolved once the menu has closed: the token must not stay with the player.
+void TakeUnresolvedDummiesFromPlayer() {
+    auto* player = static_cast<RE::TESObjectREFR*>(host::LookupFormByID(RE::kPlayerFormID));
+    if (!player) {
+        return;
+    }
+    const auto dummies = CollectPickpocketItems(player);
+    for (const std::string& type : ArmorTypeNames()) {
+        const auto dummy = dummies.find(type);
+        if (dummy != dummies.end()) {
+            LogInfo("HouseKeepPickpocket: {} left with the player", host::GetEditorID(dummy->second));
+            RemoveItemCommand(RE::kPlayerFormID, host::GetFormID(dummy->second), kTakeAll);
+        }
     }
 }
 
@@ -96,6 +124,7 @@ void MoveStolenArmor(RE::TESObjectREFR* character, const std::string& type, cons
 
 std::unordered_map<RE::TESObjectREFR*, bool> PickpocketTargetList;
 std::unordered_map<RE::TESObjectREFR*, std::unordered_set<std::string>> ResolvedPickpocketTypes;
+std::unordered_set<RE::TESObjectREFR*> OfferedPickpocketTargets;
 
 StoppedPickpocketTheft StoppedTheft;
 
@@ -103,6 +132,7 @@ void ForgetPickpocketTargets() {
     PickpocketTargetList.clear();
     ResolvedPickpocketTypes.clear();
     StoppedTheft = StoppedPickpocketTheft{};
+    OfferedPickpocketTargets.clear();
 }
 
 void ClearListForPickpocketTarget() {
@@ -139,22 +169,25 @@ void State_Pickpocket() {
             continue;
         }
         if (PickpocketTargetList.count(character) > 0) {
-            ResolvePickpocketTheft(character);
+            if (!AwaitsPickpocketStart(character)) {
+                ResolvePickpocketTheft(character);
+            }
             continue;
         }
         // A pointer not listed is a new session for it, even at an address a freed one had.
         ResolvedPickpocketTypes.erase(character);
+        OfferedPickpocketTargets.erase(character);
         if (!HasKeywordByEditorID(character, keyword::kPickpocketStart) &&
-            !CarriesPickpocketWeapon(character)) {
-            AddPickpocketItems(character);
+            !CarriesPickpocketWeapon(character) && AddPickpocketItems(character)) {
+            OfferedPickpocketTargets.insert(character);
         }
         AddToListForPickpocketTarget(character);
     }
 }
 
-void AddPickpocketItems(RE::TESObjectREFR* character) {
+bool AddPickpocketItems(RE::TESObjectREFR* character) {
     if (!character) {
-        return;
+        return false;
     }
     const std::int32_t level = GetPlayerTheftLevel();
     const bool traditional = GetTraditionalLootingOn();
@@ -173,6 +206,7 @@ void AddPickpocketItems(RE::TESObjectREFR* character) {
     }
 
     const std::uint32_t characterID = host::GetFormID(character);
+    bool gave = false;
     for (const std::string& type : types) {
         const std::string dummyName = PickpocketDummyNameFor(type);
         RE::TESObjectWEAP* dummy = LookupWeapon(dummyName);
@@ -187,8 +221,10 @@ void AddPickpocketItems(RE::TESObjectREFR* character) {
         LogInfo("GetArmorType: {} is {}", dummyName, host::GetEditorID(dummy));
         AddItemCommand(characterID, host::GetFormID(dummy));
         CallQVAddKeywordFromSFSE(characterID, PickpocketTypeKeyword(type));
+        gave = true;
     }
     CallQVAddKeywordFromSFSE(characterID, keyword::kPickpocketStart);
+    return gave;
 }
 
 void ResolvePickpocketTheft(RE::TESObjectREFR* character) {
@@ -248,6 +284,7 @@ void HouseKeepPickpocket() {
         }
         CallRemovePickpocketKeywords(memberID);
     }
+    TakeUnresolvedDummiesFromPlayer();
     ClearListForPickpocketTarget();
 }
 

@@ -30,13 +30,21 @@ struct StoppedPickpocketTheft {
 };
 extern StoppedPickpocketTheft StoppedTheft;
 
+// Worker only. Listed characters given dummies in this menu session whose QVPickpocketStart has
+// not been seen yet. The script may carry out keyword calls frames late but in the order sent, and
+// AddPickpocketItems asks for QVPickpocketStart last: until it is there the type keywords may be on
+// their way, and judging the character then would mark it done with its dummies unresolved.
+// State_Pickpocket writes and reads it; it is emptied with the list.
+extern std::unordered_set<RE::TESObjectREFR*> OfferedPickpocketTargets;
+
 // The session and a stopped theft forgotten without a word, as in a fresh process.
 void ForgetPickpocketTargets();
 // The end of a session, after housekeeping or at a loading screen: logged, list and resolutions emptied.
 void ClearListForPickpocketTarget();
 
 void State_Pickpocket();
-void AddPickpocketItems(RE::TESObjectREFR* character);
+// True when it gave at least one dummy.
+bool AddPickpocketItems(RE::TESObjectREFR* character);
 void ResolvePickpocketTheft(RE::TESObjectREFR* character);
 // Sends what a stopped theft still owes, while the game still holds its character, and forgets it.
 void FinishStoppedTheft();

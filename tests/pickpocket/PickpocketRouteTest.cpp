@@ -444,6 +444,28 @@ TEST_F(PickpocketRoute, FirstFrameOffersAndListsNearbyCharactersLaterFramesResol
             AddKeyword(holder, "QVPickpocketDone"), AddKeyword(started, "QVPickpocketDone")));
 }
 
+// The script carries the keyword calls out late but in order: until QVPickpocketStart, asked for last,
+// is on the character, its type keywords may still be on their way. Judged earlier, it would be marked
+// done with its dummy unresolved; a character offered nothing is done at once all the same.
+TEST_F(PickpocketRoute, GivenCharacterIsJudgedOnlyOnceItsStartKeywordIsThere) {
+    RE::TESObjectREFR* bare = world.Character("Bare"); // wears nothing, so is offered nothing
+    world.Wear(npc, hat);
+    State_Pickpocket();
+    world.ClearLines();
+
+    State_Pickpocket();
+    State_Pickpocket();
+    EXPECT_THAT(world.Lines(),
+                ElementsAre(AddKeyword(bare, "QVPickpocketDone"), AddKeyword(bare, "QVPickpocketDone")));
+
+    world.ClearLines();
+    world.Tag(npc, "QVPickpocketHat");
+    world.Tag(npc, "QVPickpocketStart");
+    State_Pickpocket();
+    EXPECT_THAT(world.Lines(), ::testing::Contains(RemoveKeyword(npc, "QVPickpocketHat")));
+    EXPECT_THAT(world.Lines(), ::testing::Contains(AddKeyword(npc, "QVPickpocketDone")));
+}
+
 TEST_F(PickpocketRoute, PerfectTouchOffLeavesTheMenuAlone) {
     Stored(kPerfectTouch) = false;
     world.Wear(npc, hat);

@@ -214,6 +214,71 @@ TEST(WorldScript, ACharacterThatNeverAnswersGetsNoKeyword) {
     EXPECT_FALSE(stage.world->RefHasKeyword(stage.guard, "QVCandidateCheckReady"));
 }
 
+// A slower script: keyword calls late by their own delays but in the order sent, an answer after
+// the calls sent before its request.
+TEST(WorldScript, KeywordCallsTakeEffectLateButInTheOrderSent) {
+    Stage stage;
+    sim::ScriptAnswers slow;
+    slow.keywordDelay = {{"QVAddKeywordFromSFSE", 3}, {"RemoveCandidateKeywords", 0}};
+    stage.world->SetAnswers(stage.guard, slow);
+    CallQVAddKeywordFromSFSE(stage.guard->formID, "QVStateLooted");
+    CallRemoveCandidateKeywords(stage.guard->formID);
+    CallAddKeywordForLoot(stage.guard->formID);
+    std::vector<std::pair<bool, bool>> seen; // looted, answered
+    for (int i = 0; i < 5; ++i) {
+        stage.world->Boundary(true);
+        seen.emplace_back(stage.world->RefHasKeyword(stage.guard, "QVStateLooted"),
+                          stage.world->RefHasKeyword(stage.guard, "QVCandidateCheckReady"));
+    }
+    // The answer (due after 2 frames) waits for the keyword call sent before it, 3 frames late.
+    EXPECT_THAT(seen, ::testing::ElementsAre(std::pair{false, false}, std::pair{false, false},
+                                             std::pair{false, false}, std::pair{true, true},
+                                             std::pair{true, true}));
+    EXPECT_TRUE(stage.world->Violations().empty());
+}
+
+TEST(WorldScript, AnswerSplitMovesKeywordsAroundTheReadyKeyword) {
+    Stage stage;
+    sim::ScriptAnswers split;
+    split.showSuit = true;
+    split.answerSplit = {{"QVConditionShouldShowSuit", -1}, {"QVConditionOK", 1}};
+    stage.world->SetAnswers(stage.guard, split);
+    CallAddKeywordForCandidates(stage.guard->formID, false);
+    stage.world->Boundary(true);
+    EXPECT_TRUE(stage.world->RefHasKeyword(stage.guard, "QVConditionShouldShowSuit"));
+    EXPECT_FALSE(stage.world->RefHasKeyword(stage.guard, "QVCandidateCheckReady"));
+    stage.world->Boundary(true);
+    EXPECT_TRUE(stage.world->RefHasKeyword(stage.guard, "QVCandidateCheckReady"));
+    EXPECT_FALSE(stage.world->RefHasKeyword(stage.guard, "QVConditionOK"));
+    EXPECT_TRUE(stage.world->Violations().empty()) << "ahead of the ready keyword keeps the contract";
+    stage.world->Boundary(true);
+    EXPECT_TRUE(stage.world->RefHasKeyword(stage.guard, "QVConditionOK"));
+    EXPECT_THAT(stage.world->Violations(),
+                ::testing::ElementsAre(::testing::HasSubstr("timing rule (b): QVConditionOK on Guard")));
+}
+
+TEST(WorldScript, NeverAnswerSkipsOnlyTheNthRequestOfItsKind) {
+    Stage stage;
+    sim::ScriptAnswers skip;
+    skip.delay = 0;
+    skip.neverAnswer = {{"AddKeywordForLoot", 2}};
+    stage.world->SetAnswers(stage.guard, skip);
+    std::vector<bool> answered;
+    for (int request = 1; request <= 3; ++request) {
+        CallAddKeywordForLoot(stage.guard->formID);
+        stage.world->Boundary(true);
+        stage.world->Boundary(true);
+        answered.push_back(stage.world->RefHasKeyword(stage.guard, "QVCandidateCheckReady"));
+        CallRemoveCandidateKeywords(stage.guard->formID);
+        stage.world->Boundary(true);
+    }
+    CallAddKeywordForCandidates(stage.guard->formID, false); // another kind, counted apart
+    stage.world->Boundary(true);
+    stage.world->Boundary(true);
+    answered.push_back(stage.world->RefHasKeyword(stage.guard, "QVCandidateCheckReady"));
+    EXPECT_THAT(answered, ::testing::ElementsAre(true, false, true, true));
+}
+
 TEST(WorldLoading, ALoadingScreenFreesOnlyReferencesOutsideTheArrivalCell) {
     Stage stage;
     auto* ship = stage.world->AddCell("Ship");
