@@ -1,5 +1,6 @@
 #include "World.h"
 
+#include "BuiltinForms.h"
 #include "DataFile.h"
 #include "FormRecord.h"
 #include "VirtualTable.h"
@@ -217,8 +218,8 @@ World::World() {
     uiSingleton = ui;
     unusedSlotHandler = &UnusedSlot;
     RE::FormID unused = 0;
-    humanRace_ = NewForm<RE::TESRace>("HumanRace", RE::kHumanRaceFormID, 0, unused);
-    otherRace_ = NewForm<RE::TESRace>("OtherRace", RE::kHumanRaceFormID + 1, 0, unused);
+    humanRace_ = NewForm<RE::TESRace>("HumanRace", BuiltinFormID("HumanRace"), 0, unused);
+    otherRace_ = NewForm<RE::TESRace>("OtherRace", BuiltinFormID("OtherRace"), 0, unused);
     InstallGameKeywords();
     uiThread_ = std::make_unique<UIThread>();
 }
@@ -348,34 +349,24 @@ RE::TESObjectCELL* World::AddCell(const std::string& editorID, RE::FormID formID
 
 void World::InstallGameKeywords() {
     for (const char* name : kGameArmorKeywords) {
-        RE::FormID id = nextBuiltIn_;
-        NewForm<RE::BGSKeyword>(name, 0, RE::FormType::kKeyword, id);
-        nextBuiltIn_ = id;
+        AddKeyword(name, BuiltinFormID(name));
     }
 }
 
 void World::InstallDataFile() {
     std::lock_guard lock(mutex_);
     for (const char* name : kDataFileKeywords) {
-        RE::FormID id = nextBuiltIn_;
-        NewForm<RE::BGSKeyword>(name, 0, RE::FormType::kKeyword, id);
-        nextBuiltIn_ = id;
+        AddKeyword(name, BuiltinFormID(name));
     }
-    RE::FormID id = nextBuiltIn_;
-    NewForm<RE::TESBoundObject>("QVHasDummySuit", 0, RE::FormType::kMisc, id);
+    RE::FormID unused = 0;
+    NewForm<RE::TESBoundObject>("QVHasDummySuit", BuiltinFormID("QVHasDummySuit"), RE::FormType::kMisc,
+                                unused);
     for (const DataFileArmor& suit : kDataFileArmors) {
-        AddArmor(suit.editorID, suit.keywords, id++);
-        while (byID_.count(id)) {
-            ++id;
-        }
+        AddArmor(suit.editorID, suit.keywords, BuiltinFormID(suit.editorID));
     }
     for (const char* name : kPickpocketDummies) {
-        while (byID_.count(id)) {
-            ++id;
-        }
-        AddWeapon(name, {"QVForPickpocket"}, id++);
+        AddWeapon(name, {"QVForPickpocket"}, BuiltinFormID(name));
     }
-    nextBuiltIn_ = id;
 }
 
 bool World::Playable(const RE::TESForm* form) const {

@@ -225,7 +225,6 @@ class World {
     RE::FormID nextForm_ = 0x200001;
     RE::FormID nextCharacter_ = 0x100001;
     RE::FormID nextKeyword_ = 0x800001;
-    RE::FormID nextBuiltIn_ = 0x900001;
     RE::TESForm* humanRace_ = nullptr;
     RE::TESForm* otherRace_ = nullptr;
     RE::PlayerCharacter* player_ = nullptr;
