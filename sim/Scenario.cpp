@@ -1,5 +1,6 @@
 #include "Scenario.h"
 
+#include "BuiltinForms.h"
 #include "DataFile.h"
 
 #include <algorithm>
@@ -168,8 +169,11 @@ class Reader {
             item.line = entry->source().begin.line;
             item.item = String(*entry, "item", "", true);
             item.equipped = Bool(*entry, "equipped", false);
-            if (entry->get("stacks")) {
-                for (const toml::node& stack : *entry->get("stacks")->as_array()) {
+            if (const toml::node* stacks = entry->get("stacks")) {
+                if (!stacks->is_array()) {
+                    Fail(*stacks, "\"stacks\" must be an array of counts");
+                }
+                for (const toml::node& stack : *stacks->as_array()) {
                     if (!stack.is_integer() || stack.as_integer()->get() < 0) {
                         Fail(stack, "a stack count must be a non-negative integer");
                     }
@@ -195,7 +199,7 @@ class Reader {
     std::string file_;
 };
 
-Expectation ReadExpectation(const Reader& r, const toml::table& table, bool withFrame) {
+Expectation ReadExpectation(const Reader& r, const toml::table& table, bool withFrame, std::uint64_t frames) {
     if (withFrame) {
         r.AllowOnly(table,
                     {"frame", "console_in_order", "console_contains", "console_absent", "console_count",
@@ -209,12 +213,18 @@ Expectation ReadExpectation(const Reader& r, const toml::table& table, bool with
     }
     Expectation e;
     e.line = table.source().begin.line;
+    e.holdsAnything = table.size() > (withFrame ? 1u : 0u);
     if (withFrame) {
         const std::int64_t frame = r.Int(table, "frame", -1);
         if (frame < 0) {
             r.Fail(table, "[[check]] needs a frame of 0 or more");
         }
         e.frame = static_cast<std::uint64_t>(frame);
+        if (*e.frame > frames) {
+            r.Fail(*table.get("frame"),
+                   fmt::format("a [[check]] at frame {} is never made: the scenario ends after frame {}",
+                               *e.frame, frames));
+        }
     }
     e.consoleInOrder = r.Strings(table, "console_in_order");
     e.consoleContains = r.Strings(table, "console_contains");
@@ -234,6 +244,7 @@ Expectation ReadExpectation(const Reader& r, const toml::table& table, bool with
     for (const toml::table* item : r.Tables(table, "items")) {
         r.AllowOnly(*item, {"ref", "item", "count", "equipped"}, "items");
         ItemExpectation x;
+        x.line = item->source().begin.line;
         x.ref = r.String(*item, "ref", "", true);
         x.item = r.String(*item, "item", "", true);
         x.count = static_cast<std::uint32_t>(std::max<std::int64_t>(r.Int(*item, "count", 1), 0));
@@ -245,20 +256,39 @@ Expectation ReadExpectation(const Reader& r, const toml::table& table, bool with
     for (const toml::table* keyword : r.Tables(table, "keywords")) {
         r.AllowOnly(*keyword, {"ref", "keyword", "present"}, "keywords");
         e.keywords.push_back({r.String(*keyword, "ref", "", true), r.String(*keyword, "keyword", "", true),
-                              r.Bool(*keyword, "present", true)});
+                              r.Bool(*keyword, "present", true), keyword->source().begin.line});
     }
     return e;
 }
 
-const std::set<std::string>& KnownActions() {
-    static const std::set<std::string> actions = {
-        "key_down",       "key_up",   "tap",          "open_menu",      "close_menu", "kill", "revive",
-        "enter",          "leave",    "move",         "loading_screen", "take",       "give", "add_keyword",
-        "remove_keyword", "settings", "player_enter", "player_leave",   "console",    "reuse"};
-    return actions;
+// What each step takes besides "frame" and "do": a key it would ignore is a
+// mistake in the file, not a choice.
+const std::map<std::string, std::set<std::string>>& StepKeys() {
+    static const std::map<std::string, std::set<std::string>> keys = {
+        {"key_down", {"key"}},
+        {"key_up", {"key"}},
+        {"tap", {"key", "frames"}},
+        {"open_menu", {"menu", "ref"}},
+        {"close_menu", {"menu", "ref"}},
+        {"kill", {"ref"}},
+        {"revive", {"ref"}},
+        {"enter", {"ref", "cell", "position"}},
+        {"leave", {"ref"}},
+        {"move", {"ref", "cell", "position"}},
+        {"loading_screen", {"cell", "position"}},
+        {"take", {"ref", "item", "count"}},
+        {"give", {"ref", "item", "count", "equipped"}},
+        {"add_keyword", {"ref", "keyword"}},
+        {"remove_keyword", {"ref", "keyword"}},
+        {"settings", {"settings", "settings_text"}},
+        {"player_enter", {}},
+        {"player_leave", {}},
+        {"console", {"line"}},
+        {"reuse", {"ref", "cell", "position"}}};
+    return keys;
 }
 
-Step ReadStep(const Reader& r, const toml::table& table) {
+Step ReadStep(const Reader& r, const toml::table& table, std::uint64_t frames) {
     r.AllowOnly(table,
                 {"frame", "do", "ref", "key", "frames", "menu", "cell", "position", "item", "count",
                  "equipped", "keyword", "settings", "settings_text", "line"},
@@ -271,8 +301,19 @@ Step ReadStep(const Reader& r, const toml::table& table) {
     }
     step.frame = static_cast<std::uint64_t>(frame);
     step.action = r.String(table, "do", "", true);
-    if (!KnownActions().count(step.action)) {
+    const auto takes = StepKeys().find(step.action);
+    if (takes == StepKeys().end()) {
         r.Fail(*table.get("do"), fmt::format("unknown step \"{}\"", step.action));
+    }
+    for (const auto& [key, value] : table) {
+        if (key.str() != "frame" && key.str() != "do" && !takes->second.count(std::string(key.str()))) {
+            r.Fail(value, fmt::format("step \"{}\" does not take \"{}\"", step.action, key.str()));
+        }
+    }
+    if (step.frame >= frames) {
+        r.Fail(*table.get("frame"),
+               fmt::format("a step at frame {} never runs: the scenario plays frames 0 to {}", step.frame,
+                           frames - 1));
     }
     step.ref = r.String(table, "ref", "");
     step.menu = r.String(table, "menu", "");
@@ -392,31 +433,89 @@ ActorDescription ReadCharacter(const Reader& r, const toml::table& table, int an
     return actor;
 }
 
-// Names that steps and expectations use must exist, so a typo is a malformed file.
-void CheckNames(const Scenario& s) {
+// Every editor ID the file may name: the built-in forms (whether or not the data
+// file is installed, so a file without it still names them right), the file's
+// own forms, and the keywords its forms and characters are declared with.
+struct Declared {
     std::set<std::string> refs = {"player"};
+    std::set<std::string> items;
+    std::set<std::string> keywords;
     std::set<std::string> forms;
-    for (const auto& actor : s.characters) {
-        refs.insert(actor.character.editorID);
+};
+
+Declared Declarations(const Scenario& s) {
+    Declared d;
+    for (const BuiltinForm& form : kBuiltinForms) {
+        d.forms.insert(form.editorID);
+        if (form.kind == BuiltinKind::kKeyword) {
+            d.keywords.insert(form.editorID);
+        } else if (form.kind != BuiltinKind::kRace) {
+            d.items.insert(form.editorID);
+        }
     }
-    for (const auto& form : s.forms) {
-        forms.insert(form.id);
+    for (const FormDescription& form : s.forms) {
+        d.forms.insert(form.id);
+        if (form.kind == "keyword") {
+            d.keywords.insert(form.id);
+        } else if (form.kind != "cell") {
+            d.items.insert(form.id);
+        }
+        d.keywords.insert(form.keywords.begin(), form.keywords.end());
     }
-    auto check = [&](const std::string& name, std::int64_t line, bool ref) {
-        if (!name.empty() && ref && !refs.count(name)) {
-            throw ScenarioError(s.path, line, fmt::format("no character \"{}\"", name));
+    d.forms.insert(d.keywords.begin(), d.keywords.end());
+    for (const ActorDescription& actor : s.characters) {
+        d.refs.insert(actor.character.editorID);
+        d.keywords.insert(actor.keywords.begin(), actor.keywords.end());
+    }
+    return d;
+}
+
+// Names that steps and expectations use must be declared, so a typo is a malformed
+// file rather than an expectation that holds of nothing.
+void CheckNames(const Scenario& s) {
+    const Declared d = Declarations(s);
+    auto check = [&](const std::set<std::string>& known, const char* what, const std::string& name,
+                     std::int64_t line) {
+        if (!name.empty() && !known.count(name)) {
+            throw ScenarioError(s.path, line, fmt::format("no {} \"{}\"", what, name));
         }
     };
-    for (const auto& step : s.steps) {
-        check(step.ref, step.line, true);
+    auto inventory = [&](const std::vector<ItemDescription>& items) {
+        for (const ItemDescription& item : items) {
+            check(d.items, "item", item.item, item.line);
+        }
+    };
+    inventory(s.player.inventory);
+    for (const RankDescription& rank : s.player.ranks) {
+        check(d.forms, "form", rank.form, rank.line);
     }
-    for (const auto& e : s.checks) {
-        for (const auto& item : e.items) {
-            check(item.ref, e.line, true);
+    for (const ActorDescription& actor : s.characters) {
+        inventory(actor.inventory);
+    }
+    for (const Step& step : s.steps) {
+        check(d.refs, "character", step.ref, step.line);
+        check(d.items, "item", step.item, step.line);
+        check(d.keywords, "keyword", step.keyword, step.line);
+    }
+    for (const Expectation& e : s.checks) {
+        for (const ItemExpectation& item : e.items) {
+            check(d.refs, "character", item.ref, item.line);
+            check(d.items, "item", item.item, item.line);
         }
-        for (const auto& keyword : e.keywords) {
-            check(keyword.ref, e.line, true);
+        for (const KeywordExpectation& keyword : e.keywords) {
+            check(d.refs, "character", keyword.ref, keyword.line);
+            check(d.keywords, "keyword", keyword.keyword, keyword.line);
         }
+    }
+}
+
+// Checked last, so a file that is malformed in another way is told that first.
+void CheckSomethingExpected(const Scenario& s) {
+    const bool any =
+        std::any_of(s.checks.begin(), s.checks.end(), [](const Expectation& e) { return e.holdsAnything; });
+    if (!any) {
+        throw ScenarioError(s.path, 1,
+                            "nothing is expected: neither [expect] nor any [[check]] holds an expectation");
     }
 }
 
@@ -516,9 +615,16 @@ Scenario LoadScenario(const std::string& path) {
     if (!std::filesystem::is_regular_file(path)) {
         throw ScenarioError(path, 0, "no such file");
     }
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream text;
+    text << in.rdbuf();
+    return ParseScenario(text.str(), path);
+}
+
+Scenario ParseScenario(std::string_view text, const std::string& path) {
     toml::table root;
     try {
-        root = toml::parse_file(path);
+        root = toml::parse(text, path);
     } catch (const toml::parse_error& error) {
         throw ScenarioError(path, error.source().begin.line, std::string(error.description()));
     }
@@ -564,27 +670,29 @@ Scenario LoadScenario(const std::string& path) {
             s.player.present = r.Bool(t, "present", true);
             for (const toml::table* rank : r.Tables(t, "ranks")) {
                 r.AllowOnly(*rank, {"form", "rank"}, "ranks");
-                s.player.ranks.emplace_back(r.String(*rank, "form", "", true),
-                                            static_cast<std::int8_t>(r.Int(*rank, "rank", 0)));
+                s.player.ranks.push_back({r.String(*rank, "form", "", true),
+                                          static_cast<std::int8_t>(r.Int(*rank, "rank", 0)),
+                                          rank->source().begin.line});
             }
         }
         for (const toml::table* table : r.Tables(root, "character")) {
             s.characters.push_back(ReadCharacter(r, *table, s.answerDelay));
         }
         for (const toml::table* table : r.Tables(root, "step")) {
-            s.steps.push_back(ReadStep(r, *table));
+            s.steps.push_back(ReadStep(r, *table, s.frames));
         }
         std::stable_sort(s.steps.begin(), s.steps.end(),
                          [](const Step& a, const Step& b) { return a.frame < b.frame; });
         for (const toml::table* table : r.Tables(root, "check")) {
-            s.checks.push_back(ReadExpectation(r, *table, true));
+            s.checks.push_back(ReadExpectation(r, *table, true, s.frames));
         }
         if (const toml::node* node = root.get("expect")) {
-            s.checks.push_back(ReadExpectation(r, r.Table(*node, "[expect]"), false));
+            s.checks.push_back(ReadExpectation(r, r.Table(*node, "[expect]"), false, s.frames));
         }
         CheckNames(s);
         CheckStartingOutfits(s);
         LinkNewcomers(s);
+        CheckSomethingExpected(s);
         return s;
     } catch (const std::runtime_error& error) {
         if (dynamic_cast<const ScenarioError*>(&error)) {
@@ -645,7 +753,7 @@ void BuildWorld(const Scenario& s, World& world) {
     RE::PlayerCharacter* player = world.CreatePlayer(CellNamed(world, playerCell), s.player.position);
     Fill(world, player, s.player.inventory);
     std::vector<std::pair<RE::TESForm*, std::int8_t>> ranks;
-    for (const auto& [form, rank] : s.player.ranks) {
+    for (const auto& [form, rank, line] : s.player.ranks) {
         RE::TESForm* found = world.FindForm(form);
         if (!found) {
             throw std::runtime_error(fmt::format("no rank form \"{}\"", form));
