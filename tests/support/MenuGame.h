@@ -19,11 +19,13 @@
 #include "host/Operations.h"
 
 #include <deque>
+#include <functional>
 #include <initializer_list>
 #include <mutex>
 #include <set>
 #include <string>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 class MenuGame {
@@ -111,6 +113,13 @@ class MenuGame {
         std::lock_guard lock(mutex_);
         console_.clear();
     }
+    // Runs `what` once, on the asking thread, when the menu is next asked about
+    // (before the answer): work that must arrive part-way through a pass.
+    void OnNextQuery(const std::string& menu, std::function<void()> what) {
+        std::lock_guard lock(mutex_);
+        hookMenu_ = menu;
+        hook_ = std::move(what);
+    }
     std::vector<std::string> MenuQueries() const {
         std::lock_guard lock(mutex_);
         return queries_;
@@ -159,9 +168,19 @@ class MenuGame {
         return formID == RE::kPlayerFormID ? Current()->playerPointer_ : nullptr;
     }
     static bool IsOpen(RE::UI*, const RE::GameString* name) {
-        std::lock_guard lock(Current()->mutex_);
         const char* asked = sim::GameStringPool::Text(name);
         const std::string text = asked ? asked : "";
+        std::function<void()> hook;
+        {
+            std::lock_guard lock(Current()->mutex_);
+            if (Current()->hook_ && Current()->hookMenu_ == text) {
+                hook = std::exchange(Current()->hook_, nullptr);
+            }
+        }
+        if (hook) {
+            hook();
+        }
+        std::lock_guard lock(Current()->mutex_);
         Current()->queries_.push_back(text);
         return Current()->open_.contains(text);
     }
@@ -206,6 +225,8 @@ class MenuGame {
     RE::PlayerCharacter player_{};
     RE::PlayerCharacter* playerPointer_ = nullptr;
     std::set<std::string> open_;
+    std::string hookMenu_;
+    std::function<void()> hook_;
     sim::GameStringPool strings_;
     std::vector<std::string> console_;
     std::vector<std::string> queries_;
