@@ -2,6 +2,7 @@
 
 #include "BuiltinForms.h"
 #include "DataFile.h"
+#include "config/SettingsText.h"
 
 #include <algorithm>
 #include <filesystem>
@@ -621,7 +622,25 @@ Scenario LoadScenario(const std::string& path) {
     return ParseScenario(text.str(), path);
 }
 
+// toml++ 3.3 reaches undefined behaviour on some non-ASCII bytes outside strings,
+// and recurses once per nesting level: such a file is refused before it parses.
+void GuardParser(std::string_view text, const std::string& path) {
+    constexpr std::size_t kMaxNesting = 64;
+    auto lineOf = [&](std::size_t offset) {
+        return 1 + std::count(text.begin(), text.begin() + static_cast<std::ptrdiff_t>(offset), '\n');
+    };
+    if (const std::optional<std::size_t> unsafe = FindUnsafeSettingsByte(text)) {
+        throw ScenarioError(path, lineOf(*unsafe), "a non-ASCII character outside a string or comment");
+    }
+    if (const SettingsNesting nesting = MeasureSettingsNesting(text, kMaxNesting);
+        nesting.depth > kMaxNesting) {
+        throw ScenarioError(path, lineOf(nesting.offset),
+                            fmt::format("keys, tables or arrays nest deeper than {} levels", kMaxNesting));
+    }
+}
+
 Scenario ParseScenario(std::string_view text, const std::string& path) {
+    GuardParser(text, path);
     toml::table root;
     try {
         root = toml::parse(text, path);
