@@ -15,6 +15,7 @@
 // previous one back. Tests that need no more than the game itself use the sim.
 
 #include "GameStringPool.h"
+#include "OperationList.h"
 #include "VirtualTable.h"
 #include "host/Operations.h"
 
@@ -30,28 +31,7 @@
 
 class MenuGame {
   public:
-    MenuGame() : previous_(host::Operations()), outer_(Current()) {
-        Current() = this;
-        host::OperationTable table;
-        table.ExecuteConsoleCommand = &Execute;
-        table.MakeGameString = &MakeString;
-        table.ReleaseGameString = &ReleaseString;
-        table.LookupFormByEditorID = &ByEditorID;
-        table.LookupFormByID = &ByID;
-        table.GetUISingleton = &uiPointer_;
-        table.IsMenuOpen = &IsOpen;
-        table.RegisterMenuOpenCloseSink = &Register;
-        table.HasKeyword = &HasKeywordOn;
-        table.LockRead = &Lock;
-        table.UnlockRead = &Unlock;
-        table.GetPlayerCharacter = &playerPointer_;
-        table.IsEquipped = &IsEquippedOn;
-        player_.vtable = Slots();
-        player_.formID = RE::kPlayerFormID;
-        player_.formType = RE::FormType::kCharacter;
-        uiPointer_ = &ui_;
-        host::BindOperations(table);
-    }
+    MenuGame();
     ~MenuGame() {
         host::BindOperations(previous_);
         Current() = outer_; // a test's second game hands back to the first
@@ -130,6 +110,8 @@ class MenuGame {
     }
 
   private:
+    struct Entries; // the table's entries under the operations' names (sim::OperationsFrom)
+
     static MenuGame*& Current() {
         static MenuGame* current = nullptr;
         return current;
@@ -239,3 +221,29 @@ class MenuGame {
     int released_ = 0;
     RE::FormID nextFormID_ = 0x800001;
 };
+
+struct MenuGame::Entries {
+    RE::UI** GetUISingleton;
+    RE::PlayerCharacter** GetPlayerCharacter;
+    static constexpr auto ExecuteConsoleCommand = &MenuGame::Execute;
+    static constexpr auto MakeGameString = &MenuGame::MakeString;
+    static constexpr auto ReleaseGameString = &MenuGame::ReleaseString;
+    static constexpr auto LookupFormByEditorID = &MenuGame::ByEditorID;
+    static constexpr auto LookupFormByID = &MenuGame::ByID;
+    static constexpr auto IsMenuOpen = &MenuGame::IsOpen;
+    static constexpr auto RegisterMenuOpenCloseSink = &MenuGame::Register;
+    static constexpr auto HasKeyword = &MenuGame::HasKeywordOn;
+    static constexpr auto LockRead = &MenuGame::Lock;
+    static constexpr auto UnlockRead = &MenuGame::Unlock;
+    static constexpr auto IsEquipped = &MenuGame::IsEquippedOn;
+};
+
+inline MenuGame::MenuGame() : previous_(host::Operations()), outer_(Current()) {
+    Current() = this;
+    const host::OperationTable table = sim::OperationsFrom(Entries{&uiPointer_, &playerPointer_});
+    player_.vtable = Slots();
+    player_.formID = RE::kPlayerFormID;
+    player_.formType = RE::FormType::kCharacter;
+    uiPointer_ = &ui_;
+    host::BindOperations(table);
+}
