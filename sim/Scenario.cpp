@@ -2,6 +2,7 @@
 
 #include "BuiltinForms.h"
 #include "DataFile.h"
+#include "FormNames.h"
 #include "config/SettingsText.h"
 
 #include <algorithm>
@@ -124,6 +125,26 @@ class Reader {
         return out;
     }
 
+    // A text that may name forms ("{Guard}"), with every name expanded.
+    std::string Named(const toml::node& node, const std::string& text, const FormNameTable& names) const {
+        try {
+            return ExpandFormNames(text, names);
+        } catch (const FormNameError& error) {
+            Fail(node, error.what());
+        }
+    }
+
+    std::vector<std::string> NamedStrings(const toml::table& table, const char* key,
+                                          const FormNameTable& names) const {
+        std::vector<std::string> out = Strings(table, key);
+        if (const toml::array* array = table[key].as_array()) {
+            for (std::size_t i = 0; i < out.size(); ++i) {
+                out[i] = Named(*array->get(i), out[i], names);
+            }
+        }
+        return out;
+    }
+
     std::vector<const toml::table*> Tables(const toml::table& table, const char* key) const {
         std::vector<const toml::table*> out;
         const toml::node* node = table.get(key);
@@ -200,7 +221,8 @@ class Reader {
     std::string file_;
 };
 
-Expectation ReadExpectation(const Reader& r, const toml::table& table, bool withFrame, std::uint64_t frames) {
+Expectation ReadExpectation(const Reader& r, const toml::table& table, bool withFrame, std::uint64_t frames,
+                            const FormNameTable& names) {
     if (withFrame) {
         r.AllowOnly(table,
                     {"frame", "console_in_order", "console_contains", "console_absent", "console_count",
@@ -227,19 +249,20 @@ Expectation ReadExpectation(const Reader& r, const toml::table& table, bool with
                                *e.frame, frames));
         }
     }
-    e.consoleInOrder = r.Strings(table, "console_in_order");
-    e.consoleContains = r.Strings(table, "console_contains");
-    e.consoleAbsent = r.Strings(table, "console_absent");
-    e.logContains = r.Strings(table, "log_contains");
-    e.logAbsent = r.Strings(table, "log_absent");
-    e.logInOrder = r.Strings(table, "log_in_order");
+    e.consoleInOrder = r.NamedStrings(table, "console_in_order", names);
+    e.consoleContains = r.NamedStrings(table, "console_contains", names);
+    e.consoleAbsent = r.NamedStrings(table, "console_absent", names);
+    e.logContains = r.NamedStrings(table, "log_contains", names);
+    e.logAbsent = r.NamedStrings(table, "log_absent", names);
+    e.logInOrder = r.NamedStrings(table, "log_in_order", names);
     if (const std::int64_t total = r.Int(table, "console_total", -1); total >= 0) {
         e.consoleTotal = static_cast<std::size_t>(total);
     }
     for (const toml::table* count : r.Tables(table, "console_count")) {
         r.AllowOnly(*count, {"line", "count"}, "console_count");
+        const std::string line = r.String(*count, "line", "", true);
         e.consoleCount.emplace_back(
-            r.String(*count, "line", "", true),
+            r.Named(*count->get("line"), line, names),
             static_cast<std::size_t>(std::max<std::int64_t>(r.Int(*count, "count", 1), 0)));
     }
     for (const toml::table* item : r.Tables(table, "items")) {
@@ -289,7 +312,7 @@ const std::map<std::string, std::set<std::string>>& StepKeys() {
     return keys;
 }
 
-Step ReadStep(const Reader& r, const toml::table& table, std::uint64_t frames) {
+Step ReadStep(const Reader& r, const toml::table& table, std::uint64_t frames, const FormNameTable& names) {
     r.AllowOnly(table,
                 {"frame", "do", "ref", "key", "frames", "menu", "cell", "position", "item", "count",
                  "equipped", "keyword", "settings", "settings_text", "line"},
@@ -327,6 +350,9 @@ Step ReadStep(const Reader& r, const toml::table& table, std::uint64_t frames) {
     step.equipped = r.Bool(table, "equipped", false);
     step.keyword = r.String(table, "keyword", "");
     step.consoleLine = r.String(table, "line", "");
+    if (table.get("line")) {
+        step.consoleLine = r.Named(*table.get("line"), step.consoleLine, names);
+    }
     if (step.action == "key_down" || step.action == "key_up" || step.action == "tap") {
         step.key = r.Key(table);
         step.holdFrames = static_cast<std::uint64_t>(std::max<std::int64_t>(r.Int(table, "frames", 1), 1));
@@ -680,6 +706,7 @@ Scenario ParseScenario(std::string_view text, const std::string& path) {
             s.settingsText = r.String(root, "settings_text", "");
         }
         ReadForms(r, root, s);
+        const FormNameTable names = FormNamesOf(root);
         if (const toml::node* node = root.get("player")) {
             const toml::table& t = r.Table(*node, "[player]");
             r.AllowOnly(t, {"cell", "position", "inventory", "ranks", "present"}, "[player]");
@@ -698,15 +725,15 @@ Scenario ParseScenario(std::string_view text, const std::string& path) {
             s.characters.push_back(ReadCharacter(r, *table, s.answerDelay));
         }
         for (const toml::table* table : r.Tables(root, "step")) {
-            s.steps.push_back(ReadStep(r, *table, s.frames));
+            s.steps.push_back(ReadStep(r, *table, s.frames, names));
         }
         std::stable_sort(s.steps.begin(), s.steps.end(),
                          [](const Step& a, const Step& b) { return a.frame < b.frame; });
         for (const toml::table* table : r.Tables(root, "check")) {
-            s.checks.push_back(ReadExpectation(r, *table, true, s.frames));
+            s.checks.push_back(ReadExpectation(r, *table, true, s.frames, names));
         }
         if (const toml::node* node = root.get("expect")) {
-            s.checks.push_back(ReadExpectation(r, r.Table(*node, "[expect]"), false, s.frames));
+            s.checks.push_back(ReadExpectation(r, r.Table(*node, "[expect]"), false, s.frames, names));
         }
         CheckNames(s);
         CheckStartingOutfits(s);

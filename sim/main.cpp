@@ -1,11 +1,14 @@
 // quorvane-sim: plays scenario files against the native plug-in in the
 // simulated game. See docs/scenarios.md.
+#include "FormNames.h"
 #include "Runner.h"
 #include "Soak.h"
 
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <iostream>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -13,6 +16,7 @@ namespace {
 
 constexpr const char* kHelp = R"(usage: quorvane-sim [options] FILE...
        quorvane-sim --soak FRAMES [--seed N] [--timeline OUT.svg] [--mid-frame-menus]
+       quorvane-sim --expand FILE | --name-forms FILE
 
 Plays each scenario file (TOML, see docs/scenarios.md) in a fresh child process
 with a temporary game folder, against the native plug-in loaded as the script
@@ -31,11 +35,42 @@ options:
   --mid-frame-menus  the soak also delivers menu events from the UI thread
                   while the worker is mid-frame (free-running, for the
                   thread checker; make tsan)
+  --expand FILE   print the file with every form name in its console and log
+                  texts ({Guard}, {Guard:dec}) written out as the form ID
+  --name-forms FILE  print the file with the literal form IDs of those texts
+                  written as names (the rewrite --expand undoes byte for byte)
   --help          this text
+
+environment:
+  QUORVANE_SIM_KEEP=1  keep each run's game folder (settings file, address
+                  library, the plug-in's log) and name it on standard error
 
 exit status: 2 a file is missing or malformed (or none given), 1 an
 expectation failed (the first failure is named), 0 everything held.
 )";
+
+// --expand and --name-forms: the file's bytes with its named texts rewritten one way or the other.
+int RewriteFile(const std::string& path, bool expand) {
+    std::ifstream in(path, std::ios::binary);
+    if (!in) {
+        std::cerr << path << ":0: no such file\n";
+        return 2;
+    }
+    std::ostringstream bytes;
+    bytes << in.rdbuf();
+    const std::string text = bytes.str();
+    try {
+        const toml::table root = toml::parse(text, path);
+        std::cout << sim::RewriteNamedTexts(text, root, expand ? &sim::ExpandFormNames : &sim::NameFormIDs);
+    } catch (const toml::parse_error& error) {
+        std::cerr << path << ":" << error.source().begin.line << ": " << error.description() << '\n';
+        return 2;
+    } catch (const sim::FormNameError& error) {
+        std::cerr << path << ":" << error.what() << '\n';
+        return 2;
+    }
+    return 0;
+}
 
 } // namespace
 
@@ -58,6 +93,9 @@ int main(int argc, char** argv) {
         if (arg == "--help" || arg == "-h") {
             std::cout << kHelp;
             return 0;
+        } else if (arg == "--expand" || arg == "--name-forms") {
+            const std::string file = value();
+            return RewriteFile(file, arg == "--expand");
         } else if (arg == "--quiet") {
             options.quiet = true;
         } else if (arg == "--plugin") {
