@@ -851,6 +851,63 @@ void MakeNewcomer(const Step& step, World& world) {
 
 } // namespace
 
+std::string KeyName(int key) {
+    if ((key >= '0' && key <= '9') || (key >= 'A' && key <= 'Z')) {
+        return std::string(1, static_cast<char>(key));
+    }
+    return fmt::format("0x{:x}", key);
+}
+
+namespace {
+
+std::string Where(const Step& step) {
+    std::string where = step.cell.empty() ? "" : " to " + step.cell;
+    if (step.position) {
+        where += fmt::format(" at ({}, {}, {})", step.position->x, step.position->y, step.position->z);
+    }
+    return where;
+}
+
+} // namespace
+
+std::string DescribeStep(const Step& step) {
+    const std::string& a = step.action;
+    const std::string count = step.count ? fmt::format("x{}", *step.count) : "all";
+    if (a == "tap") {
+        return step.holdFrames == 1 ? fmt::format("tap {}", KeyName(step.key))
+                                    : fmt::format("tap {} for {} frames", KeyName(step.key), step.holdFrames);
+    }
+    if (a == "key_down" || a == "key_up") {
+        return fmt::format("{} {}", a, KeyName(step.key));
+    }
+    if (a == "open_menu" || a == "close_menu") {
+        return fmt::format("{} {}{}", a, step.menu, step.ref.empty() ? "" : " with " + step.ref);
+    }
+    if (a == "take") {
+        return fmt::format("{}: player takes {} {}", step.ref, step.item, count);
+    }
+    if (a == "give") {
+        return fmt::format("{}: gets {} x{}{}", step.ref, step.item, step.count.value_or(1),
+                           step.equipped ? " equipped" : "");
+    }
+    if (a == "add_keyword" || a == "remove_keyword") {
+        return fmt::format("{} {} on {}", a, step.keyword, step.ref);
+    }
+    if (a == "enter" || a == "move" || a == "reuse") {
+        return fmt::format("{} {}{}", a, step.ref, Where(step));
+    }
+    if (a == "loading_screen") {
+        return "loading_screen" + Where(step);
+    }
+    if (a == "settings") {
+        return step.settingsText ? "settings file rewritten" : "settings file removed";
+    }
+    if (a == "console") {
+        return "console typed: " + step.consoleLine;
+    }
+    return step.ref.empty() ? a : fmt::format("{} {}", a, step.ref);
+}
+
 std::optional<std::string> ApplyStep(const Step& step, World& world) {
     const std::string& a = step.action;
     if (a == "reuse") {

@@ -142,6 +142,13 @@ void BuildWorld(const Scenario& scenario, World& world);
 // Writes Data/SFSE/Plugins/Quorvane.ini under the folder (removes it for none).
 void WriteSettingsFile(const std::optional<std::string>& text);
 
+// The step as the transcript shows it where it happens, without the ">> " that
+// marks it there: "tap T", "kill Miner", "Raider: player takes Spacesuit_Raider x1".
+std::string DescribeStep(const Step& step);
+
+// A virtual-key code as steps show it: the letter or digit, else its hex code.
+std::string KeyName(int key);
+
 // Applies one timeline step; answers a failure text when it cannot be done.
 std::optional<std::string> ApplyStep(const Step& step, World& world);
 

@@ -79,6 +79,7 @@ void DriveFrame(const Scenario& s, World& world, Outcome& outcome, const FrameOb
             break;
         }
         if (step.frame == frame) {
+            world.NoteStep(DescribeStep(step));
             if (auto error = ApplyStep(step, world)) {
                 failure = fmt::format("step at frame {}: {}", frame, *error);
             }

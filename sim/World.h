@@ -175,6 +175,8 @@ class World {
     // Called with each transcript line (console lines and the changes they caused).
     void SetTranscript(std::function<void(const std::string&)> sink) { transcript_ = std::move(sink); }
     std::string Describe(const RE::TESForm* form) const;
+    // A scenario step, in the transcript where it happens (">> " and the text).
+    void NoteStep(const std::string& text) { Note(">> " + text); }
 
     // --- Entry points of the host operations (one current world) ---------------
     void Execute(const char* line);
