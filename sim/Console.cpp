@@ -153,6 +153,10 @@ void World::ApplyScript(const ConsoleCommand& command) {
         }
         AddRefKeyword(ref, static_cast<RE::BGSKeyword*>(keyword));
         Note(fmt::format("    + keyword {} on {}", name, Describe(ref)));
+        if (std::string_view(name) == "QVCandidateCheckReady" ||
+            std::string_view(name) == "QVCorpseCheckReady") {
+            checkAnswers_.push_back({frame_ ? frame_ - 1 : 0, ref->formID});
+        }
     };
     auto* armor =
         NamesArmor(command) ? static_cast<RE::TESBoundObject*>(FindForm(ArgFormID(command, 1))) : nullptr;

@@ -163,6 +163,12 @@ class World {
     const std::vector<ConsoleRecord>& Console() const { return console_; }
     std::vector<std::string> ConsoleLines() const;
     const std::vector<std::string>& Violations() const { return violations_; }
+    // Each answer of the script to a check (its ready keyword put on), by frame, in order.
+    struct CheckAnswer {
+        std::uint64_t frame;
+        RE::FormID formID;
+    };
+    const std::vector<CheckAnswer>& CheckAnswers() const { return checkAnswers_; }
     std::size_t LocksHeld() const;
     // Counts of host calls, for unit tests that check what the plug-in asks and
     // that it asks no more than it must. Menu queries keep the name asked ("" for
@@ -237,6 +243,7 @@ class World {
     std::set<std::string> openMenus_;
     std::map<int, bool> keys_;
     std::uint64_t frame_ = 0;
+    std::vector<CheckAnswer> checkAnswers_;
     std::uint64_t clock_ = 0;
     std::uint64_t allocatedSinceLoad_ = 0;
     std::set<std::string> keepMemoryOf_;
