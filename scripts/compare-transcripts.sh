@@ -70,7 +70,7 @@ play() { # folder, scenario file name
   games="$dir/games/$name"
   mkdir -p "$games" "$dir/out"
   status=0
-  (cd "$dir/tree" && QUORVANE_SIM_KEEP=1 TMPDIR="$games" "$dir/build/sim/quorvane-sim" "scenarios/$name" \
+  (cd "$dir/tree" && QUORVANE_SIM_KEEP="$games" TMPDIR="$games" "$dir/build/sim/quorvane-sim" "scenarios/$name" \
     >"$dir/out/$name.stdout" 2>"$dir/out/$name.stderr") || status=$?
   {
     cat "$dir/out/$name.stdout"

@@ -43,7 +43,9 @@ options:
 
 environment:
   QUORVANE_SIM_KEEP=1  keep each run's game folder (settings file, address
-                  library, the plug-in's log) and name it on standard error
+                  library, the plug-in's log) under build/sim-kept (make clean
+                  removes it) and name it on standard error;
+                  QUORVANE_SIM_KEEP=DIR keeps them under DIR instead
 
 exit status: 2 a file is missing or malformed (or none given), 1 an
 expectation failed (the first failure is named), 0 everything held.

@@ -1,4 +1,4 @@
-#include "Loader.h"
+#include "ScriptExtender.h"
 
 #include "World.h"
 #include "host/Loader.h"
