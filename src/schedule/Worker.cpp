@@ -70,10 +70,10 @@ void RunWorldRoutes() {
 }
 
 void HouseKeepAfterMenus() {
-    if (!IsMenuOpenByName("PickpocketMenu") && !PickpocketTargetList.empty()) {
+    if (!IsMenuOpenByName(menu::kPickpocket) && !PickpocketTargetList.empty()) {
         HouseKeepPickpocket();
     }
-    if (!IsMenuOpenByName("DialogueMenu")) {
+    if (!IsMenuOpenByName(menu::kDialogue)) {
         if (CurrentSpeaker) {
             RemoveFromSelection(CurrentSpeaker);
             // The script may take the speaker keyword off as the menu closes,
@@ -178,9 +178,9 @@ void ResetParameter() {
 }
 
 void DispatchFrame() {
-    if (IsMenuOpenByName("DialogueMenu")) {
+    if (IsMenuOpenByName(menu::kDialogue)) {
         State_Dialog();
-    } else if (IsMenuOpenByName("PickpocketMenu")) {
+    } else if (IsMenuOpenByName(menu::kPickpocket)) {
         State_Pickpocket();
     } else {
         RunWorldRoutes();
