@@ -167,6 +167,7 @@ void BM_AddressLibraryLookup(benchmark::State& state) {
     }();
     benchmark::DoNotOptimize(ready);
     std::vector<std::uint64_t> ids;
+    ids.reserve(4096);
     std::mt19937_64 random(5);
     for (int i = 0; i < 4096; ++i) {
         ids.push_back(file.pairs[random() % file.pairs.size()].id);

@@ -40,7 +40,7 @@ void World::Execute(const char* text) {
         return;
     }
     ConsoleCommand command = std::move(*parsed.command);
-    pending_.push_back([this, command] { Apply(command); });
+    pending_.emplace_back([this, command] { Apply(command); });
 }
 
 std::string World::CheckTargets(const ConsoleCommand& command) const {

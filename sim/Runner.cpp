@@ -49,7 +49,8 @@ int RunInChild(const std::string& label, int (*fn)(const void*), const void* arg
     std::fflush(stderr);
     // A kept folder goes where it is found again and cleared with the build: under the build
     // tree, or under the folder QUORVANE_SIM_KEEP names; the others under the temporary folder.
-    const char* keep = std::getenv("QUORVANE_SIM_KEEP");
+    // The runner's own thread is its only one until the child starts the plug-in.
+    const char* keep = std::getenv("QUORVANE_SIM_KEEP"); // NOLINT(concurrency-mt-unsafe)
     std::error_code ignored;
     const std::filesystem::path base = !keep ? std::filesystem::temp_directory_path()
                                        : std::string_view(keep) == "1"
@@ -66,7 +67,7 @@ int RunInChild(const std::string& label, int (*fn)(const void*), const void* arg
         if (chdir(pattern.c_str()) != 0) {
             _exit(1);
         }
-        setenv("HOME", pattern.c_str(), 1);
+        setenv("HOME", pattern.c_str(), 1); // NOLINT(concurrency-mt-unsafe): before the plug-in starts
         ForgetSharedTables();
         const int code = fn(argument);
         ForgetSharedTables();

@@ -938,8 +938,12 @@ std::optional<std::string> ApplyStep(const Step& step, World& world) {
         } else if (a == "kill" || a == "revive") {
             world.SetDead(ref, a == "kill");
         } else if (a == "enter" || a == "move") {
+            RE::PlayerCharacter* player = world.Player();
+            if (!ref || (a == "enter" && step.cell.empty() && !player)) {
+                return fmt::format("line {}: no player to enter beside (give \"cell\")", step.line);
+            }
             RE::TESObjectCELL* cell = !step.cell.empty() ? CellNamed(world, step.cell)
-                                      : a == "enter"     ? world.Player()->parentCell
+                                      : a == "enter"     ? player->parentCell
                                                          : ref->parentCell;
             world.Move(ref, cell, step.position.value_or(ref->position));
         } else if (a == "leave") {

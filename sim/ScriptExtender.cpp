@@ -122,7 +122,8 @@ void WriteAddressLibrary() {
 std::string LoadPlugin(const std::string& path) {
     void* library = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
     if (!library) {
-        return fmt::format("cannot load {}: {}", path, dlerror());
+        // glibc keeps dlerror's text per thread.
+        return fmt::format("cannot load {}: {}", path, dlerror()); // NOLINT(concurrency-mt-unsafe)
     }
     const auto* version = static_cast<const SFSE::PluginVersionData*>(dlsym(library, "SFSEPlugin_Version"));
     using LoadFn = bool (*)(const SFSE::LoadInterface*);

@@ -410,7 +410,7 @@ void World::Sync(FormRecord& record) {
     record.inventory->itemCount = static_cast<std::uint32_t>(record.raw.size());
 }
 
-void World::SyncCell(RE::TESObjectCELL* cell) {
+void World::SyncCell(RE::TESObjectCELL* cell) const {
     FormRecord* record = Record(cell);
     if (!record) {
         return;

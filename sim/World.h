@@ -212,7 +212,7 @@ class World {
     RE::TESObjectREFR* PlaceCharacter(const CharacterDescription& traits,
                                       std::shared_ptr<RE::TESObjectREFR> memory);
     void Sync(FormRecord& record);
-    void SyncCell(RE::TESObjectCELL* cell);
+    void SyncCell(RE::TESObjectCELL* cell) const;
     void Free(RE::TESObjectREFR* ref);
     void Deliver(const std::string& name, bool opening);
     void Apply(const ConsoleCommand& command);

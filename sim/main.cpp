@@ -88,17 +88,19 @@ int main(int argc, char** argv) {
         auto value = [&]() -> std::string {
             if (i + 1 >= argc) {
                 std::cerr << "quorvane-sim: " << arg << " needs a value\n";
-                std::exit(2);
+                std::exit(2); // NOLINT(concurrency-mt-unsafe): no other thread exists yet
             }
             return argv[++i];
         };
         if (arg == "--help" || arg == "-h") {
             std::cout << kHelp;
             return 0;
-        } else if (arg == "--expand" || arg == "--name-forms") {
+        }
+        if (arg == "--expand" || arg == "--name-forms") {
             const std::string file = value();
             return RewriteFile(file, arg == "--expand");
-        } else if (arg == "--quiet") {
+        }
+        if (arg == "--quiet") {
             options.quiet = true;
         } else if (arg == "--plugin") {
             options.plugin = value();
