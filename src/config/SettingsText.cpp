@@ -35,6 +35,11 @@ StringEnd SkipString(std::string_view text, std::size_t at, char quote, bool mul
         if (!multiLine && c == '\n') {
             return {at, std::nullopt};
         }
+        // No escape is a non-ASCII character; the parser asks whether the one it
+        // meets is white space (a line-ending backslash) before it refuses it.
+        if (escapes && c == '\\' && at + 1 < text.size() && !IsAscii(text[at + 1])) {
+            return {at + 1, at + 1};
+        }
         if (escapes && c == '\\') {
             if (multiLine && at + 1 < text.size() && IsBlankOrBreak(text[at + 1])) {
                 std::size_t after = at + 1;
