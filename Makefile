@@ -6,7 +6,7 @@ WINDOWS := build/windows
 TSAN := build/native-tsan
 SIM := $(NATIVE)/sim/quorvane-sim
 
-.PHONY: all setup native release windows package run test e2e bench fuzz soak tsan clean
+.PHONY: all setup native release windows package run sim test e2e bench fuzz soak tsan clean
 
 all: native windows
 
@@ -31,6 +31,11 @@ package: windows
 # Builds the mod archive, then plays the default scenario in the simulated game.
 run: native package
 	@$(SIM) scenarios/default.toml
+
+# The simulator of the native build with ARGS: make sim ARGS="scenarios/default.toml"
+# (the program is build/native-debug/sim/quorvane-sim; ARGS=--help lists its options).
+sim: native
+	@$(SIM) $(ARGS)
 
 # Both builds, then every suite: unit tests, scenarios, and the DLL under Wine.
 test: native windows

@@ -27,6 +27,10 @@ namespace {
 std::atomic<std::uint64_t> allocations{0};
 } // namespace
 
+// GCC 12 inlines the replaced delete into its callers and then takes its free()
+// of what the replaced new took from malloc() for a mismatched pair.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
 void* operator new(std::size_t size) {
     allocations.fetch_add(1, std::memory_order_relaxed);
     if (void* block = std::malloc(size == 0 ? 1 : size)) {
@@ -40,6 +44,7 @@ void operator delete(void* block) noexcept {
 void operator delete(void* block, std::size_t) noexcept {
     std::free(block);
 }
+#pragma GCC diagnostic pop
 
 namespace {
 
@@ -167,6 +172,7 @@ void BM_AddressLibraryLookup(benchmark::State& state) {
     }();
     benchmark::DoNotOptimize(ready);
     std::vector<std::uint64_t> ids;
+    ids.reserve(4096);
     std::mt19937_64 random(5);
     for (int i = 0; i < 4096; ++i) {
         ids.push_back(file.pairs[random() % file.pairs.size()].id);

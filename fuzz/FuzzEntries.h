@@ -23,6 +23,10 @@ std::string CheckAddressLibrary(const std::uint8_t* data, std::size_t size);
 // the console receives must parse back to the same command and arguments.
 std::string CheckConsoleLines(const std::uint8_t* data, std::size_t size);
 
+// The bytes as a scenario file: read, or refused with a ScenarioError; never a
+// crash, and nothing accepted that the runner would have to skip.
+std::string CheckScenarioFile(const std::uint8_t* data, std::size_t size);
+
 // Sends the plug-in's log nowhere, so the targets spend their time reading input.
 void SilenceLog();
 

@@ -44,5 +44,8 @@ TEST(FuzzCorpus, AddressLibrary) {
 TEST(FuzzCorpus, ConsoleLines) {
     Replay("console_lines", &fuzz::CheckConsoleLines);
 }
+TEST(FuzzCorpus, ScenarioFile) {
+    Replay("scenario_file", &fuzz::CheckScenarioFile);
+}
 
 } // namespace

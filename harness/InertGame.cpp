@@ -3,6 +3,7 @@
 #include "InertGame.h"
 
 #include "GameStringPool.h"
+#include "OperationList.h"
 
 #include <mutex>
 
@@ -50,23 +51,23 @@ bool NotEquipped(RE::TESObjectREFR*, RE::TESForm*) {
     return false;
 }
 
-const host::OperationTable table = [] {
-    host::OperationTable t;
-    t.ExecuteConsoleCommand = &Console;
-    t.MakeGameString = &MakeString;
-    t.ReleaseGameString = &ReleaseString;
-    t.LookupFormByEditorID = &NoFormByEditorID;
-    t.LookupFormByID = &NoFormByID;
-    t.GetUISingleton = &uiSingleton;
-    t.IsMenuOpen = &NoMenuOpen;
-    t.RegisterMenuOpenCloseSink = &RegisterSink;
-    t.HasKeyword = &NoKeyword;
-    t.LockRead = &NoLock;
-    t.UnlockRead = &NoLock;
-    t.GetPlayerCharacter = &player;
-    t.IsEquipped = &NotEquipped;
-    return t;
-}();
+struct Entries {
+    static constexpr auto ExecuteConsoleCommand = &Console;
+    static constexpr auto MakeGameString = &MakeString;
+    static constexpr auto ReleaseGameString = &ReleaseString;
+    static constexpr auto LookupFormByEditorID = &NoFormByEditorID;
+    static constexpr auto LookupFormByID = &NoFormByID;
+    static constexpr auto IsMenuOpen = &NoMenuOpen;
+    static constexpr auto RegisterMenuOpenCloseSink = &RegisterSink;
+    static constexpr auto HasKeyword = &NoKeyword;
+    static constexpr auto LockRead = &NoLock;
+    static constexpr auto UnlockRead = &NoLock;
+    static constexpr auto IsEquipped = &NotEquipped;
+    RE::UI** GetUISingleton = &uiSingleton;
+    RE::PlayerCharacter** GetPlayerCharacter = &player;
+};
+
+const host::OperationTable table = sim::OperationsFrom(Entries{});
 
 } // namespace
 

@@ -9,7 +9,9 @@
 # the checkout is not touched. The scenarios are those under scenarios/ in both
 # revisions, each played by its own revision's copy; a file in one only is named.
 # Log lines are compared with their source file but without its line number
-# (LINE_NUMBERS=1 keeps them). Exits 0 when everything is the same, 1 on any
+# (LINE_NUMBERS=1 keeps them). The scenario's own steps (transcript lines
+# starting ">> ") are left out on both sides, so a revision that only shows
+# more of them compares the same; STEPS=1 compares them too. Exits 0 when everything is the same, 1 on any
 # difference (the first differences are printed), 2 when a build fails.
 # JOBS (default 4) builds in parallel; KEEP=1 keeps the temporary folder.
 set -eu
@@ -53,19 +55,28 @@ build_revision() { # revision, folder
   fi
 }
 
+# Leaves out the step lines and a frame heading that only steps stood under.
+without_steps() {
+  if [ "${STEPS:-}" = 1 ]; then
+    cat
+  else
+    awk '/^>> /{next} /^-- frame /{held=$0; next} /^(console: |    )/{if (held != "") print held} {held=""; print}'
+  fi
+}
+
 # Plays one scenario in the revision's tree; writes NAME.transcript and NAME.log.
 play() { # folder, scenario file name
   dir=$1 name=$2
   games="$dir/games/$name"
   mkdir -p "$games" "$dir/out"
   status=0
-  (cd "$dir/tree" && QUORVANE_SIM_KEEP=1 TMPDIR="$games" "$dir/build/sim/quorvane-sim" "scenarios/$name" \
+  (cd "$dir/tree" && QUORVANE_SIM_KEEP="$games" TMPDIR="$games" "$dir/build/sim/quorvane-sim" "scenarios/$name" \
     >"$dir/out/$name.stdout" 2>"$dir/out/$name.stderr") || status=$?
   {
     cat "$dir/out/$name.stdout"
     grep -v ': game folder kept at ' "$dir/out/$name.stderr" || true
     echo "exit status $status"
-  } | sed "s|$games/quorvane-sim-[A-Za-z0-9]*|<game folder>|g" >"$dir/out/$name.transcript"
+  } | sed "s|$games/quorvane-sim-[A-Za-z0-9]*|<game folder>|g" | without_steps >"$dir/out/$name.transcript"
   find "$games" -name '*.log' | LC_ALL=C sort | while IFS= read -r log; do
     echo "== ${log#"$games"/quorvane-sim-*/}"
     if [ "${LINE_NUMBERS:-}" = 1 ]; then

@@ -12,7 +12,7 @@ root="$(pwd)"
 seconds="${FUZZ_SECONDS:-60}"
 jobs="${JOBS:-8}"
 build="$root/build/fuzz"
-targets="settings_file setting_value address_library console_lines"
+targets="settings_file setting_value address_library console_lines scenario_file"
 
 # clang 14 with libstdc++ 12 has no std::source_location; the shim supplies it.
 cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Debug \

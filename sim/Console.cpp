@@ -41,7 +41,7 @@ void World::Execute(const char* text) {
         return;
     }
     ConsoleCommand command = std::move(*parsed.command);
-    pending_.push_back([this, command] { Apply(command); });
+    pending_.emplace_back([this, command] { Apply(command); });
 }
 
 std::string World::CheckTargets(const ConsoleCommand& command) const {
@@ -187,6 +187,9 @@ void World::PutKeyword(RE::TESObjectREFR* ref, const char* name) {
     }
     AddRefKeyword(ref, static_cast<RE::BGSKeyword*>(keyword));
     Note(fmt::format("    + keyword {} on {}", name, Describe(ref)));
+    if (std::string_view(name) == "QVCandidateCheckReady" || std::string_view(name) == "QVCorpseCheckReady") {
+        checkAnswers_.push_back({frame_ ? frame_ - 1 : 0, ref->formID});
+    }
 }
 
 bool World::Unanswered(RE::TESObjectREFR* ref, const std::string& call) {

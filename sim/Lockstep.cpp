@@ -102,7 +102,7 @@ std::uint32_t ProcessSleepEx(std::uint32_t milliseconds, int) {
 
 std::int16_t ProcessKeyState(int virtualKey) {
     World* world = World::Current();
-    return world ? world->KeyState(virtualKey) : 0;
+    return world ? static_cast<std::int16_t>(world->KeyState(virtualKey)) : std::int16_t{0};
 }
 
 } // namespace sim

@@ -1,7 +1,7 @@
 #include "Runner.h"
 
-#include "Loader.h"
 #include "ScenarioEngine.h"
+#include "ScriptExtender.h"
 #include "Timeline.h"
 
 #include <chrono>
@@ -13,6 +13,7 @@
 #include <iostream>
 #include <mutex>
 #include <optional>
+#include <string_view>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -46,7 +47,16 @@ int PlayScenario(const Scenario& s, const RunOptions& options) {
 int RunInChild(const std::string& label, int (*fn)(const void*), const void* argument) {
     std::fflush(stdout);
     std::fflush(stderr);
-    const std::filesystem::path base = std::filesystem::temp_directory_path();
+    // A kept folder goes where it is found again and cleared with the build: under the build
+    // tree, or under the folder QUORVANE_SIM_KEEP names; the others under the temporary folder.
+    // The runner's own thread is its only one until the child starts the plug-in.
+    const char* keep = std::getenv("QUORVANE_SIM_KEEP"); // NOLINT(concurrency-mt-unsafe)
+    std::error_code ignored;
+    const std::filesystem::path base = !keep ? std::filesystem::temp_directory_path()
+                                       : std::string_view(keep) == "1"
+                                           ? std::filesystem::path(QUORVANE_SIM_KEPT_DIR)
+                                           : std::filesystem::path(keep);
+    std::filesystem::create_directories(base, ignored);
     std::string pattern = (base / "quorvane-sim-XXXXXX").string();
     if (!mkdtemp(pattern.data())) {
         std::cerr << label << ": cannot make a temporary folder\n";
@@ -57,7 +67,7 @@ int RunInChild(const std::string& label, int (*fn)(const void*), const void* arg
         if (chdir(pattern.c_str()) != 0) {
             _exit(1);
         }
-        setenv("HOME", pattern.c_str(), 1);
+        setenv("HOME", pattern.c_str(), 1); // NOLINT(concurrency-mt-unsafe): before the plug-in starts
         ForgetSharedTables();
         const int code = fn(argument);
         ForgetSharedTables();
@@ -68,10 +78,9 @@ int RunInChild(const std::string& label, int (*fn)(const void*), const void* arg
     }
     int status = 0;
     waitpid(child, &status, 0);
-    if (std::getenv("QUORVANE_SIM_KEEP")) {
+    if (keep) {
         std::cerr << label << ": game folder kept at " << pattern << '\n';
     } else {
-        std::error_code ignored;
         std::filesystem::remove_all(pattern, ignored);
     }
     if (WIFEXITED(status) && WEXITSTATUS(status) <= 2) {

@@ -1,6 +1,9 @@
 #include "Scenario.h"
 
+#include "BuiltinForms.h"
 #include "DataFile.h"
+#include "FormNames.h"
+#include "config/SettingsText.h"
 
 #include <algorithm>
 #include <filesystem>
@@ -122,6 +125,26 @@ class Reader {
         return out;
     }
 
+    // A text that may name forms ("{Guard}"), with every name expanded.
+    std::string Named(const toml::node& node, const std::string& text, const FormNameTable& names) const {
+        try {
+            return ExpandFormNames(text, names);
+        } catch (const FormNameError& error) {
+            Fail(node, error.what());
+        }
+    }
+
+    std::vector<std::string> NamedStrings(const toml::table& table, const char* key,
+                                          const FormNameTable& names) const {
+        std::vector<std::string> out = Strings(table, key);
+        if (const toml::array* array = table[key].as_array()) {
+            for (std::size_t i = 0; i < out.size(); ++i) {
+                out[i] = Named(*array->get(i), out[i], names);
+            }
+        }
+        return out;
+    }
+
     std::vector<const toml::table*> Tables(const toml::table& table, const char* key) const {
         std::vector<const toml::table*> out;
         const toml::node* node = table.get(key);
@@ -168,8 +191,11 @@ class Reader {
             item.line = entry->source().begin.line;
             item.item = String(*entry, "item", "", true);
             item.equipped = Bool(*entry, "equipped", false);
-            if (entry->get("stacks")) {
-                for (const toml::node& stack : *entry->get("stacks")->as_array()) {
+            if (const toml::node* stacks = entry->get("stacks")) {
+                if (!stacks->is_array()) {
+                    Fail(*stacks, "\"stacks\" must be an array of counts");
+                }
+                for (const toml::node& stack : *stacks->as_array()) {
                     if (!stack.is_integer() || stack.as_integer()->get() < 0) {
                         Fail(stack, "a stack count must be a non-negative integer");
                     }
@@ -242,7 +268,8 @@ std::map<std::string, int> ReadAnswerSplit(const Reader& r, const toml::table& t
     return split;
 }
 
-Expectation ReadExpectation(const Reader& r, const toml::table& table, bool withFrame) {
+Expectation ReadExpectation(const Reader& r, const toml::table& table, bool withFrame, std::uint64_t frames,
+                            const FormNameTable& names) {
     if (withFrame) {
         r.AllowOnly(table,
                     {"frame", "console_in_order", "console_contains", "console_absent", "console_count",
@@ -256,31 +283,39 @@ Expectation ReadExpectation(const Reader& r, const toml::table& table, bool with
     }
     Expectation e;
     e.line = table.source().begin.line;
+    e.holdsAnything = table.size() > (withFrame ? 1u : 0u);
     if (withFrame) {
         const std::int64_t frame = r.Int(table, "frame", -1);
         if (frame < 0) {
             r.Fail(table, "[[check]] needs a frame of 0 or more");
         }
         e.frame = static_cast<std::uint64_t>(frame);
+        if (*e.frame > frames) {
+            r.Fail(*table.get("frame"),
+                   fmt::format("a [[check]] at frame {} is never made: the scenario ends after frame {}",
+                               *e.frame, frames));
+        }
     }
-    e.consoleInOrder = r.Strings(table, "console_in_order");
-    e.consoleContains = r.Strings(table, "console_contains");
-    e.consoleAbsent = r.Strings(table, "console_absent");
-    e.logContains = r.Strings(table, "log_contains");
-    e.logAbsent = r.Strings(table, "log_absent");
-    e.logInOrder = r.Strings(table, "log_in_order");
+    e.consoleInOrder = r.NamedStrings(table, "console_in_order", names);
+    e.consoleContains = r.NamedStrings(table, "console_contains", names);
+    e.consoleAbsent = r.NamedStrings(table, "console_absent", names);
+    e.logContains = r.NamedStrings(table, "log_contains", names);
+    e.logAbsent = r.NamedStrings(table, "log_absent", names);
+    e.logInOrder = r.NamedStrings(table, "log_in_order", names);
     if (const std::int64_t total = r.Int(table, "console_total", -1); total >= 0) {
         e.consoleTotal = static_cast<std::size_t>(total);
     }
     for (const toml::table* count : r.Tables(table, "console_count")) {
         r.AllowOnly(*count, {"line", "count"}, "console_count");
+        const std::string line = r.String(*count, "line", "", true);
         e.consoleCount.emplace_back(
-            r.String(*count, "line", "", true),
+            r.Named(*count->get("line"), line, names),
             static_cast<std::size_t>(std::max<std::int64_t>(r.Int(*count, "count", 1), 0)));
     }
     for (const toml::table* item : r.Tables(table, "items")) {
         r.AllowOnly(*item, {"ref", "item", "count", "equipped"}, "items");
         ItemExpectation x;
+        x.line = item->source().begin.line;
         x.ref = r.String(*item, "ref", "", true);
         x.item = r.String(*item, "item", "", true);
         x.count = static_cast<std::uint32_t>(std::max<std::int64_t>(r.Int(*item, "count", 1), 0));
@@ -292,20 +327,39 @@ Expectation ReadExpectation(const Reader& r, const toml::table& table, bool with
     for (const toml::table* keyword : r.Tables(table, "keywords")) {
         r.AllowOnly(*keyword, {"ref", "keyword", "present"}, "keywords");
         e.keywords.push_back({r.String(*keyword, "ref", "", true), r.String(*keyword, "keyword", "", true),
-                              r.Bool(*keyword, "present", true)});
+                              r.Bool(*keyword, "present", true), keyword->source().begin.line});
     }
     return e;
 }
 
-const std::set<std::string>& KnownActions() {
-    static const std::set<std::string> actions = {
-        "key_down",       "key_up",   "tap",          "open_menu",      "close_menu", "kill", "revive",
-        "enter",          "leave",    "move",         "loading_screen", "take",       "give", "add_keyword",
-        "remove_keyword", "settings", "player_enter", "player_leave",   "console",    "reuse"};
-    return actions;
+// What each step takes besides "frame" and "do": a key it would ignore is a
+// mistake in the file, not a choice.
+const std::map<std::string, std::set<std::string>>& StepKeys() {
+    static const std::map<std::string, std::set<std::string>> keys = {
+        {"key_down", {"key"}},
+        {"key_up", {"key"}},
+        {"tap", {"key", "frames"}},
+        {"open_menu", {"menu", "ref"}},
+        {"close_menu", {"menu", "ref"}},
+        {"kill", {"ref"}},
+        {"revive", {"ref"}},
+        {"enter", {"ref", "cell", "position"}},
+        {"leave", {"ref"}},
+        {"move", {"ref", "cell", "position"}},
+        {"loading_screen", {"cell", "position"}},
+        {"take", {"ref", "item", "count"}},
+        {"give", {"ref", "item", "count", "equipped"}},
+        {"add_keyword", {"ref", "keyword"}},
+        {"remove_keyword", {"ref", "keyword"}},
+        {"settings", {"settings", "settings_text"}},
+        {"player_enter", {}},
+        {"player_leave", {}},
+        {"console", {"line"}},
+        {"reuse", {"ref", "cell", "position"}}};
+    return keys;
 }
 
-Step ReadStep(const Reader& r, const toml::table& table) {
+Step ReadStep(const Reader& r, const toml::table& table, std::uint64_t frames, const FormNameTable& names) {
     r.AllowOnly(table,
                 {"frame", "do", "ref", "key", "frames", "menu", "cell", "position", "item", "count",
                  "equipped", "keyword", "settings", "settings_text", "line"},
@@ -318,8 +372,19 @@ Step ReadStep(const Reader& r, const toml::table& table) {
     }
     step.frame = static_cast<std::uint64_t>(frame);
     step.action = r.String(table, "do", "", true);
-    if (!KnownActions().count(step.action)) {
+    const auto takes = StepKeys().find(step.action);
+    if (takes == StepKeys().end()) {
         r.Fail(*table.get("do"), fmt::format("unknown step \"{}\"", step.action));
+    }
+    for (const auto& [key, value] : table) {
+        if (key.str() != "frame" && key.str() != "do" && !takes->second.count(std::string(key.str()))) {
+            r.Fail(value, fmt::format("step \"{}\" does not take \"{}\"", step.action, key.str()));
+        }
+    }
+    if (step.frame >= frames) {
+        r.Fail(*table.get("frame"),
+               fmt::format("a step at frame {} never runs: the scenario plays frames 0 to {}", step.frame,
+                           frames - 1));
     }
     step.ref = r.String(table, "ref", "");
     step.menu = r.String(table, "menu", "");
@@ -332,6 +397,9 @@ Step ReadStep(const Reader& r, const toml::table& table) {
     step.equipped = r.Bool(table, "equipped", false);
     step.keyword = r.String(table, "keyword", "");
     step.consoleLine = r.String(table, "line", "");
+    if (table.get("line")) {
+        step.consoleLine = r.Named(*table.get("line"), step.consoleLine, names);
+    }
     if (step.action == "key_down" || step.action == "key_up" || step.action == "tap") {
         step.key = r.Key(table);
         step.holdFrames = static_cast<std::uint64_t>(std::max<std::int64_t>(r.Int(table, "frames", 1), 1));
@@ -443,31 +511,89 @@ ActorDescription ReadCharacter(const Reader& r, const toml::table& table, const 
     return actor;
 }
 
-// Names that steps and expectations use must exist, so a typo is a malformed file.
-void CheckNames(const Scenario& s) {
+// Every editor ID the file may name: the built-in forms (whether or not the data
+// file is installed, so a file without it still names them right), the file's
+// own forms, and the keywords its forms and characters are declared with.
+struct Declared {
     std::set<std::string> refs = {"player"};
+    std::set<std::string> items;
+    std::set<std::string> keywords;
     std::set<std::string> forms;
-    for (const auto& actor : s.characters) {
-        refs.insert(actor.character.editorID);
+};
+
+Declared Declarations(const Scenario& s) {
+    Declared d;
+    for (const BuiltinForm& form : kBuiltinForms) {
+        d.forms.insert(form.editorID);
+        if (form.kind == BuiltinKind::kKeyword) {
+            d.keywords.insert(form.editorID);
+        } else if (form.kind != BuiltinKind::kRace) {
+            d.items.insert(form.editorID);
+        }
     }
-    for (const auto& form : s.forms) {
-        forms.insert(form.id);
+    for (const FormDescription& form : s.forms) {
+        d.forms.insert(form.id);
+        if (form.kind == "keyword") {
+            d.keywords.insert(form.id);
+        } else if (form.kind != "cell") {
+            d.items.insert(form.id);
+        }
+        d.keywords.insert(form.keywords.begin(), form.keywords.end());
     }
-    auto check = [&](const std::string& name, std::int64_t line, bool ref) {
-        if (!name.empty() && ref && !refs.count(name)) {
-            throw ScenarioError(s.path, line, fmt::format("no character \"{}\"", name));
+    d.forms.insert(d.keywords.begin(), d.keywords.end());
+    for (const ActorDescription& actor : s.characters) {
+        d.refs.insert(actor.character.editorID);
+        d.keywords.insert(actor.keywords.begin(), actor.keywords.end());
+    }
+    return d;
+}
+
+// Names that steps and expectations use must be declared, so a typo is a malformed
+// file rather than an expectation that holds of nothing.
+void CheckNames(const Scenario& s) {
+    const Declared d = Declarations(s);
+    auto check = [&](const std::set<std::string>& known, const char* what, const std::string& name,
+                     std::int64_t line) {
+        if (!name.empty() && !known.count(name)) {
+            throw ScenarioError(s.path, line, fmt::format("no {} \"{}\"", what, name));
         }
     };
-    for (const auto& step : s.steps) {
-        check(step.ref, step.line, true);
+    auto inventory = [&](const std::vector<ItemDescription>& items) {
+        for (const ItemDescription& item : items) {
+            check(d.items, "item", item.item, item.line);
+        }
+    };
+    inventory(s.player.inventory);
+    for (const RankDescription& rank : s.player.ranks) {
+        check(d.forms, "form", rank.form, rank.line);
     }
-    for (const auto& e : s.checks) {
-        for (const auto& item : e.items) {
-            check(item.ref, e.line, true);
+    for (const ActorDescription& actor : s.characters) {
+        inventory(actor.inventory);
+    }
+    for (const Step& step : s.steps) {
+        check(d.refs, "character", step.ref, step.line);
+        check(d.items, "item", step.item, step.line);
+        check(d.keywords, "keyword", step.keyword, step.line);
+    }
+    for (const Expectation& e : s.checks) {
+        for (const ItemExpectation& item : e.items) {
+            check(d.refs, "character", item.ref, item.line);
+            check(d.items, "item", item.item, item.line);
         }
-        for (const auto& keyword : e.keywords) {
-            check(keyword.ref, e.line, true);
+        for (const KeywordExpectation& keyword : e.keywords) {
+            check(d.refs, "character", keyword.ref, keyword.line);
+            check(d.keywords, "keyword", keyword.keyword, keyword.line);
         }
+    }
+}
+
+// Checked last, so a file that is malformed in another way is told that first.
+void CheckSomethingExpected(const Scenario& s) {
+    const bool any =
+        std::any_of(s.checks.begin(), s.checks.end(), [](const Expectation& e) { return e.holdsAnything; });
+    if (!any) {
+        throw ScenarioError(s.path, 1,
+                            "nothing is expected: neither [expect] nor any [[check]] holds an expectation");
     }
 }
 
@@ -567,9 +693,34 @@ Scenario LoadScenario(const std::string& path) {
     if (!std::filesystem::is_regular_file(path)) {
         throw ScenarioError(path, 0, "no such file");
     }
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream text;
+    text << in.rdbuf();
+    return ParseScenario(text.str(), path);
+}
+
+// toml++ 3.3 reaches undefined behaviour on some non-ASCII bytes outside strings,
+// and recurses once per nesting level: such a file is refused before it parses.
+void GuardParser(std::string_view text, const std::string& path) {
+    constexpr std::size_t kMaxNesting = 64;
+    auto lineOf = [&](std::size_t offset) {
+        return 1 + std::count(text.begin(), text.begin() + static_cast<std::ptrdiff_t>(offset), '\n');
+    };
+    if (const std::optional<std::size_t> unsafe = FindUnsafeSettingsByte(text)) {
+        throw ScenarioError(path, lineOf(*unsafe), "a non-ASCII character outside a string or comment");
+    }
+    if (const SettingsNesting nesting = MeasureSettingsNesting(text, kMaxNesting);
+        nesting.depth > kMaxNesting) {
+        throw ScenarioError(path, lineOf(nesting.offset),
+                            fmt::format("keys, tables or arrays nest deeper than {} levels", kMaxNesting));
+    }
+}
+
+Scenario ParseScenario(std::string_view text, const std::string& path) {
+    GuardParser(text, path);
     toml::table root;
     try {
-        root = toml::parse_file(path);
+        root = toml::parse(text, path);
     } catch (const toml::parse_error& error) {
         throw ScenarioError(path, error.source().begin.line, std::string(error.description()));
     }
@@ -610,6 +761,7 @@ Scenario LoadScenario(const std::string& path) {
             s.settingsText = r.String(root, "settings_text", "");
         }
         ReadForms(r, root, s);
+        const FormNameTable names = FormNamesOf(root);
         if (const toml::node* node = root.get("player")) {
             const toml::table& t = r.Table(*node, "[player]");
             r.AllowOnly(t, {"cell", "position", "inventory", "ranks", "present"}, "[player]");
@@ -619,27 +771,29 @@ Scenario LoadScenario(const std::string& path) {
             s.player.present = r.Bool(t, "present", true);
             for (const toml::table* rank : r.Tables(t, "ranks")) {
                 r.AllowOnly(*rank, {"form", "rank"}, "ranks");
-                s.player.ranks.emplace_back(r.String(*rank, "form", "", true),
-                                            static_cast<std::int8_t>(r.Int(*rank, "rank", 0)));
+                s.player.ranks.push_back({r.String(*rank, "form", "", true),
+                                          static_cast<std::int8_t>(r.Int(*rank, "rank", 0)),
+                                          rank->source().begin.line});
             }
         }
         for (const toml::table* table : r.Tables(root, "character")) {
             s.characters.push_back(ReadCharacter(r, *table, s.script));
         }
         for (const toml::table* table : r.Tables(root, "step")) {
-            s.steps.push_back(ReadStep(r, *table));
+            s.steps.push_back(ReadStep(r, *table, s.frames, names));
         }
         std::stable_sort(s.steps.begin(), s.steps.end(),
                          [](const Step& a, const Step& b) { return a.frame < b.frame; });
         for (const toml::table* table : r.Tables(root, "check")) {
-            s.checks.push_back(ReadExpectation(r, *table, true));
+            s.checks.push_back(ReadExpectation(r, *table, true, s.frames, names));
         }
         if (const toml::node* node = root.get("expect")) {
-            s.checks.push_back(ReadExpectation(r, r.Table(*node, "[expect]"), false));
+            s.checks.push_back(ReadExpectation(r, r.Table(*node, "[expect]"), false, s.frames, names));
         }
         CheckNames(s);
         CheckStartingOutfits(s);
         LinkNewcomers(s);
+        CheckSomethingExpected(s);
         return s;
     } catch (const std::runtime_error& error) {
         if (dynamic_cast<const ScenarioError*>(&error)) {
@@ -730,7 +884,7 @@ void BuildWorld(const Scenario& s, World& world) {
     RE::PlayerCharacter* player = world.CreatePlayer(CellNamed(world, playerCell), s.player.position);
     Fill(world, player, s.player.inventory);
     std::vector<std::pair<RE::TESForm*, std::int8_t>> ranks;
-    for (const auto& [form, rank] : s.player.ranks) {
+    for (const auto& [form, rank, line] : s.player.ranks) {
         RE::TESForm* found = world.FindForm(form);
         if (!found) {
             throw std::runtime_error(fmt::format("no rank form \"{}\"", form));
@@ -782,6 +936,63 @@ void MakeNewcomer(const Step& step, World& world) {
 
 } // namespace
 
+std::string KeyName(int key) {
+    if ((key >= '0' && key <= '9') || (key >= 'A' && key <= 'Z')) {
+        return std::string(1, static_cast<char>(key));
+    }
+    return fmt::format("0x{:x}", key);
+}
+
+namespace {
+
+std::string Where(const Step& step) {
+    std::string where = step.cell.empty() ? "" : " to " + step.cell;
+    if (step.position) {
+        where += fmt::format(" at ({}, {}, {})", step.position->x, step.position->y, step.position->z);
+    }
+    return where;
+}
+
+} // namespace
+
+std::string DescribeStep(const Step& step) {
+    const std::string& a = step.action;
+    const std::string count = step.count ? fmt::format("x{}", *step.count) : "all";
+    if (a == "tap") {
+        return step.holdFrames == 1 ? fmt::format("tap {}", KeyName(step.key))
+                                    : fmt::format("tap {} for {} frames", KeyName(step.key), step.holdFrames);
+    }
+    if (a == "key_down" || a == "key_up") {
+        return fmt::format("{} {}", a, KeyName(step.key));
+    }
+    if (a == "open_menu" || a == "close_menu") {
+        return fmt::format("{} {}{}", a, step.menu, step.ref.empty() ? "" : " with " + step.ref);
+    }
+    if (a == "take") {
+        return fmt::format("{}: player takes {} {}", step.ref, step.item, count);
+    }
+    if (a == "give") {
+        return fmt::format("{}: gets {} x{}{}", step.ref, step.item, step.count.value_or(1),
+                           step.equipped ? " equipped" : "");
+    }
+    if (a == "add_keyword" || a == "remove_keyword") {
+        return fmt::format("{} {} on {}", a, step.keyword, step.ref);
+    }
+    if (a == "enter" || a == "move" || a == "reuse") {
+        return fmt::format("{} {}{}", a, step.ref, Where(step));
+    }
+    if (a == "loading_screen") {
+        return "loading_screen" + Where(step);
+    }
+    if (a == "settings") {
+        return step.settingsText ? "settings file rewritten" : "settings file removed";
+    }
+    if (a == "console") {
+        return "console typed: " + step.consoleLine;
+    }
+    return step.ref.empty() ? a : fmt::format("{} {}", a, step.ref);
+}
+
 std::optional<std::string> ApplyStep(const Step& step, World& world) {
     const std::string& a = step.action;
     if (a == "reuse") {
@@ -812,8 +1023,12 @@ std::optional<std::string> ApplyStep(const Step& step, World& world) {
         } else if (a == "kill" || a == "revive") {
             world.SetDead(ref, a == "kill");
         } else if (a == "enter" || a == "move") {
+            RE::PlayerCharacter* player = world.Player();
+            if (!ref || (a == "enter" && step.cell.empty() && !player)) {
+                return fmt::format("line {}: no player to enter beside (give \"cell\")", step.line);
+            }
             RE::TESObjectCELL* cell = !step.cell.empty() ? CellNamed(world, step.cell)
-                                      : a == "enter"     ? world.Player()->parentCell
+                                      : a == "enter"     ? player->parentCell
                                                          : ref->parentCell;
             world.Move(ref, cell, step.position.value_or(ref->position));
         } else if (a == "leave") {

@@ -8,6 +8,7 @@
 #include <optional>
 #include <stdexcept>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace sim {
@@ -41,11 +42,17 @@ struct ActorDescription {
     std::vector<ItemDescription> inventory;
 };
 
+struct RankDescription {
+    std::string form;
+    std::int8_t rank = 0;
+    std::int64_t line = 0;
+};
+
 struct PlayerDescription {
     std::string cell;
     RE::NiPoint3 position{0, 0, 0};
     std::vector<ItemDescription> inventory;
-    std::vector<std::pair<std::string, std::int8_t>> ranks;
+    std::vector<RankDescription> ranks;
     bool present = true;
 };
 
@@ -73,12 +80,14 @@ struct ItemExpectation {
     std::string item;
     std::uint32_t count = 0;
     std::optional<bool> equipped;
+    std::int64_t line = 0;
 };
 
 struct KeywordExpectation {
     std::string ref;
     std::string keyword;
     bool present = true;
+    std::int64_t line = 0;
 };
 
 struct Expectation {
@@ -94,6 +103,7 @@ struct Expectation {
     std::vector<ItemExpectation> items;
     std::vector<KeywordExpectation> keywords;
     std::int64_t line = 0;
+    bool holdsAnything = false; // any key besides the frame
 };
 
 // When the game's UI exists relative to the loader's messages.
@@ -132,12 +142,21 @@ void OverrideScriptTiming(Scenario& scenario, std::optional<int> keywordDelay,
                           std::optional<int> answerDelay);
 void OverrideScriptTiming(ScriptAnswers& answers, std::optional<int> keywordDelay,
                           std::optional<int> answerDelay);
+// The file's text read as LoadScenario reads it; path names it in errors.
+Scenario ParseScenario(std::string_view text, const std::string& path);
 
 // Builds the scenario's world into an empty one.
 void BuildWorld(const Scenario& scenario, World& world);
 
 // Writes Data/SFSE/Plugins/Quorvane.ini under the folder (removes it for none).
 void WriteSettingsFile(const std::optional<std::string>& text);
+
+// The step as the transcript shows it where it happens, without the ">> " that
+// marks it there: "tap T", "kill Miner", "Raider: player takes Spacesuit_Raider x1".
+std::string DescribeStep(const Step& step);
+
+// A virtual-key code as steps show it: the letter or digit, else its hex code.
+std::string KeyName(int key);
 
 // Applies one timeline step; answers a failure text when it cannot be done.
 std::optional<std::string> ApplyStep(const Step& step, World& world);

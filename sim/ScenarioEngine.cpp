@@ -102,6 +102,7 @@ void DriveFrame(const Scenario& s, World& world, Outcome& outcome, const FrameOb
             if (outcome.ledger) {
                 outcome.ledger->BeforeGameEvents();
             }
+            world.NoteStep(DescribeStep(step));
             if (auto error = ApplyStep(step, world)) {
                 failure = fmt::format("step at frame {}: {}", frame, *error);
             }

@@ -12,8 +12,10 @@ int RunSoak(const std::string& program, std::uint64_t frames, unsigned seed, con
     const std::string seedText = std::to_string(seed);
     std::vector<char*> args;
     auto add = [&args](const std::string& text) { args.push_back(const_cast<char*>(text.c_str())); };
-    const std::string framesFlag = "--frames", seedFlag = "--seed", timelineFlag = "--timeline",
-                      midFrameFlag = "--mid-frame-menus";
+    const std::string framesFlag = "--frames";
+    const std::string seedFlag = "--seed";
+    const std::string timelineFlag = "--timeline";
+    const std::string midFrameFlag = "--mid-frame-menus";
     add(program);
     add(framesFlag);
     add(frameText);

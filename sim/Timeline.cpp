@@ -40,11 +40,13 @@ struct MarkLook {
     const char* name;
     const char* colour;
 };
-constexpr std::array<MarkLook, 4> kMarks{{
+constexpr std::array<MarkLook, 6> kMarks{{
     {MarkKind::kStrip, "strip", "#d62728"},
     {MarkKind::kLoot, "loot", "#bcbd22"},
     {MarkKind::kCorpseLook, "corpse-look", "#6a3d9a"},
     {MarkKind::kPickpocket, "pickpocket", "#17becf"},
+    {MarkKind::kCheckRequest, "check-request", "#ff9896"},
+    {MarkKind::kCheckAnswer, "check-answer", "#98df8a"},
 }};
 
 const MarkLook& LookOf(MarkKind kind) {
@@ -173,6 +175,20 @@ void Timeline::Mark(std::uint64_t frame, std::uint32_t formID, MarkKind kind) {
     ++LaneOf(formID).marks[{kind, frame}];
 }
 
+void Timeline::Track(std::map<std::string, Spans>& tracks, std::vector<std::string>& order,
+                     std::uint64_t frame, const std::string& name, bool on) {
+    auto [it, added] = tracks.try_emplace(name);
+    if (added) {
+        order.push_back(name);
+    }
+    auto& spans = it->second;
+    if (on && (spans.empty() || spans.back().second)) {
+        spans.emplace_back(frame, std::nullopt);
+    } else if (!on && !spans.empty() && !spans.back().second) {
+        spans.back().second = frame;
+    }
+}
+
 void Timeline::Menu(std::uint64_t frame, const std::string& name, bool opening) {
     if (name == "LoadingMenu") {
         if (opening) {
@@ -180,16 +196,11 @@ void Timeline::Menu(std::uint64_t frame, const std::string& name, bool opening) 
         }
         return;
     }
-    auto [it, added] = menus_.try_emplace(name);
-    if (added) {
-        menuOrder_.push_back(name);
-    }
-    auto& spans = it->second;
-    if (opening && (spans.empty() || spans.back().second)) {
-        spans.emplace_back(frame, std::nullopt);
-    } else if (!opening && !spans.empty() && !spans.back().second) {
-        spans.back().second = frame;
-    }
+    Track(menus_, menuOrder_, frame, name, opening);
+}
+
+void Timeline::Key(std::uint64_t frame, const std::string& name, bool down) {
+    Track(keys_, keyOrder_, frame, name, down);
 }
 
 void Timeline::LoadingScreen(std::uint64_t frame) {
@@ -207,7 +218,10 @@ void Timeline::ReadConsole(const std::vector<ConsoleRecord>& records, std::size_
         const auto first = c.args.empty() ? std::nullopt : Decimal(c.args[0]);
         if (!c.reference && first) {
             const std::string_view function = std::string_view(c.function).substr(c.function.rfind('.') + 1);
-            if (function == "UnequipItem2" || function == "DropObject2") {
+            if (function == "AddKeywordForCandidates" || function == "AddKeywordForLoot" ||
+                function == "AddKeywordForCorpses") {
+                Mark(record.frame, *first, MarkKind::kCheckRequest);
+            } else if (function == "UnequipItem2" || function == "DropObject2") {
                 Mark(record.frame, *first, MarkKind::kStrip);
             } else if (function == "ChangingCorpse") {
                 Mark(record.frame, *first, MarkKind::kCorpseLook);
@@ -256,6 +270,39 @@ void Timeline::ReadLogLine(std::uint64_t frame, const std::string& line) {
 
 // --- Drawing -----------------------------------------------------------------------
 
+std::string Timeline::TrackRows(const std::map<std::string, Spans>& tracks,
+                                const std::vector<std::string>& order, const char* kind, int top,
+                                std::uint64_t frames) const {
+    const Scale s = ScaleFor(frames);
+    const char* state = std::string_view(kind) == "key" ? "held" : "open";
+    std::string out;
+    for (std::size_t row = 0; row < order.size(); ++row) {
+        const std::string& name = order[row];
+        const int y = top + static_cast<int>(row) * kMenuHeight;
+        out += fmt::format("<g class=\"{0}\" data-{0}=\"{1}\">\n", kind, Escaped(name));
+        out += fmt::format("<text x=\"8\" y=\"{}\" font-size=\"10\" fill=\"#555555\">{}{}</text>\n", y + 10,
+                           std::string_view(kind) == "key" ? "key " : "", Escaped(name));
+        for (const auto& [from, until] : tracks.at(name)) {
+            // Open and closed again before any pass ran: never open while the plug-in looked.
+            if (from >= s.frames || (until && *until <= from)) {
+                continue;
+            }
+            const std::uint64_t last = until ? std::min(*until, s.frames) - 1 : s.frames - 1;
+            const std::uint64_t c0 = s.Column(from);
+            const std::uint64_t c1 = s.Column(last);
+            out +=
+                fmt::format("<rect class=\"{0}-{1}\" data-frames=\"{2}-{3}\" x=\"{4}\" y=\"{5}\" "
+                            "width=\"{6}\" height=\"{7}\" fill=\"{8}\"><title>{9} {1}, frames {2}-{3}</title>"
+                            "</rect>\n",
+                            kind, state, from, last, kLabelWidth + static_cast<int>(c0) * s.columnWidth,
+                            y + 1, static_cast<int>(c1 - c0 + 1) * s.columnWidth, kMenuHeight - 2,
+                            std::string_view(kind) == "key" ? "#fdd0a2" : "#9ecae1", Escaped(name));
+        }
+        out += "</g>\n";
+    }
+    return out;
+}
+
 std::string Timeline::Svg(std::uint64_t frames, const std::string& title) const {
     const Scale s = ScaleFor(frames);
     const int plotLeft = kLabelWidth;
@@ -273,10 +320,11 @@ std::string Timeline::Svg(std::uint64_t frames, const std::string& title) const 
     }
     const int legendTop = 42;
     const int menusTop = legendTop + 44;
-    const int lanesTop = menusTop + static_cast<int>(menuOrder_.size()) * kMenuHeight + 8;
+    const int keysTop = menusTop + static_cast<int>(menuOrder_.size()) * kMenuHeight;
+    const int lanesTop = keysTop + static_cast<int>(keyOrder_.size()) * kMenuHeight + 8;
     const int lanesBottom = lanesTop + static_cast<int>(shown.size()) * kLaneHeight;
     // Wide enough for the legend however short the run.
-    const int width = std::max(plotLeft + plotWidth + 20, 8 + 5 * 150 + 20);
+    const int width = std::max(plotLeft + plotWidth + 20, 8 + 7 * 110 + 20);
     const int height = lanesBottom + 40;
 
     std::string out;
@@ -303,7 +351,7 @@ std::string Timeline::Svg(std::uint64_t frames, const std::string& title) const 
             i, lx, ly, kStages[i].colour, lx + 14, ly + 9, i, kStages[i].name);
     }
     for (std::size_t i = 0; i < kMarks.size(); ++i) {
-        const int lx = 8 + static_cast<int>(i) * 150;
+        const int lx = 8 + static_cast<int>(i) * 110;
         const int ly = legendTop + 28;
         out += fmt::format("<rect class=\"legend-mark\" data-kind=\"{}\" x=\"{}\" y=\"{}\" width=\"4\" "
                            "height=\"10\" fill=\"{}\"/>"
@@ -313,32 +361,12 @@ std::string Timeline::Svg(std::uint64_t frames, const std::string& title) const 
     out += fmt::format(
         "<line x1=\"{0}\" y1=\"{1}\" x2=\"{0}\" y2=\"{2}\" stroke=\"#000000\" stroke-dasharray=\"2,2\"/>"
         "<text x=\"{3}\" y=\"{4}\">loading screen</text>\n",
-        8 + 4 * 150 + 5, legendTop + 28, legendTop + 38, 8 + 4 * 150 + 14, legendTop + 37);
+        8 + 6 * 110 + 5, legendTop + 28, legendTop + 38, 8 + 6 * 110 + 14, legendTop + 37);
     out += "</g>\n";
 
-    // Menus, one row each, open frames shaded.
-    for (std::size_t row = 0; row < menuOrder_.size(); ++row) {
-        const std::string& name = menuOrder_[row];
-        const int y = menusTop + static_cast<int>(row) * kMenuHeight;
-        out += fmt::format("<g class=\"menu\" data-menu=\"{}\">\n", Escaped(name));
-        out += fmt::format("<text x=\"8\" y=\"{}\" font-size=\"10\" fill=\"#555555\">{}</text>\n", y + 10,
-                           Escaped(name));
-        for (const auto& [open, close] : menus_.at(name)) {
-            const std::uint64_t last = close ? std::max(*close, open + 1) - 1 : s.frames - 1;
-            if (open >= s.frames) {
-                continue;
-            }
-            const std::uint64_t c0 = s.Column(open);
-            const std::uint64_t c1 = s.Column(std::min(last, s.frames - 1));
-            out += fmt::format("<rect class=\"menu-open\" data-frames=\"{}-{}\" x=\"{}\" y=\"{}\" "
-                               "width=\"{}\" height=\"{}\" "
-                               "fill=\"#9ecae1\"><title>{} open, frames {}-{}</title></rect>\n",
-                               open, close ? std::to_string(*close) : "end", x(c0), y + 1,
-                               static_cast<int>(c1 - c0 + 1) * s.columnWidth, kMenuHeight - 2, Escaped(name),
-                               open, close ? std::to_string(*close) : "end");
-        }
-        out += "</g>\n";
-    }
+    // Menus, then keys, one row each, open or held frames shaded.
+    out += TrackRows(menus_, menuOrder_, "menu", menusTop, s.frames);
+    out += TrackRows(keys_, keyOrder_, "key", keysTop, s.frames);
 
     // Lanes.
     for (std::size_t row = 0; row < shown.size(); ++row) {
@@ -456,6 +484,14 @@ std::string Timeline::Svg(std::uint64_t frames, const std::string& title) const 
 
 ScenarioRecorder::ScenarioRecorder(Timeline& timeline, const Scenario& scenario, const World& world)
     : timeline_(timeline), scenario_(scenario), world_(world) {
+    menuNames_ = {"MainMenu", "HUDMenu"};
+    for (const Step& step : scenario.steps) {
+        const bool menu = step.action == "open_menu" || step.action == "close_menu";
+        if (menu && step.menu != "LoadingMenu" &&
+            std::find(menuNames_.begin(), menuNames_.end(), step.menu) == menuNames_.end()) {
+            menuNames_.push_back(step.menu);
+        }
+    }
     for (const ActorDescription& actor : scenario.characters) {
         if (const RE::TESObjectREFR* ref = world.FindReference(actor.character.editorID)) {
             timeline.NameLane(ref->formID, actor.character.editorID);
@@ -494,26 +530,56 @@ void ScenarioRecorder::ReadLog(std::uint64_t frame) {
     partial_.erase(0, start);
 }
 
+// What the world holds as the frame's pass begins: its open menus, the keys the
+// scenario holds down, and the script's answers to checks since the last frame.
+void ScenarioRecorder::ReadWorld(std::uint64_t frame) {
+    for (const std::string& name : menuNames_) {
+        const bool open = world_.MenuOpen(name);
+        if (open != menuOpen_[name]) {
+            timeline_.Menu(frame, name, open);
+            menuOpen_[name] = open;
+        }
+    }
+    for (const Step& step : scenario_.steps) {
+        const bool press = step.action == "tap" || step.action == "key_down";
+        const bool release = step.action == "key_up" || step.action == "tap";
+        const std::uint64_t upAt = step.action == "tap" ? step.frame + step.holdFrames : step.frame;
+        const std::string key = KeyName(step.key);
+        if (press && step.frame == frame && !keyDown_[key]) {
+            timeline_.Key(frame, key, keyDown_[key] = true);
+        } else if (release && upAt == frame && keyDown_[key]) {
+            timeline_.Key(frame, key, keyDown_[key] = false);
+        }
+    }
+    // A character made later (a reuse step) is named once it exists.
+    for (const ActorDescription& actor : scenario_.characters) {
+        const RE::TESObjectREFR* ref = world_.FindReference(actor.character.editorID);
+        if (!actor.reuses.empty() && ref && world_.IsLive(ref)) {
+            timeline_.NameLane(ref->formID, actor.character.editorID);
+        }
+    }
+    for (; answers_ < world_.CheckAnswers().size(); ++answers_) {
+        const World::CheckAnswer& answer = world_.CheckAnswers()[answers_];
+        timeline_.Mark(answer.frame, answer.formID, MarkKind::kCheckAnswer);
+    }
+}
+
 void ScenarioRecorder::Frame(std::uint64_t frame) {
     if (frame > 0) {
         ReadLog(frame - 1);
     }
     timeline_.ReadConsole(world_.Console(), console_);
-    if (frame == 0 && scenario_.boot) {
-        timeline_.Menu(0, "MainMenu", true);
-        timeline_.Menu(0, "MainMenu", false);
-        timeline_.LoadingScreen(0);
-        timeline_.Menu(0, "HUDMenu", true);
+    const std::uint64_t bootFrame = scenario_.loaderOrder == LoaderOrder::kUIAfterAllMessages ? 1 : 0;
+    if (frame == bootFrame && scenario_.boot) {
+        timeline_.LoadingScreen(frame);
     }
     for (const Step& step : scenario_.steps) {
-        if (step.frame != frame || frame >= scenario_.frames) {
-            continue;
-        }
-        if (step.action == "open_menu" || step.action == "close_menu") {
-            timeline_.Menu(frame, step.menu, step.action == "open_menu");
-        } else if (step.action == "loading_screen") {
+        if (step.frame == frame && frame < scenario_.frames && step.action == "loading_screen") {
             timeline_.LoadingScreen(frame);
         }
+    }
+    if (frame < scenario_.frames) {
+        ReadWorld(frame);
     }
 }
 

@@ -1,7 +1,9 @@
 #include "World.h"
 
+#include "BuiltinForms.h"
 #include "DataFile.h"
 #include "FormRecord.h"
+#include "OperationList.h"
 #include "VirtualTable.h"
 
 #include <algorithm>
@@ -120,45 +122,38 @@ void UnusedSlot(std::size_t slot) {
     W().Violation(fmt::format("the plug-in called the virtual slot 0x{:x}, which it never uses", slot));
 }
 
-void OpExecute(void*, const char* line) {
-    W().Execute(line);
-}
-RE::GameString* OpMakeString(RE::GameString* out, const char* text, std::uint32_t) {
-    out->entry = W().Intern(text);
-    W().StringMade();
-    return out;
-}
-void OpReleaseString(RE::GameString* handle) {
-    W().StringReleased();
-    if (handle) {
-        handle->entry = nullptr;
+// The world's side of every host operation, by the operation's name.
+struct WorldOperations {
+    static void ExecuteConsoleCommand(void*, const char* line) { W().Execute(line); }
+    static RE::GameString* MakeGameString(RE::GameString* out, const char* text, std::uint32_t) {
+        out->entry = W().Intern(text);
+        W().StringMade();
+        return out;
     }
-}
-RE::TESForm* OpLookupByEditorID(const RE::GameString* name) {
-    const char* text = GameStringPool::Text(name);
-    return text ? W().LookupByEditorID(text) : nullptr;
-}
-RE::TESForm* OpLookupByID(std::uint32_t formID) {
-    return W().FindForm(formID);
-}
-bool OpIsMenuOpen(RE::UI* ui, const RE::GameString* name) {
-    return W().IsMenuOpenOp(ui, GameStringPool::Text(name));
-}
-void OpRegisterSink(void* source, void* sink) {
-    W().RegisterSink(source, sink);
-}
-bool OpHasKeyword(RE::TESObjectREFR* ref, RE::BGSKeyword* keyword) {
-    return W().HasKeywordOp(ref, keyword);
-}
-void OpLockRead(RE::BSReadWriteLock* lock) {
-    W().LockReadOp(lock);
-}
-void OpUnlockRead(RE::BSReadWriteLock* lock) {
-    W().UnlockReadOp(lock);
-}
-bool OpIsEquipped(RE::TESObjectREFR* ref, RE::TESForm* item) {
-    return W().IsEquippedOp(ref, item);
-}
+    static void ReleaseGameString(RE::GameString* handle) {
+        W().StringReleased();
+        if (handle) {
+            handle->entry = nullptr;
+        }
+    }
+    static RE::TESForm* LookupFormByEditorID(const RE::GameString* name) {
+        const char* text = GameStringPool::Text(name);
+        return text ? W().LookupByEditorID(text) : nullptr;
+    }
+    static RE::TESForm* LookupFormByID(std::uint32_t formID) { return W().FindForm(formID); }
+    static bool IsMenuOpen(RE::UI* ui, const RE::GameString* name) {
+        return W().IsMenuOpenOp(ui, GameStringPool::Text(name));
+    }
+    static void RegisterMenuOpenCloseSink(void* source, void* sink) { W().RegisterSink(source, sink); }
+    static bool HasKeyword(RE::TESObjectREFR* ref, RE::BGSKeyword* keyword) {
+        return W().HasKeywordOp(ref, keyword);
+    }
+    static void LockRead(RE::BSReadWriteLock* lock) { W().LockReadOp(lock); }
+    static void UnlockRead(RE::BSReadWriteLock* lock) { W().UnlockReadOp(lock); }
+    static bool IsEquipped(RE::TESObjectREFR* ref, RE::TESForm* item) { return W().IsEquippedOp(ref, item); }
+    RE::UI** GetUISingleton = &uiSingleton;
+    RE::PlayerCharacter** GetPlayerCharacter = &playerSingleton;
+};
 
 } // namespace
 
@@ -217,8 +212,8 @@ World::World() {
     uiSingleton = ui;
     unusedSlotHandler = &UnusedSlot;
     RE::FormID unused = 0;
-    humanRace_ = NewForm<RE::TESRace>("HumanRace", RE::kHumanRaceFormID, 0, unused);
-    otherRace_ = NewForm<RE::TESRace>("OtherRace", RE::kHumanRaceFormID + 1, 0, unused);
+    humanRace_ = NewForm<RE::TESRace>("HumanRace", BuiltinFormID("HumanRace"), 0, unused);
+    otherRace_ = NewForm<RE::TESRace>("OtherRace", BuiltinFormID("OtherRace"), 0, unused);
     InstallGameKeywords();
     uiThread_ = std::make_unique<UIThread>();
 }
@@ -240,21 +235,7 @@ World* World::Current() {
 }
 
 host::OperationTable World::Operations() const {
-    host::OperationTable table;
-    table.ExecuteConsoleCommand = &OpExecute;
-    table.MakeGameString = &OpMakeString;
-    table.ReleaseGameString = &OpReleaseString;
-    table.LookupFormByEditorID = &OpLookupByEditorID;
-    table.LookupFormByID = &OpLookupByID;
-    table.GetUISingleton = &uiSingleton;
-    table.IsMenuOpen = &OpIsMenuOpen;
-    table.RegisterMenuOpenCloseSink = &OpRegisterSink;
-    table.HasKeyword = &OpHasKeyword;
-    table.LockRead = &OpLockRead;
-    table.UnlockRead = &OpUnlockRead;
-    table.GetPlayerCharacter = &playerSingleton;
-    table.IsEquipped = &OpIsEquipped;
-    return table;
+    return OperationsFrom(WorldOperations{});
 }
 
 // --- Forms -----------------------------------------------------------------------
@@ -348,34 +329,24 @@ RE::TESObjectCELL* World::AddCell(const std::string& editorID, RE::FormID formID
 
 void World::InstallGameKeywords() {
     for (const char* name : kGameArmorKeywords) {
-        RE::FormID id = nextBuiltIn_;
-        NewForm<RE::BGSKeyword>(name, 0, RE::FormType::kKeyword, id);
-        nextBuiltIn_ = id;
+        AddKeyword(name, BuiltinFormID(name));
     }
 }
 
 void World::InstallDataFile() {
     std::lock_guard lock(mutex_);
     for (const char* name : kDataFileKeywords) {
-        RE::FormID id = nextBuiltIn_;
-        NewForm<RE::BGSKeyword>(name, 0, RE::FormType::kKeyword, id);
-        nextBuiltIn_ = id;
+        AddKeyword(name, BuiltinFormID(name));
     }
-    RE::FormID id = nextBuiltIn_;
-    NewForm<RE::TESBoundObject>("QVHasDummySuit", 0, RE::FormType::kMisc, id);
+    RE::FormID unused = 0;
+    NewForm<RE::TESBoundObject>("QVHasDummySuit", BuiltinFormID("QVHasDummySuit"), RE::FormType::kMisc,
+                                unused);
     for (const DataFileArmor& suit : kDataFileArmors) {
-        AddArmor(suit.editorID, suit.keywords, id++);
-        while (byID_.count(id)) {
-            ++id;
-        }
+        AddArmor(suit.editorID, suit.keywords, BuiltinFormID(suit.editorID));
     }
     for (const char* name : kPickpocketDummies) {
-        while (byID_.count(id)) {
-            ++id;
-        }
-        AddWeapon(name, {"QVForPickpocket"}, id++);
+        AddWeapon(name, {"QVForPickpocket"}, BuiltinFormID(name));
     }
-    nextBuiltIn_ = id;
 }
 
 bool World::Playable(const RE::TESForm* form) const {
@@ -439,7 +410,7 @@ void World::Sync(FormRecord& record) {
     record.inventory->itemCount = static_cast<std::uint32_t>(record.raw.size());
 }
 
-void World::SyncCell(RE::TESObjectCELL* cell) {
+void World::SyncCell(RE::TESObjectCELL* cell) const {
     FormRecord* record = Record(cell);
     if (!record) {
         return;

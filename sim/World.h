@@ -190,6 +190,12 @@ class World {
     const std::vector<ConsoleRecord>& Console() const { return console_; }
     std::vector<std::string> ConsoleLines() const;
     const std::vector<std::string>& Violations() const { return violations_; }
+    // Each answer of the script to a check (its ready keyword put on), by frame, in order.
+    struct CheckAnswer {
+        std::uint64_t frame;
+        RE::FormID formID;
+    };
+    const std::vector<CheckAnswer>& CheckAnswers() const { return checkAnswers_; }
     std::size_t LocksHeld() const;
     // Counts of host calls, for unit tests that check what the plug-in asks and
     // that it asks no more than it must. Menu queries keep the name asked ("" for
@@ -202,6 +208,8 @@ class World {
     // Called with each transcript line (console lines and the changes they caused).
     void SetTranscript(std::function<void(const std::string&)> sink) { transcript_ = std::move(sink); }
     std::string Describe(const RE::TESForm* form) const;
+    // A scenario step, in the transcript where it happens (">> " and the text).
+    void NoteStep(const std::string& text) { Note(">> " + text); }
 
     // --- Entry points of the host operations (one current world) ---------------
     void Execute(const char* line);
@@ -231,7 +239,7 @@ class World {
     RE::TESObjectREFR* PlaceCharacter(const CharacterDescription& traits,
                                       std::shared_ptr<RE::TESObjectREFR> memory);
     void Sync(FormRecord& record);
-    void SyncCell(RE::TESObjectCELL* cell);
+    void SyncCell(RE::TESObjectCELL* cell) const;
     void Free(RE::TESObjectREFR* ref);
     void Deliver(const std::string& name, bool opening);
     void Apply(const ConsoleCommand& command);
@@ -260,7 +268,6 @@ class World {
     RE::FormID nextForm_ = 0x200001;
     RE::FormID nextCharacter_ = 0x100001;
     RE::FormID nextKeyword_ = 0x800001;
-    RE::FormID nextBuiltIn_ = 0x900001;
     RE::TESForm* humanRace_ = nullptr;
     RE::TESForm* otherRace_ = nullptr;
     RE::PlayerCharacter* player_ = nullptr;
@@ -271,6 +278,7 @@ class World {
     std::set<std::string> openMenus_;
     std::map<int, bool> keys_;
     std::uint64_t frame_ = 0;
+    std::vector<CheckAnswer> checkAnswers_;
     std::uint64_t clock_ = 0;
     std::uint64_t allocatedSinceLoad_ = 0;
     std::set<std::string> keepMemoryOf_;

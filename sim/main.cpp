@@ -1,12 +1,15 @@
 // quorvane-sim: plays scenario files against the native plug-in in the
 // simulated game. See docs/scenarios.md.
 #include "FormList.h"
+#include "FormNames.h"
 #include "Runner.h"
 #include "Soak.h"
 
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <iostream>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -16,6 +19,7 @@ constexpr const char* kHelp = R"(usage: quorvane-sim [options] FILE...
        quorvane-sim --soak FRAMES [--seed N] [--timeline OUT.svg] [--mid-frame-menus]
                     [--keyword-delay N] [--answer-delay N]
        quorvane-sim --list-forms [FILE]
+       quorvane-sim --expand FILE | --name-forms FILE
 
 Plays each scenario file (TOML, see docs/scenarios.md) in a fresh child process
 with a temporary game folder, against the native plug-in loaded as the script
@@ -41,11 +45,44 @@ options:
   --list-forms [FILE]  print the forms the simulated game builds in (editor
                   ID, form ID, record type, keywords, slots) and, with FILE,
                   that scenario's own forms; plays nothing
+  --expand FILE   print the file with every form name in its console and log
+                  texts ({Guard}, {Guard:dec}) written out as the form ID
+  --name-forms FILE  print the file with the literal form IDs of those texts
+                  written as names (the rewrite --expand undoes byte for byte)
   --help          this text
+
+environment:
+  QUORVANE_SIM_KEEP=1  keep each run's game folder (settings file, address
+                  library, the plug-in's log) under build/sim-kept (make clean
+                  removes it) and name it on standard error;
+                  QUORVANE_SIM_KEEP=DIR keeps them under DIR instead
 
 exit status: 2 a file is missing or malformed (or none given), 1 an
 expectation failed (the first failure is named), 0 everything held.
 )";
+
+// --expand and --name-forms: the file's bytes with its named texts rewritten one way or the other.
+int RewriteFile(const std::string& path, bool expand) {
+    std::ifstream in(path, std::ios::binary);
+    if (!in) {
+        std::cerr << path << ":0: no such file\n";
+        return 2;
+    }
+    std::ostringstream bytes;
+    bytes << in.rdbuf();
+    const std::string text = bytes.str();
+    try {
+        const toml::table root = toml::parse(text, path);
+        std::cout << sim::RewriteNamedTexts(text, root, expand ? &sim::ExpandFormNames : &sim::NameFormIDs);
+    } catch (const toml::parse_error& error) {
+        std::cerr << path << ":" << error.source().begin.line << ": " << error.description() << '\n';
+        return 2;
+    } catch (const sim::FormNameError& error) {
+        std::cerr << path << ":" << error.what() << '\n';
+        return 2;
+    }
+    return 0;
+}
 
 } // namespace
 
@@ -61,7 +98,7 @@ int main(int argc, char** argv) {
         auto value = [&]() -> std::string {
             if (i + 1 >= argc) {
                 std::cerr << "quorvane-sim: " << arg << " needs a value\n";
-                std::exit(2);
+                std::exit(2); // NOLINT(concurrency-mt-unsafe): no other thread exists yet
             }
             return argv[++i];
         };
@@ -70,7 +107,12 @@ int main(int argc, char** argv) {
             return 0;
         } else if (arg == "--list-forms") {
             return sim::ListForms(i + 1 < argc ? argv[i + 1] : "");
-        } else if (arg == "--quiet") {
+        }
+        if (arg == "--expand" || arg == "--name-forms") {
+            const std::string file = value();
+            return RewriteFile(file, arg == "--expand");
+        }
+        if (arg == "--quiet") {
             options.quiet = true;
         } else if (arg == "--plugin") {
             options.plugin = value();

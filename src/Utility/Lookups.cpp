@@ -10,7 +10,7 @@
 
 namespace {
 
-// Called on the UI thread too (the keyword map build), so it keeps nothing but locals.
+// Runs on the worker only (the keyword map build, which the sink posts, runs there too).
 RE::TESForm* LookupTyped(std::string_view editorID, std::uint8_t formType) {
     const std::string text(editorID);
     const host::ScopedGameString name(text.c_str());

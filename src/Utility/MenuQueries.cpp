@@ -6,8 +6,8 @@
 #include <string>
 
 namespace {
-constexpr std::array<std::string_view, 6> kSystemMenus{"PauseMenu",   "Console",  "FaderMenu",
-                                                       "LoadingMenu", "MainMenu", "GalaxyStarMapMenu"};
+constexpr std::array<std::string_view, 6> kSystemMenus{menu::kPause,   menu::kConsole, "FaderMenu",
+                                                       menu::kLoading, menu::kMain,    "GalaxyStarMapMenu"};
 constexpr std::array<std::string_view, 7> kCraftingMenus{
     "ResearchMenu",      "ArmorCraftingMenu",      "FaderMenu",          "FoodCraftingMenu",
     "DrugsCraftingMenu", "IndustrialCraftingMenu", "WeaponsCraftingMenu"};
@@ -38,27 +38,27 @@ bool CanProcessFrame(bool skipMenuChecks) {
     if (!host::GetPlayerCharacter()) {
         return false;
     }
-    if (!IsSingleMenuOpen("HUDMenu")) {
+    if (!IsSingleMenuOpen(menu::kHUD)) {
         return false;
     }
-    if (IsSingleMenuOpen("EndGameCreditsMenu") || IsSingleMenuOpen("MainMenu")) {
+    if (IsSingleMenuOpen(menu::kEndGameCredits) || IsSingleMenuOpen(menu::kMain)) {
         return false;
     }
     if (skipMenuChecks) {
         return true;
     }
     // Talking keeps the gate open even under a menu that would block it elsewhere.
-    if (IsSingleMenuOpen("DialogueMenu")) {
+    if (IsSingleMenuOpen(menu::kDialogue)) {
         return true;
     }
-    if (IsSingleMenuOpen("Console")) {
+    if (IsSingleMenuOpen(menu::kConsole)) {
         return false;
     }
     return !IsBlockingMenuOpen();
 }
 
 bool IsMenuOpenByName(std::string_view name) {
-    if (name == "DialogueMenu") {
+    if (name == menu::kDialogue) {
         const bool dialogueOpen = IsSingleMenuOpen(name);
         const bool blocked = IsBlockingMenuOpen();
         return dialogueOpen && !blocked;

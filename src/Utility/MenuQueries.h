@@ -9,6 +9,18 @@
 bool CanProcessFrame(bool skipMenuChecks);
 
 // One menu by its name, nothing else asked; an empty name is asked as an empty game string.
+// The game's menus the plug-in names, each spelled once.
+namespace menu {
+inline constexpr std::string_view kHUD = "HUDMenu";
+inline constexpr std::string_view kMain = "MainMenu";
+inline constexpr std::string_view kLoading = "LoadingMenu";
+inline constexpr std::string_view kPause = "PauseMenu";
+inline constexpr std::string_view kConsole = "Console";
+inline constexpr std::string_view kDialogue = "DialogueMenu";
+inline constexpr std::string_view kPickpocket = "PickpocketMenu";
+inline constexpr std::string_view kEndGameCredits = "EndGameCreditsMenu";
+} // namespace menu
+
 bool IsSingleMenuOpen(std::string_view name);
 
 // "DialogueMenu" is open only while no blocking menu group is open.

@@ -35,6 +35,11 @@ StringEnd SkipString(std::string_view text, std::size_t at, char quote, bool mul
         if (!multiLine && c == '\n') {
             return {at, std::nullopt};
         }
+        // No escape is a non-ASCII character; the parser asks whether the one it
+        // meets is white space (a line-ending backslash) before it refuses it.
+        if (escapes && c == '\\' && at + 1 < text.size() && !IsAscii(text[at + 1])) {
+            return {at + 1, at + 1};
+        }
         if (escapes && c == '\\') {
             if (multiLine && at + 1 < text.size() && IsBlankOrBreak(text[at + 1])) {
                 std::size_t after = at + 1;
@@ -65,6 +70,13 @@ StringEnd SkipString(std::string_view text, std::size_t at, char quote, bool mul
     return {at, std::nullopt};
 }
 
+// What may stand before a string: a line start (a quoted key), "=", an array or
+// header bracket, a comma, an inline table's brace, a dotted key's dot.
+bool OpensString(char previous) {
+    return previous == '\n' || previous == '=' || previous == '[' || previous == ',' || previous == '{' ||
+           previous == '.';
+}
+
 } // namespace
 
 std::optional<std::size_t> FindUnsafeSettingsByte(std::string_view text) {
@@ -72,6 +84,10 @@ std::optional<std::size_t> FindUnsafeSettingsByte(std::string_view text) {
     // skips it, so it must not count as a stray character.
     constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
     std::size_t at = text.substr(0, kByteOrderMark.size()) == kByteOrderMark ? kByteOrderMark.size() : 0;
+    // A quote opens a string only where a key or a value may begin. Elsewhere
+    // (right after a number, a bare word or another string) the document is
+    // invalid, and the parser reads on past the quote as outside a string.
+    char previous = '\n';
     while (at < text.size()) {
         const char c = text[at];
         if (c == '#') {
@@ -79,17 +95,21 @@ std::optional<std::size_t> FindUnsafeSettingsByte(std::string_view text) {
             at = lineEnd == std::string_view::npos ? text.size() : lineEnd;
             continue;
         }
-        if (c == '"' || c == '\'') {
+        if ((c == '"' || c == '\'') && OpensString(previous)) {
             const bool multiLine = QuoteRun(text, at, c) >= 3;
             const StringEnd end = SkipString(text, at + (multiLine ? 3 : 1), c, multiLine);
             if (end.unsafe) {
                 return end.unsafe;
             }
             at = end.next;
+            previous = c;
             continue;
         }
         if (!IsAscii(c)) {
             return at;
+        }
+        if (c != ' ' && c != '\t' && c != '\r') {
+            previous = c;
         }
         ++at;
     }

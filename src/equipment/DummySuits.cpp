@@ -138,7 +138,7 @@ bool WearsCorpseSuit(RE::TESObjectREFR* character) {
 }
 
 bool IsWearingSpacesuitBody(RE::TESObjectREFR* character) {
-    return WearsArmorWithKeyword(character, "ArmorTypeSpacesuitBody");
+    return WearsArmorWithKeyword(character, armortype::kSpacesuitBody);
 }
 
 void EquipToggleSuit(RE::TESObjectREFR* character, bool spacesuit) {
@@ -153,8 +153,8 @@ void EquipToggleSuit(RE::TESObjectREFR* character, bool spacesuit) {
 LookKeywords GetLookKeywordsFromSuit(RE::TESObjectREFR* character) {
     LookKeywords keywords;
     for (const auto& [armor, count] : Utility::CollectEquipArmors(character)) {
-        if (!ArmorHasKeywordString(armor, "ArmorTypeSpacesuitBody") &&
-            !ArmorHasKeywordString(armor, "ArmorTypeApparelOrNakedBody")) {
+        if (!ArmorHasKeywordString(armor, armortype::kSpacesuitBody) &&
+            !ArmorHasKeywordString(armor, armortype::kApparelOrNakedBody)) {
             continue;
         }
         const std::string_view editorID = host::GetEditorID(armor);

@@ -3,6 +3,7 @@
 #include "Utility/ConsoleCommands.h"
 #include "Utility/Log.h"
 #include "host/Operations.h"
+#include "vocabulary/EditorIDs.h"
 
 #include <cstdint>
 #include <fmt/format.h>
@@ -11,9 +12,9 @@
 std::atomic<bool> LayoutRefused{false};
 
 namespace {
-constexpr const char* kPluginName = "Quorvane";
 // A keyword of the game itself, not of the data file, so the check does not depend on it.
-constexpr const char* kGameKeyword = "ArmorTypeSpacesuitBody";
+// A literal's view, so its data ends in the NUL a game string needs.
+constexpr const char* kGameKeyword = armortype::kSpacesuitBody.data();
 
 struct Reading {
     bool found = false;

@@ -33,11 +33,11 @@ bool IsMenu(std::string_view name, std::string_view literal) {
 }
 
 bool IsDialogueMenuOpen() {
-    return IsSingleMenuOpen("DialogueMenu");
+    return IsSingleMenuOpen(menu::kDialogue);
 }
 
 void TrackMainMenu(std::string_view name, bool opening) {
-    if (!IsMenu(name, "MainMenu")) {
+    if (!IsMenu(name, menu::kMain)) {
         return;
     }
     if (opening) {
@@ -63,17 +63,17 @@ void HandleMenuEvent(const RE::MenuOpenCloseEvent& event) {
     // Nothing from here to the dialogue line can throw: the flags and the requests for the worker are
     // all set, or the request is dropped whole when no memory is left for it.
     TrackMainMenu(name, opening);
-    if (opening && IsMenu(name, "PauseMenu")) {
+    if (opening && IsMenu(name, menu::kPause)) {
         PostToWorker(PostedWork::kReloadSettings);
     }
-    if (!opening && MainMenuClosed && IsMenu(name, "LoadingMenu")) {
+    if (!opening && MainMenuClosed && IsMenu(name, menu::kLoading)) {
         PostToWorker(PostedWork::kBuildKeywordMap);
         ResetRequested.store(true, std::memory_order_release);
     }
-    if (!opening && IsMenu(name, "DialogueMenu")) {
+    if (!opening && IsMenu(name, menu::kDialogue)) {
         PostToWorker(PostedWork::kDialogueClosed);
     }
-    if (IsMenu(name, "DialogueMenu")) {
+    if (IsMenu(name, menu::kDialogue)) {
         LogDebug("Menu: name:{} openstate:{}", name, IsDialogueMenuOpen());
     }
 }

@@ -30,7 +30,7 @@ bool Claim(SinkState from) {
 // menu's next close must still count as the close that follows an opening, or the keyword
 // map would never be built. Asked before registering, so the sink's own events come after.
 void CountMainMenuIfOpen() {
-    if (IsSingleMenuOpen("MainMenu")) {
+    if (IsSingleMenuOpen(menu::kMain)) {
         Events::MainMenuOpened = true;
     }
 }

@@ -86,10 +86,10 @@ void RunWorldRoutes() {
 }
 
 void HouseKeepAfterMenus() {
-    if (!IsMenuOpenByName("PickpocketMenu") && !PickpocketTargetList.empty()) {
+    if (!IsMenuOpenByName(menu::kPickpocket) && !PickpocketTargetList.empty()) {
         HouseKeepPickpocket();
     }
-    if (!IsMenuOpenByName("DialogueMenu")) {
+    if (!IsMenuOpenByName(menu::kDialogue)) {
         ForgetDialoguePartner();
     }
 }
@@ -196,9 +196,9 @@ void ResetParameter() {
 void DispatchFrame() {
     FinishStoppedStrips();
     FinishStoppedTheft();
-    if (IsMenuOpenByName("DialogueMenu")) {
+    if (IsMenuOpenByName(menu::kDialogue)) {
         State_Dialog();
-    } else if (IsMenuOpenByName("PickpocketMenu")) {
+    } else if (IsMenuOpenByName(menu::kPickpocket)) {
         State_Pickpocket();
     } else {
         RunWorldRoutes();

@@ -12,11 +12,11 @@
 namespace {
 // Tried in this order: a head keyword wins over a body keyword, the apparel body over the spacesuit body.
 constexpr std::array<std::pair<std::string_view, std::string_view>, 5> kTypeKeywords{{
-    {"ArmorTypeApparelHead", "Hat"},
-    {"ArmorTypeApparelOrNakedBody", "Cloth"},
-    {"ArmorTypeSpacesuitBody", "Spacesuit"},
-    {"ArmorTypeSpacesuitHelmet", "Helmet"},
-    {"ArmorTypeSpacesuitBackpack", "Backpack"},
+    {armortype::kApparelHead, "Hat"},
+    {armortype::kApparelOrNakedBody, "Cloth"},
+    {armortype::kSpacesuitBody, "Spacesuit"},
+    {armortype::kSpacesuitHelmet, "Helmet"},
+    {armortype::kSpacesuitBackpack, "Backpack"},
 }};
 } // namespace
 

@@ -2,15 +2,13 @@
 
 #include "Utility/ConsoleCommands.h"
 #include "host/Operations.h"
+#include "vocabulary/EditorIDs.h"
 
 #include <string>
 
 namespace {
-constexpr const char* kPluginName = "Quorvane";
-constexpr const char* kMarkerEditorID = "QVHasDummySuit";
-
 bool CompanionDataFileLoaded() {
-    const host::ScopedGameString marker(kMarkerEditorID);
+    const host::ScopedGameString marker(kDataFileMarker);
     return host::LookupFormByEditorID(marker.get()) != nullptr;
 }
 } // namespace

@@ -47,6 +47,21 @@ inline constexpr std::string_view kIAMNOTSpeaker = "QVIAMNOTSpeaker";
 inline constexpr std::string_view kForPickpocket = "QVForPickpocket";
 } // namespace keyword
 
+// The game's own armor-type keywords, one per equipment slot.
+namespace armortype {
+inline constexpr std::string_view kApparelHead = "ArmorTypeApparelHead";
+inline constexpr std::string_view kApparelOrNakedBody = "ArmorTypeApparelOrNakedBody";
+inline constexpr std::string_view kSpacesuitBody = "ArmorTypeSpacesuitBody";
+inline constexpr std::string_view kSpacesuitHelmet = "ArmorTypeSpacesuitHelmet";
+inline constexpr std::string_view kSpacesuitBackpack = "ArmorTypeSpacesuitBackpack";
+} // namespace armortype
+
+// The plug-in's name, which its data file shares ("Quorvane.esm"), and the data
+// file's marker form, whose presence says the file is loaded. C strings: they go
+// into composed texts and game strings.
+inline constexpr const char* kPluginName = "Quorvane";
+inline constexpr const char* kDataFileMarker = "QVHasDummySuit";
+
 namespace dummy {
 // The dummy suits: a look, then whether the alternative clothes are on, then clothes or spacesuit.
 inline constexpr std::string_view kNormalClothes = "Dummy_Normal_Clothes";

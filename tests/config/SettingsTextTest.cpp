@@ -36,6 +36,15 @@ TEST(FindUnsafeSettingsByte, NonAsciiOnlyInsideStringsAndComments) {
         {"\xef\xbb\xbf[t]\na = \"x\"\n", std::nullopt},
         {"\xef\xbb\xbf\xef\xbb\xbf[t]\n", 3},
         {"[t]\n\xef\xbb\xbf\n", 4},
+        // An escape is never a non-ASCII character, in a string of either kind.
+        {"a = \"\\\xef\xbb\xae\"\n", 6},
+        {"a = \"\"\"\\\\\\\xef\xbb\xae\"\"\"\n", 10},
+        {"a = '\\\xc2\xa1'\n", std::nullopt},
+        // A quote where no string may begin opens none: the parser reads on past it.
+        {"a = 0\"\xef\xbb\xbe\"\n", 6},
+        {"a = \"x\"'\xc2\xa1'\n", 8},
+        {"a = [\"x\", \"\xc2\xa1\"]\n{ b = \"\xc2\xa1\" }\n", std::nullopt},
+        {"\"\xc2\xa1\".b.\"\xc2\xa1\" = 1\n", std::nullopt},
     };
     for (const TextCase& test : cases) {
         EXPECT_EQ(FindUnsafeSettingsByte(test.text), test.unsafe) << test.text;

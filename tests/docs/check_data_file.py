@@ -3,7 +3,7 @@
 
 The plug-in's side, read from the sources:
   - keywords: every constant of namespace keyword in src/vocabulary/EditorIDs.h;
-  - records: every constant of namespace dummy there, and the marker of src/vocabulary/DataFileCheck.cpp;
+  - records: every constant of namespace dummy there, and the data file's marker there (kDataFileMarker);
   - script functions: the name every command function of src/Utility/ConsoleCommands.cpp
     formats into a script call, and the game's debug.messagebox.
   - game forms by form ID: the human race and the Theft skill of src/host/GameTypes.h (one way).
@@ -25,7 +25,7 @@ def namespace_constants(text, namespace):
 
 def code_names(root):
     ids = (root / 'src/vocabulary/EditorIDs.h').read_text()
-    marker = re.findall(r'kMarkerEditorID = "([^"]+)"', (root / 'src/vocabulary/DataFileCheck.cpp').read_text())
+    marker = re.findall(r'kDataFileMarker = "([^"]+)"', ids)
     commands = (root / 'src/Utility/ConsoleCommands.cpp').read_text()
     functions = set(re.findall(r'RunFormatted\(kScriptCall\w+,\s*"(\w+)"', commands))
     functions |= set(re.findall(r'cgf \\"(debug\.\w+)\\"', commands))

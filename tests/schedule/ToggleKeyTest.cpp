@@ -1,37 +1,59 @@
-#include "World.h"
+#include "BoundWorld.h"
 #include "config/Settings.h"
 #include "schedule/ScheduleState.h"
 
+#include <algorithm>
+#include <fmt/format.h>
 #include <gtest/gtest.h>
 #include <string>
 #include <vector>
 
 namespace {
 
-// The simulated game's keyboard answers GetKeyState; the rest of the game is the small fake.
+// The simulated game, bound over the small fake: a dancer in a dummy suit stands
+// beside the player, so every time the toggle fires it changes her look, which
+// shows as an EquipItem line for her on the console.
 class ToggleKey : public ScheduleTest {
   protected:
     void SetUp() override {
         ScheduleTest::SetUp();
-        game_.AddForm("QVHasDummySuit", RE::FormType::kMisc);
-        game_.EnterPlay();
+        world_->InstallDataFile();
+        RE::TESObjectCELL* room = world_->AddCell("Room");
+        world_->CreatePlayer(room);
+        sim::CharacterDescription dancer;
+        dancer.editorID = "Dancer";
+        dancer.cell = room;
+        dancer.position = {1, 0, 0};
+        dancerRef_ = world_->AddCharacter(dancer);
+        world_->AddStacks(dancerRef_,
+                          static_cast<RE::TESBoundObject*>(world_->FindForm("Dummy_Normal_Clothes")), {1},
+                          true);
+        world_->OpenMenu("HUDMenu");
+        MakeKeywordMapIfNeeded();
         RunFramePass();
         ASSERT_FALSE(FirstFrame);
     }
 
-    // The passes, counted from 0, after which the toggle had just fired.
+    // The passes, counted from 0, in which the toggle changed the dancer's look.
     std::vector<int> FiringPasses(int passes) {
+        const std::string equip = fmt::format("0x{:x}.EquipItem ", dancerRef_->formID);
         std::vector<int> fired;
         for (int pass = 0; pass < passes; ++pass) {
+            const std::size_t before = world_->ConsoleLines().size();
             RunFramePass();
-            if (ToggleCooldown == 10) {
+            world_->Boundary(true);
+            const std::vector<std::string> lines = world_->ConsoleLines();
+            if (std::any_of(lines.begin() + static_cast<std::ptrdiff_t>(before), lines.end(),
+                            [&](const std::string& line) { return line.starts_with(equip); })) {
                 fired.push_back(pass);
             }
         }
         return fired;
     }
 
-    sim::World keyboard_;
+    sim::BoundWorld world_;
+    sim::World& keyboard_ = *world_;
+    RE::TESObjectREFR* dancerRef_ = nullptr;
 };
 
 TEST_F(ToggleKey, HeldKeyFiresOncePerCooldown) {

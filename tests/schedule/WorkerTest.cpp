@@ -235,12 +235,13 @@ TEST_F(Worker, RequestedResetSpendsThePassAfterTheMapBuild) {
     EXPECT_TRUE(Logged(kWorldMarker));
 }
 
-// A request posted while a pass is already past its first drain is still run before the reset it precedes.
+// A request posted while a pass is already past its first drain is still run before the reset it
+// precedes: the map build arrives while the gate asks its first menu question.
 TEST_F(Worker, MapBuildPostedMidPassRunsBeforeTheReset) {
     StartPlaying();
     game_.AddKeyword("QVConditionOK");
-    PostToWorker(PostedWork::kBuildKeywordMap);
     ResetRequested.store(true);
+    game_.OnNextQuery("HUDMenu", [] { PostToWorker(PostedWork::kBuildKeywordMap); });
     log_.Clear();
 
     RunFramePass();

@@ -15,41 +15,23 @@
 // previous one back. Tests that need no more than the game itself use the sim.
 
 #include "GameStringPool.h"
+#include "OperationList.h"
 #include "VirtualTable.h"
 #include "host/Operations.h"
 
 #include <deque>
+#include <functional>
 #include <initializer_list>
 #include <mutex>
 #include <set>
 #include <string>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 class MenuGame {
   public:
-    MenuGame() : previous_(host::Operations()), outer_(Current()) {
-        Current() = this;
-        host::OperationTable table;
-        table.ExecuteConsoleCommand = &Execute;
-        table.MakeGameString = &MakeString;
-        table.ReleaseGameString = &ReleaseString;
-        table.LookupFormByEditorID = &ByEditorID;
-        table.LookupFormByID = &ByID;
-        table.GetUISingleton = &uiPointer_;
-        table.IsMenuOpen = &IsOpen;
-        table.RegisterMenuOpenCloseSink = &Register;
-        table.HasKeyword = &HasKeywordOn;
-        table.LockRead = &Lock;
-        table.UnlockRead = &Unlock;
-        table.GetPlayerCharacter = &playerPointer_;
-        table.IsEquipped = &IsEquippedOn;
-        player_.vtable = Slots();
-        player_.formID = RE::kPlayerFormID;
-        player_.formType = RE::FormType::kCharacter;
-        uiPointer_ = &ui_;
-        host::BindOperations(table);
-    }
+    MenuGame();
     ~MenuGame() {
         host::BindOperations(previous_);
         Current() = outer_; // a test's second game hands back to the first
@@ -118,6 +100,13 @@ class MenuGame {
         std::lock_guard lock(mutex_);
         console_.clear();
     }
+    // Runs `what` once, on the asking thread, when the menu is next asked about
+    // (before the answer): work that must arrive part-way through a pass.
+    void OnNextQuery(const std::string& menu, std::function<void()> what) {
+        std::lock_guard lock(mutex_);
+        hookMenu_ = menu;
+        hook_ = std::move(what);
+    }
     std::vector<std::string> MenuQueries() const {
         std::lock_guard lock(mutex_);
         return queries_;
@@ -128,6 +117,8 @@ class MenuGame {
     }
 
   private:
+    struct Entries; // the table's entries under the operations' names (sim::OperationsFrom)
+
     static MenuGame*& Current() {
         static MenuGame* current = nullptr;
         return current;
@@ -166,9 +157,19 @@ class MenuGame {
         return formID == RE::kPlayerFormID ? Current()->playerPointer_ : nullptr;
     }
     static bool IsOpen(RE::UI*, const RE::GameString* name) {
-        std::lock_guard lock(Current()->mutex_);
         const char* asked = sim::GameStringPool::Text(name);
         const std::string text = asked ? asked : "";
+        std::function<void()> hook;
+        {
+            std::lock_guard lock(Current()->mutex_);
+            if (Current()->hook_ && Current()->hookMenu_ == text) {
+                hook = std::exchange(Current()->hook_, nullptr);
+            }
+        }
+        if (hook) {
+            hook();
+        }
+        std::lock_guard lock(Current()->mutex_);
         Current()->queries_.push_back(text);
         return Current()->open_.contains(text);
     }
@@ -213,6 +214,8 @@ class MenuGame {
     RE::PlayerCharacter player_{};
     RE::PlayerCharacter* playerPointer_ = nullptr;
     std::set<std::string> open_;
+    std::string hookMenu_;
+    std::function<void()> hook_;
     sim::GameStringPool strings_;
     std::vector<std::string> console_;
     std::vector<std::string> queries_;
@@ -225,3 +228,29 @@ class MenuGame {
     int released_ = 0;
     RE::FormID nextFormID_ = 0x800001;
 };
+
+struct MenuGame::Entries {
+    RE::UI** GetUISingleton;
+    RE::PlayerCharacter** GetPlayerCharacter;
+    static constexpr auto ExecuteConsoleCommand = &MenuGame::Execute;
+    static constexpr auto MakeGameString = &MenuGame::MakeString;
+    static constexpr auto ReleaseGameString = &MenuGame::ReleaseString;
+    static constexpr auto LookupFormByEditorID = &MenuGame::ByEditorID;
+    static constexpr auto LookupFormByID = &MenuGame::ByID;
+    static constexpr auto IsMenuOpen = &MenuGame::IsOpen;
+    static constexpr auto RegisterMenuOpenCloseSink = &MenuGame::Register;
+    static constexpr auto HasKeyword = &MenuGame::HasKeywordOn;
+    static constexpr auto LockRead = &MenuGame::Lock;
+    static constexpr auto UnlockRead = &MenuGame::Unlock;
+    static constexpr auto IsEquipped = &MenuGame::IsEquippedOn;
+};
+
+inline MenuGame::MenuGame() : previous_(host::Operations()), outer_(Current()) {
+    Current() = this;
+    const host::OperationTable table = sim::OperationsFrom(Entries{&uiPointer_, &playerPointer_});
+    player_.vtable = Slots();
+    player_.formID = RE::kPlayerFormID;
+    player_.formType = RE::FormType::kCharacter;
+    uiPointer_ = &ui_;
+    host::BindOperations(table);
+}

@@ -1,10 +1,12 @@
 #!/usr/bin/env python3
 """Plays a scenario with --timeline and checks the picture against the run.
 
-The transcript (standard output) gives every console line with its frame:
-from it follow the marks each lane must carry and the stage each followed
-body must show at the frames its stage keyword or its script checks were
-asked. The scenario file gives the menus and loading screens.
+The transcript (standard output) gives every console line, every change and
+every scenario step (">> " lines) with its frame: from it follow the marks
+each lane must carry (check requests and their answers among them), the stage
+each followed body must show at the frames its stage keyword or its script
+checks were asked, the keys held and the menus open over the passes. The
+scenario file gives the loading screens and the start-up.
 
     check_timeline.py SIM SCENARIO OUT.svg
     check_timeline.py --soak SIM FRAMES OUT.svg
@@ -25,21 +27,29 @@ def fail(text):
 
 
 def parse_transcript(text):
-    """(frame, console line) in the order issued."""
-    frame, lines = 0, []
+    """(frame, console line) in the order issued, (frame, change) and (frame, step)."""
+    frame, lines, changes, steps = 0, [], [], []
     for line in text.splitlines():
         if line.startswith("-- frame "):
             frame = int(line[len("-- frame "):])
         elif line.startswith("console: "):
             lines.append((frame, line[len("console: "):]))
-    return lines
+        elif line.startswith("    "):
+            changes.append((frame, line.strip()))
+        elif line.startswith(">> "):
+            steps.append((frame, line[len(">> "):]))
+    return lines, changes, steps
 
 
 SCRIPT = re.compile(r'^cgf "zzQuorvane\.(\w+)" "?(\d+)"?')
 REF = re.compile(r"^0x([0-9a-f]+)\.(\w+)(?: (0x[0-9a-f]+))?")
 
 
-def expected_marks(console):
+ANSWER = re.compile(r"^\+ keyword (QVCandidateCheckReady|QVCorpseCheckReady) on .*\(0x([0-9a-f]+)\)$")
+REQUESTS = {"AddKeywordForCandidates", "AddKeywordForLoot", "AddKeywordForCorpses"}
+
+
+def expected_marks(console, changes):
     marks = {}
 
     def add(form_id, kind, frame):
@@ -52,6 +62,8 @@ def expected_marks(console):
             function, ref = script.group(1), int(script.group(2))
             kind = {"UnequipItem2": "strip", "DropObject2": "strip", "ChangingCorpse": "corpse-look",
                     "StealItemFromOtherInventory": "pickpocket"}.get(function)
+            if function in REQUESTS:
+                kind = "check-request"
             if kind:
                 add(ref, kind, frame)
             continue
@@ -63,6 +75,10 @@ def expected_marks(console):
                 continue
             stolen = following == f"0x14.additem {ref.group(3)} 1"
             add(character, "strip" if stolen else "loot", frame)
+    for frame, change in changes:
+        answer = ANSWER.match(change)
+        if answer:
+            add(int(answer.group(2), 16), "check-answer", frame)
     return marks
 
 
@@ -122,7 +138,7 @@ def check_scenario(sim, scenario_path, out):
     run = subprocess.run([sim, "--timeline", out, scenario_path], capture_output=True, text=True)
     if run.returncode != 0:
         fail(f"the run failed ({run.returncode}): {run.stdout[-2000:]}{run.stderr}")
-    console = parse_transcript(run.stdout)
+    console, changes, steps = parse_transcript(run.stdout)
     with open(scenario_path, "rb") as f:
         scenario = tomllib.load(f)
     frames = scenario.get("scenario", {}).get("frames", 30)
@@ -135,7 +151,7 @@ def check_scenario(sim, scenario_path, out):
     seen = {}
     for name, marks, _ in lanes.values():
         seen.update(marks)
-    wanted = expected_marks(console)
+    wanted = expected_marks(console, changes)
     if seen != wanted:
         fail(f"marks {sorted(seen.items())} but the transcript gives {sorted(wanted.items())}")
 
@@ -152,32 +168,71 @@ def check_scenario(sim, scenario_path, out):
         if drawn != [stage]:
             fail(f"{lanes[form_id][0]} at frame {frame} is drawn at stage {drawn}, expected {stage}")
 
-    check_menus(root, scenario, frames)
+    check_tracks(root, scenario, steps, frames)
     print(f"ok: {scenario_path}: {len(lanes)} lanes, {sum(wanted.values())} marks, {len(stages)} stages checked")
 
 
-def check_menus(root, scenario, frames):
+def drawn_tracks(root, kind):
+    """{name: [(first, last)]} of the rows of that kind."""
+    tracks = {}
+    for g in root.iter(SVG + "g"):
+        if g.get("class") == kind:
+            tracks[g.get("data-" + kind)] = sorted(frames_of(r.get("data-frames")) for r in g.iter(SVG + "rect")
+                                                   if r.get("class", "").startswith(kind + "-"))
+    return tracks
+
+
+def spans(events, frames):
+    """[(first, last)] over the passes from (frame, on) events: on at f, off at g covers f to g - 1."""
+    out, since = [], None
+    for frame, on in sorted(events, key=lambda event: event[0]):
+        if on and since is None:
+            since = frame
+        elif not on and since is not None:
+            if frame > since:
+                out.append((since, frame - 1))
+            since = None
+    if since is not None and since < frames:
+        out.append((since, frames - 1))
+    return out
+
+
+TAP = re.compile(r"^tap (\S+)(?: for (\d+) frames)?$")
+
+
+def check_tracks(root, scenario, steps, frames):
+    settings = scenario.get("scenario", {})
+    boot = 1 if settings.get("loader_order") == "ui-after-all-messages" else 0
+    menus, keys = {}, {}
+    if settings.get("boot", True):
+        menus["HUDMenu"] = [(boot, True)]
+    for frame, step in steps:
+        words = step.split(" ")
+        tap = TAP.match(step)
+        if words[0] in ("open_menu", "close_menu") and words[1] != "LoadingMenu":
+            menus.setdefault(words[1], []).append((frame, words[0] == "open_menu"))
+        elif tap:
+            hold = int(tap.group(2) or 1)
+            keys.setdefault(tap.group(1), []).extend([(frame, True), (frame + hold, False)])
+        elif words[0] in ("key_down", "key_up"):
+            keys.setdefault(words[1], []).append((frame, words[0] == "key_down"))
+    for kind, wanted in (("menu", menus), ("key", keys)):
+        drawn = {name: rows for name, rows in drawn_tracks(root, kind).items() if rows}
+        expected = {name: spans(events, frames) for name, events in wanted.items()}
+        expected = {name: rows for name, rows in expected.items() if rows}
+        if drawn != expected:
+            fail(f"{kind}s drawn over {drawn}, the transcript gives {expected}")
+
     loading = set()
-    menus = {}
     for element in root.iter():
         if element.get("class") == "loading-screen":
             loading.add(frames_of(element.get("data-frames"))[0])
-        if element.tag == SVG + "g" and element.get("class") == "menu":
-            menus[element.get("data-menu")] = {frames_of(r.get("data-frames"))[0]
-                                               for r in element.iter(SVG + "rect") if r.get("class") == "menu-open"}
-    wanted_loading = {0} if scenario.get("scenario", {}).get("boot", True) else set()
-    wanted_menus = {"MainMenu": {0}, "HUDMenu": {0}} if wanted_loading else {}
+    wanted_loading = {boot} if settings.get("boot", True) else set()
     for step in scenario.get("step", []):
-        if step["frame"] >= frames:
-            continue
         if step["do"] == "loading_screen":
             wanted_loading.add(step["frame"])
-        elif step["do"] == "open_menu":
-            wanted_menus.setdefault(step["menu"], set()).add(step["frame"])
     if loading != wanted_loading:
         fail(f"loading screens at {sorted(loading)}, expected {sorted(wanted_loading)}")
-    if menus != wanted_menus:
-        fail(f"menus opened {menus}, expected {wanted_menus}")
 
 
 def check_soak(sim, frames, out):

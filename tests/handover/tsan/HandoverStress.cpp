@@ -27,6 +27,8 @@ namespace {
 
 constexpr int kEventRounds = 1500;
 constexpr int kPassesAfterEvents = 3;
+constexpr int kFirstTimePerFrame = 77;
+constexpr int kReloadedTimePerFrame = 91;
 
 int failures = 0;
 
@@ -47,26 +49,51 @@ void Deliver(const char* menu, bool opening) {
     reinterpret_cast<ProcessEventFn>(slots[1])(object, &event, nullptr);
 }
 
-void UIThread(MenuGame& game, std::atomic<bool>& done) {
+const char* const kSettingsPath = "Data/SFSE/Plugins/Quorvane.ini";
+
+// Replaces the file in one step, so a reload the worker runs meanwhile reads the
+// old text or the new, never half of one.
+void WriteSettings(int timePerFrame) {
+    const std::string temporary = std::string(kSettingsPath) + ".new";
+    std::ofstream(temporary)
+        << "[GeneralMajor]\nTraditionalLootingOnly = \"false\"\nToggleNormalOrOthers = \"true\"\n"
+           "[GeneralMinor]\nTimePerFrame = \""
+        << timePerFrame << "\"\n";
+    std::filesystem::rename(temporary, kSettingsPath);
+}
+
+void Pause(MenuGame& game) {
+    game.Open("PauseMenu");
+    Deliver("PauseMenu", true);
+    game.Close("PauseMenu");
+    Deliver("PauseMenu", false);
+}
+
+// Starts once the worker has made its own first load, so only a reload posted by
+// the sink can bring the value written before the last pause.
+void UIThread(MenuGame& game, const std::atomic<bool>& workerLoaded, std::atomic<bool>& done) {
+    while (!workerLoaded.load(std::memory_order_acquire)) {
+        std::this_thread::yield();
+    }
     Deliver("MainMenu", true);
     Deliver("MainMenu", false);
     for (int round = 0; round < kEventRounds; ++round) {
         Deliver("LoadingMenu", true);
         Deliver("LoadingMenu", false);
-        game.Open("PauseMenu");
-        Deliver("PauseMenu", true);
-        game.Close("PauseMenu");
-        Deliver("PauseMenu", false);
+        Pause(game);
         game.Open("DialogueMenu");
         Deliver("DialogueMenu", true);
         game.Close("DialogueMenu");
         Deliver("DialogueMenu", false);
     }
+    WriteSettings(kReloadedTimePerFrame);
+    Pause(game);
     done.store(true, std::memory_order_release);
 }
 
-void WorkerThread(const std::atomic<bool>& uiDone, int& passes) {
+void WorkerThread(const std::atomic<bool>& uiDone, std::atomic<bool>& loaded, int& passes) {
     LoadSettings();
+    loaded.store(true, std::memory_order_release);
     while (!uiDone.load(std::memory_order_acquire)) {
         RunFramePass();
         ++passes;
@@ -88,11 +115,9 @@ int main() {
     const std::filesystem::path folder =
         std::filesystem::temp_directory_path() / ("quorvane-handover-" + std::to_string(::getpid()));
     std::filesystem::create_directories(folder / "Data/SFSE/Plugins");
-    std::ofstream(folder / "Data/SFSE/Plugins/Quorvane.ini")
-        << "[GeneralMajor]\nTraditionalLootingOnly = \"false\"\nToggleNormalOrOthers = \"true\"\n"
-           "[GeneralMinor]\nTimePerFrame = \"77\"\n";
     const std::filesystem::path previous = std::filesystem::current_path();
     std::filesystem::current_path(folder);
+    WriteSettings(kFirstTimePerFrame);
 
     MenuGame game;
     for (const std::string& editorID : KeywordList()) {
@@ -102,9 +127,10 @@ int main() {
     game.EnterPlay();
 
     std::atomic<bool> uiDone{false};
+    std::atomic<bool> workerLoaded{false};
     int passes = 0;
-    std::thread worker(WorkerThread, std::cref(uiDone), std::ref(passes));
-    std::thread ui(UIThread, std::ref(game), std::ref(uiDone));
+    std::thread worker(WorkerThread, std::cref(uiDone), std::ref(workerLoaded), std::ref(passes));
+    std::thread ui(UIThread, std::ref(game), std::cref(workerLoaded), std::ref(uiDone));
     ui.join();
     worker.join();
 
@@ -112,7 +138,8 @@ int main() {
     Check(!FirstFrame, "the start-up block ran");
     Check(KeywordMap.size() == KeywordList().size(), "the posted map build reached the worker");
     Check(!ResetRequested.load(), "the last requested reset ran");
-    Check(GetTimePerFrame() == 77 && GetToggleNormalOrOthers(), "the settings file was loaded by the worker");
+    Check(GetTimePerFrame() == kReloadedTimePerFrame && GetToggleNormalOrOthers(),
+          "the reload posted by the last pause menu reached the worker");
     Check(game.StringsOutstanding() == 0, "every game string was released");
 
     std::filesystem::current_path(previous);

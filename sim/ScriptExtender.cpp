@@ -1,4 +1,4 @@
-#include "Loader.h"
+#include "ScriptExtender.h"
 
 #include "World.h"
 #include "host/Loader.h"
@@ -30,9 +30,10 @@ int FirstModule(dl_phdr_info* info, std::size_t, void* data) {
     return 1;
 }
 
-template <class T> void Put(std::vector<char>& out, T value) {
-    const char* bytes = reinterpret_cast<const char*>(&value);
-    out.insert(out.end(), bytes, bytes + sizeof(T));
+template <class T> void Put(std::string& out, T value) {
+    char bytes[sizeof(T)];
+    std::memcpy(bytes, &value, sizeof(T));
+    out.append(bytes, sizeof(T));
 }
 
 struct Listener {
@@ -96,16 +97,16 @@ void WriteAddressLibrary() {
     entries.emplace_back(id, reinterpret_cast<std::uintptr_t>(table.name) - base);
     QUORVANE_HOST_OPERATIONS(QUORVANE_SIM_ENTRY)
 #undef QUORVANE_SIM_ENTRY
-    std::vector<char> out;
+    std::string out;
     for (std::int32_t word : {2, 1, 9, 71, 0}) {
         Put<std::int32_t>(out, word);
     }
     Put<std::uint32_t>(out, 3);
-    out.insert(out.end(), {'s', 'i', 'm'});
+    out += "sim";
     Put<std::int32_t>(out, 8);
     Put<std::uint32_t>(out, static_cast<std::uint32_t>(entries.size()));
     for (const auto& [id, offset] : entries) {
-        out.push_back(0x07); // u32 ID, u64 offset, unscaled
+        out += '\x07'; // u32 ID, u64 offset, unscaled
         Put<std::uint32_t>(out, static_cast<std::uint32_t>(id));
         Put<std::uint64_t>(out, offset);
     }
@@ -122,7 +123,8 @@ void WriteAddressLibrary() {
 std::string LoadPlugin(const std::string& path) {
     void* library = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
     if (!library) {
-        return fmt::format("cannot load {}: {}", path, dlerror());
+        // glibc keeps dlerror's text per thread.
+        return fmt::format("cannot load {}: {}", path, dlerror()); // NOLINT(concurrency-mt-unsafe)
     }
     const auto* version = static_cast<const SFSE::PluginVersionData*>(dlsym(library, "SFSEPlugin_Version"));
     using LoadFn = bool (*)(const SFSE::LoadInterface*);
@@ -141,7 +143,7 @@ std::string LoadPlugin(const std::string& path) {
 }
 
 void ForgetSharedTables() {
-    const std::string owner = "-" + std::to_string(getpid()) + ".";
+    const std::string owner = fmt::format("-{}.", getpid());
     std::error_code error;
     for (const auto& entry : std::filesystem::directory_iterator("/dev/shm", error)) {
         const std::string name = entry.path().filename().string();
