@@ -333,12 +333,13 @@ DecodeResult DecodeSorted(istream_t& in, const header_t& header, Mapping* out) {
 }
 
 DecodeResult DecodeSortedFromFile(std::istream& file, std::uint64_t wanted, const header_t& header,
-                                  Mapping* out) {
-    // Big enough that the reads are few, small enough to stay in the cache.
-    constexpr std::size_t kChunk = 256 * 1024;
-    std::unique_ptr<std::uint8_t[]> buffer(new std::uint8_t[kChunk]);
+                                  Mapping* out, std::size_t chunk) {
+    // A cut entry is moved to the buffer's front and completed there: a buffer
+    // shorter than the longest entry could not hold it, and the reads would stall.
+    chunk = std::max(chunk, kLongestEntry);
+    std::unique_ptr<std::uint8_t[]> buffer(new std::uint8_t[chunk]);
     return PlaceDecoded(header, out, [&](auto&& sink) {
-        return DecodeFromFile(file, wanted, header, buffer.get(), kChunk, sink);
+        return DecodeFromFile(file, wanted, header, buffer.get(), chunk, sink);
     });
 }
 

@@ -40,9 +40,14 @@ struct DecodeResult {
 // IDs by offset).
 DecodeResult DecodeSorted(istream_t& in, const header_t& header, Mapping* out);
 
-// The same from the file positioned after the header, a chunk at a time,
-// reading at most `wanted` bytes of entries.
+// Entries read from the file per chunk: big enough that the reads are few,
+// small enough to stay in the cache.
+inline constexpr std::size_t kChunk = 256 * 1024;
+
+// The same from the file positioned after the header, `chunk` bytes at a time
+// (at least the longest entry, so an entry cut by a chunk's end is completed
+// by the next read), reading at most `wanted` bytes of entries.
 DecodeResult DecodeSortedFromFile(std::istream& file, std::uint64_t wanted, const header_t& header,
-                                  Mapping* out);
+                                  Mapping* out, std::size_t chunk = kChunk);
 
 } // namespace REL::database

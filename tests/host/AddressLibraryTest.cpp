@@ -4,6 +4,7 @@
 #include "host/Operations.h"
 #include "platform/Platform.h"
 #include "support/ChildProcess.h"
+#include "support/ChunkSeams.h"
 #include "support/LibraryFile.h"
 #include "support/LogCapture.h"
 
@@ -54,8 +55,13 @@ struct Decoded {
     std::vector<Pair> pairs;
 };
 
+// Chunk sizes up to this many bytes end a chunk somewhere in every few
+// entries of a large file, inside entries of every length.
+constexpr std::size_t kManySeams = 64;
+
 // Trailing bytes after the last entry are not read; they let every entry be
-// decoded by the path for entries far from the end of the file as well.
+// decoded by the path for entries far from the end of the file as well. The
+// file decoder the plug-in runs must agree at every chunk size.
 Decoded Decode(std::int32_t pointerSize, const std::vector<RawEntry>& entries, std::uint32_t count,
                std::size_t trailing) {
     Bytes bytes = testlib::Header({}, pointerSize, count);
@@ -69,6 +75,7 @@ Decoded Decode(std::int32_t pointerSize, const std::vector<RawEntry>& entries, s
     if (result.status) {
         return result;
     }
+    EXPECT_EQ(testlib::FileDecodeAgreesAtEveryChunk(header, in.position(), in.remaining(), SIZE_MAX), "");
     std::vector<Mapping> records(header.addressCount);
     result.status = REL::database::unpack_file(in, header, records.data());
     result.pairs = Pairs(records);
@@ -195,6 +202,7 @@ TEST(Decode, RealisticFileRoundTrips) {
     REL::database::istream_t in(bytes);
     REL::database::header_t header;
     ASSERT_FALSE(REL::database::read_header(in, header));
+    EXPECT_EQ(testlib::FileDecodeAgreesAtEveryChunk(header, in.position(), in.remaining(), kManySeams), "");
     std::vector<Mapping> records(header.addressCount);
     ASSERT_FALSE(REL::database::unpack_file(in, header, records.data()));
     auto expected = pairs;
@@ -253,6 +261,7 @@ TEST_P(ArrangementTest, DecodeAndSortGiveTheOrderByIdThenOffset) {
     REL::database::istream_t in(bytes);
     REL::database::header_t header;
     ASSERT_FALSE(REL::database::read_header(in, header));
+    EXPECT_EQ(testlib::FileDecodeAgreesAtEveryChunk(header, in.position(), in.remaining(), kManySeams), "");
     std::vector<Mapping> decoded(header.addressCount);
     ASSERT_FALSE(REL::database::unpack_file(in, header, decoded.data()));
     EXPECT_EQ(Pairs(decoded), expected);
