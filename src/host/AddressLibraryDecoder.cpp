@@ -294,6 +294,7 @@ class WindowFill {
   private:
     void Hand() {
         table_.Take(filled_, lowest_, highest_, ascending_);
+        window_ = table_.Window();
         filled_ = 0;
         ascending_ = true;
         lowest_ = ~std::uint64_t{0};
@@ -310,26 +311,17 @@ class WindowFill {
     std::uint64_t highest_ = 0;
 };
 
-// Places what `decode` hands to its sink into the table, in file order; a
-// table that gives up on that order gets the general sort at the end.
-template <class Decode> DecodeResult PlaceDecoded(const header_t& header, Mapping* out, Decode&& decode) {
-    WindowedTable table(out, header.addressCount);
-    WindowFill fill(table);
-    if (const auto result =
-            decode([&](std::uint32_t, std::uint64_t id, std::uint64_t offset) { fill.Add(id, offset); });
-        result.kind != Kind::kDecoded) {
-        return result;
-    }
-    if (!fill.Finish()) {
-        SortAnyOrder(out, header.addressCount);
-    }
-    return {};
-}
-
 } // namespace
 
 DecodeResult DecodeSorted(istream_t& in, const header_t& header, Mapping* out) {
-    return PlaceDecoded(header, out, [&](auto&& sink) { return DecodeEntries(in, header, sink); });
+    const auto result =
+        DecodeEntries(in, header, [&](std::uint32_t i, std::uint64_t id, std::uint64_t offset) {
+            out[i] = Mapping{id, offset};
+        });
+    if (result.kind == Kind::kDecoded) {
+        std::sort(out, out + header.addressCount, Before);
+    }
+    return result;
 }
 
 DecodeResult DecodeSortedFromFile(std::istream& file, std::uint64_t wanted, const header_t& header,
@@ -338,9 +330,41 @@ DecodeResult DecodeSortedFromFile(std::istream& file, std::uint64_t wanted, cons
     // shorter than the longest entry could not hold it, and the reads would stall.
     chunk = std::max(chunk, kLongestEntry);
     std::unique_ptr<std::uint8_t[]> buffer(new std::uint8_t[chunk]);
-    return PlaceDecoded(header, out, [&](auto&& sink) {
-        return DecodeFromFile(file, wanted, header, buffer.get(), chunk, sink);
-    });
+    const auto start = file.tellg();
+    bool placed = false;
+    {
+        WindowedTable table(out, header.addressCount);
+        WindowFill fill(table);
+        if (const auto result = DecodeFromFile(
+                file, wanted, header, buffer.get(), chunk,
+                [&](std::uint32_t, std::uint64_t id, std::uint64_t offset) { fill.Add(id, offset); });
+            result.kind != Kind::kDecoded) {
+            return result;
+        }
+        placed = fill.Finish();
+    }
+    if (placed) {
+        return {};
+    }
+    // Not a file's order: every record is in the table as read. The file is
+    // read a second time and each record goes straight to its place by
+    // bucket, rather than moving the records around the table.
+    BucketPlacement buckets(out, header.addressCount);
+    file.clear();
+    if (start < 0 || !file.seekg(start)) {
+        return {Kind::kShortRead, 0};
+    }
+    if (const auto result = DecodeFromFile(
+            file, wanted, header, buffer.get(), chunk,
+            [&](std::uint32_t, std::uint64_t id, std::uint64_t offset) { buckets.Add(id, offset); });
+        result.kind != Kind::kDecoded) {
+        return result;
+    }
+    buffer.reset();
+    if (!buckets.Finish()) {
+        return {Kind::kShortRead, 0};
+    }
+    return {};
 }
 
 } // namespace REL::database

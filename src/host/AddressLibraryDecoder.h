@@ -37,7 +37,10 @@ struct DecodeResult {
 };
 
 // Decodes header.addressCount entries into out, sorted ascending by ID (equal
-// IDs by offset).
+// IDs by offset): in file order, then a plain comparison sort. The plug-in
+// loads through the file decoder below; this one, with every byte at hand and
+// nothing of the file decoder's placing, is what the tests and the fuzzer
+// hold it against.
 DecodeResult DecodeSorted(istream_t& in, const header_t& header, Mapping* out);
 
 // Entries read from the file per chunk: big enough that the reads are few,
