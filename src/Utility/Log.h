@@ -6,7 +6,6 @@
 #include <atomic>
 #include <cstdint>
 #include <fmt/format.h>
-#include <iterator>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -29,31 +28,19 @@ void LogDebug(std::string_view message); // passes at level 0 or less
 // have been put through EscapeForLog.
 void LogInfoWithBreaks(std::string_view message);
 
-namespace detail {
-// Composes into a buffer on the stack (the heap only for a long line), so a
-// line costs no allocation of its own.
-template <typename... Args>
-void Composed(void (*gate)(std::string_view), fmt::format_string<Args...> format, Args&&... args) {
-    fmt::memory_buffer text;
-    fmt::format_to(std::back_inserter(text), format, std::forward<Args>(args)...);
-    gate(std::string_view(text.data(), text.size()));
-}
-} // namespace detail
-
 // The gates above for a message still to be composed; the format is checked
 // against its arguments when the call is compiled.
 template <typename... Args> void LogError(fmt::format_string<Args...> format, Args&&... args) {
-    detail::Composed(static_cast<void (*)(std::string_view)>(&LogError), format, std::forward<Args>(args)...);
+    LogError(std::string_view(fmt::format(format, std::forward<Args>(args)...)));
 }
 template <typename... Args> void LogInfo(fmt::format_string<Args...> format, Args&&... args) {
-    detail::Composed(static_cast<void (*)(std::string_view)>(&LogInfo), format, std::forward<Args>(args)...);
+    LogInfo(std::string_view(fmt::format(format, std::forward<Args>(args)...)));
 }
 template <typename... Args> void LogDebug(fmt::format_string<Args...> format, Args&&... args) {
-    detail::Composed(static_cast<void (*)(std::string_view)>(&LogDebug), format, std::forward<Args>(args)...);
+    LogDebug(std::string_view(fmt::format(format, std::forward<Args>(args)...)));
 }
 template <typename... Args> void LogInfoWithBreaks(fmt::format_string<Args...> format, Args&&... args) {
-    detail::Composed(static_cast<void (*)(std::string_view)>(&LogInfoWithBreaks), format,
-                     std::forward<Args>(args)...);
+    LogInfoWithBreaks(std::string_view(fmt::format(format, std::forward<Args>(args)...)));
 }
 
 // Stores the level and writes "SetLogLevel: {} => {}" ungated.
