@@ -291,8 +291,14 @@ class WindowFill {
         return table_.Finish();
     }
 
+    // The IDs of every record handed over lie in [Lowest(), Highest()].
+    std::uint64_t Lowest() const { return allLowest_; }
+    std::uint64_t Highest() const { return allHighest_; }
+
   private:
     void Hand() {
+        allLowest_ = std::min(allLowest_, lowest_);
+        allHighest_ = std::max(allHighest_, highest_);
         table_.Take(filled_, lowest_, highest_, ascending_);
         window_ = table_.Window();
         filled_ = 0;
@@ -309,6 +315,8 @@ class WindowFill {
     std::uint64_t last_ = 0;
     std::uint64_t lowest_ = ~std::uint64_t{0};
     std::uint64_t highest_ = 0;
+    std::uint64_t allLowest_ = ~std::uint64_t{0};
+    std::uint64_t allHighest_ = 0;
 };
 
 } // namespace
@@ -332,6 +340,8 @@ DecodeResult DecodeSortedFromFile(std::istream& file, std::uint64_t wanted, cons
     std::unique_ptr<std::uint8_t[]> buffer(new std::uint8_t[chunk]);
     const auto start = file.tellg();
     bool placed = false;
+    std::uint64_t lowest = 0;
+    std::uint64_t highest = 0;
     {
         WindowedTable table(out, header.addressCount);
         WindowFill fill(table);
@@ -342,6 +352,8 @@ DecodeResult DecodeSortedFromFile(std::istream& file, std::uint64_t wanted, cons
             return result;
         }
         placed = fill.Finish();
+        lowest = fill.Lowest();
+        highest = fill.Highest();
     }
     if (placed) {
         return {};
@@ -349,7 +361,7 @@ DecodeResult DecodeSortedFromFile(std::istream& file, std::uint64_t wanted, cons
     // Not a file's order: every record is in the table as read. The file is
     // read a second time and each record goes straight to its place by
     // bucket, rather than moving the records around the table.
-    BucketPlacement buckets(out, header.addressCount);
+    BucketPlacement buckets(out, header.addressCount, lowest, highest);
     file.clear();
     if (start < 0 || !file.seekg(start)) {
         return {Kind::kShortRead, 0};

@@ -2,7 +2,6 @@
 
 #include "host/AddressLibrary.h"
 
-#include <tuple>
 #include <utility>
 
 namespace REL::database {
@@ -18,20 +17,38 @@ void InsertionSort(Mapping* first, Mapping* last) {
     }
 }
 
-// Sorts each bucket of a table placed by buckets, whose ends `ends` holds:
-// buckets one ID wide need it only for repeated IDs (by offset).
-void SortBuckets(Mapping* records, const std::uint32_t* ends, std::size_t buckets) {
-    std::uint32_t begin = 0;
-    for (std::size_t b = 0; b < buckets; ++b) {
-        const std::uint32_t end = ends[b];
-        if (end - begin > 32) {
-            std::sort(records + begin, records + end, Before);
-        } else if (end - begin > 1) {
-            InsertionSort(records + begin, records + end);
+// Turns the counts per bucket into each bucket's start and notes, without a
+// branch, the buckets of more than one record; answers how many those are.
+std::size_t StartsAndShared(std::vector<std::uint32_t>& slots, std::vector<std::uint32_t>& shared) {
+    shared.resize(slots.size());
+    std::size_t count = 0;
+    std::uint32_t sum = 0;
+    for (std::size_t b = 0; b < slots.size(); ++b) {
+        const std::uint32_t here = slots[b];
+        shared[count] = static_cast<std::uint32_t>(b);
+        count += here > 1 ? 1 : 0;
+        slots[b] = sum;
+        sum += here;
+    }
+    return count;
+}
+
+// Once every record is placed (each slot then holds its bucket's end), orders
+// the noted buckets on their own: by ID, equal IDs by offset.
+void SortShared(Mapping* records, const std::vector<std::uint32_t>& ends,
+                const std::vector<std::uint32_t>& shared, std::size_t count) {
+    for (std::size_t k = 0; k < count; ++k) {
+        const std::uint32_t b = shared[k];
+        Mapping* const first = records + (b == 0 ? 0 : ends[b - 1]);
+        Mapping* const last = records + ends[b];
+        if (last - first > 32) {
+            std::sort(first, last, Before);
+        } else {
+            InsertionSort(first, last);
         }
-        begin = end;
     }
 }
+
 std::pair<std::uint64_t, std::uint64_t> IdRange(const Mapping* records, std::size_t count) {
     std::uint64_t lowest = ~std::uint64_t{0};
     std::uint64_t highest = 0;
@@ -122,37 +139,31 @@ void WindowedTable::Place(Mapping* to, std::uint64_t highest) {
     for (std::size_t i = 0; i < filled_; ++i) {
         ++slots_[bucket(window_[i])];
     }
-    std::uint32_t sum = 0;
-    bool shared = false;
-    for (auto& slot : slots_) {
-        const std::uint32_t here = slot;
-        shared |= here > 1;
-        slot = sum;
-        sum += here;
-    }
+    const std::size_t shared = StartsAndShared(slots_, shared_);
     for (const Mapping& record : carried_) {
         to[slots_[bucket(record)]++] = record;
     }
     for (std::size_t i = 0; i < filled_; ++i) {
         to[slots_[bucket(window_[i])]++] = window_[i];
     }
-    // Now each slot holds its bucket's end.
-    if (shared) {
-        SortBuckets(to, slots_.data(), buckets);
-    }
+    SortShared(to, slots_, shared_, shared);
 }
 
-BucketPlacement::BucketPlacement(Mapping* table, std::size_t count) : table_(table) {
-    std::uint64_t highest = 0;
-    std::tie(lowest_, highest) = IdRange(table, count);
-    if (count == 0) {
-        lowest_ = highest = 0;
-    }
+BucketPlacement::BucketPlacement(Mapping* table, std::size_t count, std::uint64_t lowest,
+                                 std::uint64_t highest)
+    : table_(table), lowest_(std::min(lowest, highest)) {
+    highest = std::max(lowest, highest);
     shift_ = BucketShift(highest - lowest_, std::min(count, kMostBuckets), 1);
     const std::size_t buckets = static_cast<std::size_t>((highest - lowest_) >> shift_) + 1;
     ends_.assign(buckets, 0);
     for (std::size_t i = 0; i < count; ++i) {
-        ++ends_[static_cast<std::size_t>((table[i].id - lowest_) >> shift_)];
+        const std::uint64_t bucket = (table[i].id - lowest_) >> shift_;
+        if (table[i].id < lowest_ || bucket >= buckets) {
+            mismatch_ = true;
+            ends_.clear();
+            return;
+        }
+        ++ends_[static_cast<std::size_t>(bucket)];
     }
     heads_.resize(buckets);
     std::uint32_t sum = 0;
@@ -175,6 +186,7 @@ constexpr std::size_t kCopied = WindowedTable::kWindow;
 struct SortScratch {
     std::vector<Mapping> copy;
     std::vector<std::uint32_t> slots;
+    std::vector<std::uint32_t> shared;
 };
 
 // A range that fits the copy: a count per bucket of about half a record
@@ -191,16 +203,11 @@ void PlaceFromCopy(Mapping* records, std::size_t count, std::uint64_t lowest, st
     for (const Mapping& record : scratch.copy) {
         ++scratch.slots[bucket(record)];
     }
-    std::uint32_t sum = 0;
-    for (auto& slot : scratch.slots) {
-        const std::uint32_t here = slot;
-        slot = sum;
-        sum += here;
-    }
+    const std::size_t shared = StartsAndShared(scratch.slots, scratch.shared);
     for (const Mapping& record : scratch.copy) {
         records[scratch.slots[bucket(record)]++] = record;
     }
-    SortBuckets(records, scratch.slots.data(), buckets);
+    SortShared(records, scratch.slots, scratch.shared, shared);
 }
 
 void SortRange(Mapping* records, std::size_t count, SortScratch& scratch) {

@@ -96,6 +96,7 @@ class WindowedTable {
     std::vector<Mapping> window_;
     std::vector<Mapping> carried_;
     std::vector<std::uint32_t> slots_;
+    std::vector<std::uint32_t> shared_;
 };
 
 // For records in any order that can be read twice (the file's entries): the
@@ -109,7 +110,8 @@ class BucketPlacement {
   public:
     static constexpr std::size_t kMostBuckets = std::size_t{1} << 16;
 
-    BucketPlacement(Mapping* table, std::size_t count);
+    // The table's IDs all lie in [lowest, highest].
+    BucketPlacement(Mapping* table, std::size_t count, std::uint64_t lowest, std::uint64_t highest);
 
     void Add(std::uint64_t id, std::uint64_t offset) {
         const std::uint64_t bucket = (id - lowest_) >> shift_;
