@@ -10,10 +10,12 @@ namespace {
 
 using REL::database::Mapping;
 
-// Every chunk size up to this ends a chunk at every byte of the entries that
-// lie within it and at many further on; more would make each input cost the
-// square of its length.
-constexpr std::size_t kSeamReach = 1024;
+// Every chunk size up to this ends a chunk at every byte of the first 64
+// bytes of entries, and, from the second chunk on, every few entries all
+// through the input, after type bytes and inside payloads of every width.
+// Every size up to the input's length would make each input cost the square
+// of its length, and the fuzzer run a few executions a second.
+constexpr std::size_t kSeamReach = 64;
 
 // The table's order: ascending ID, equal IDs by offset.
 bool Before(const Mapping& a, const Mapping& b) {

@@ -217,7 +217,9 @@ void SortRange(Mapping* records, std::size_t count, SortScratch& scratch) {
         }
         return;
     }
-    const auto [lowest, highest] = IdRange(records, count);
+    const std::pair<std::uint64_t, std::uint64_t> range = IdRange(records, count);
+    const std::uint64_t lowest = range.first;
+    const std::uint64_t highest = range.second;
     if (lowest == highest) {
         std::sort(records, records + count, Before);
         return;
