@@ -210,24 +210,10 @@ void PlaceFromCopy(Mapping* records, std::size_t count, std::uint64_t lowest, st
     SortShared(records, scratch.slots, scratch.shared, shared);
 }
 
-void SortRange(Mapping* records, std::size_t count, SortScratch& scratch) {
-    if (count <= 32) {
-        if (count > 1) {
-            InsertionSort(records, records + count);
-        }
-        return;
-    }
-    const std::pair<std::uint64_t, std::uint64_t> range = IdRange(records, count);
-    const std::uint64_t lowest = range.first;
-    const std::uint64_t highest = range.second;
-    if (lowest == highest) {
-        std::sort(records, records + count, Before);
-        return;
-    }
-    if (count <= kCopied) {
-        PlaceFromCopy(records, count, lowest, highest, scratch);
-        return;
-    }
+// Moves the records of a range larger than the copy into buckets of IDs in
+// place and adds each bucket to `pending`.
+void SplitInPlace(Mapping* records, std::size_t count, std::uint64_t lowest, std::uint64_t highest,
+                  std::vector<std::pair<Mapping*, std::size_t>>& pending) {
     // The lowest and the highest ID fall in different buckets, so every
     // bucket is smaller than the range.
     const unsigned shift = BucketShift(highest - lowest, kFlagBuckets, 1);
@@ -256,11 +242,35 @@ void SortRange(Mapping* records, std::size_t count, SortScratch& scratch) {
             records[heads[b]++] = moving;
         }
     }
-    heads = {};
     std::uint32_t begin = 0;
-    for (std::size_t b = 0; b < buckets; ++b) {
-        SortRange(records + begin, ends[b] - begin, scratch);
-        begin = ends[b];
+    for (const std::uint32_t end : ends) {
+        pending.emplace_back(records + begin, end - begin);
+        begin = end;
+    }
+}
+
+// Orders a range by ID, equal IDs by offset: small ones by insertions, those
+// that fit the copy from it, larger ones split into buckets first.
+void SortRange(Mapping* records, std::size_t count, SortScratch& scratch) {
+    std::vector<std::pair<Mapping*, std::size_t>> pending{{records, count}};
+    while (!pending.empty()) {
+        Mapping* const first = pending.back().first;
+        const std::size_t length = pending.back().second;
+        pending.pop_back();
+        if (length <= 32) {
+            if (length > 1) {
+                InsertionSort(first, first + length);
+            }
+            continue;
+        }
+        const std::pair<std::uint64_t, std::uint64_t> range = IdRange(first, length);
+        if (range.first == range.second) {
+            std::sort(first, first + length, Before);
+        } else if (length <= kCopied) {
+            PlaceFromCopy(first, length, range.first, range.second, scratch);
+        } else {
+            SplitInPlace(first, length, range.first, range.second, pending);
+        }
     }
 }
 
