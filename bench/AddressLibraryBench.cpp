@@ -14,6 +14,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <malloc.h>
 #include <memory>
 #include <new>
 #include <random>
@@ -22,9 +23,18 @@
 #include <vector>
 
 // Every allocation of the process is counted, so the lookup row can show it
-// makes none.
+// makes none, and the bytes held, so the load rows can show their heap peak.
 namespace {
 std::atomic<std::uint64_t> allocations{0};
+std::atomic<std::int64_t> heapHeld{0};
+std::atomic<std::int64_t> heapPeak{0};
+
+void Held(std::int64_t change) {
+    const std::int64_t now = heapHeld.fetch_add(change, std::memory_order_relaxed) + change;
+    std::int64_t peak = heapPeak.load(std::memory_order_relaxed);
+    while (now > peak && !heapPeak.compare_exchange_weak(peak, now, std::memory_order_relaxed)) {
+    }
+}
 } // namespace
 
 // GCC 12 inlines the replaced delete into its callers and then takes its free()
@@ -34,15 +44,19 @@ std::atomic<std::uint64_t> allocations{0};
 void* operator new(std::size_t size) {
     allocations.fetch_add(1, std::memory_order_relaxed);
     if (void* block = std::malloc(size == 0 ? 1 : size)) {
+        Held(static_cast<std::int64_t>(malloc_usable_size(block)));
         return block;
     }
     throw std::bad_alloc();
 }
 void operator delete(void* block) noexcept {
+    if (block) {
+        Held(-static_cast<std::int64_t>(malloc_usable_size(block)));
+    }
     std::free(block);
 }
 void operator delete(void* block, std::size_t) noexcept {
-    std::free(block);
+    operator delete(block);
 }
 #pragma GCC diagnostic pop
 
@@ -55,11 +69,17 @@ constexpr std::size_t kEntries = 900'000;
 const REL::Version kVersion{{1, 9, 71, 0}};
 const REL::Version kLoadVersion{{1, 9, 71, 1}};
 
+// The realistic file, and the same number of entries with IDs 1 to 9 apart
+// in each order the resolver must place fast.
+constexpr testlib::ListOrder kOrders[] = {testlib::ListOrder::kById, testlib::ListOrder::kBlocks,
+                                          testlib::ListOrder::kRandom};
+
 struct BenchFile {
     std::filesystem::path folder;
     std::filesystem::path path;     // for kVersion
     std::filesystem::path loadPath; // the same entries, for kLoadVersion
     std::vector<testlib::Pair> pairs;
+    std::filesystem::path orderPaths[std::size(kOrders)]; // for kLoadVersion
 };
 
 std::filesystem::path Folder() {
@@ -76,9 +96,19 @@ const BenchFile& File() {
         testlib::WriteFile(made.path, testlib::EncodeFile({}, 8, made.pairs));
         made.loadPath = made.folder / "versionlib-bench-load.bin";
         testlib::WriteFile(made.loadPath, testlib::EncodeFile({1, 9, 71, 1}, 8, made.pairs));
+        for (std::size_t i = 0; i < std::size(kOrders); ++i) {
+            made.orderPaths[i] = made.folder / ("versionlib-bench-order-" + std::to_string(i) + ".bin");
+            testlib::WriteFile(
+                made.orderPaths[i],
+                testlib::EncodeFile({1, 9, 71, 1}, 8, testlib::SpacedPairs(kEntries, kOrders[i], 2025)));
+        }
         return made;
     }();
     return file;
+}
+
+const std::filesystem::path& OrderPath(testlib::ListOrder order) {
+    return File().orderPaths[static_cast<std::size_t>(order)];
 }
 
 // Every row fills a new mapping of the same size, so page faults cost the same.
@@ -91,13 +121,18 @@ void DropMapping(platform::SharedMapping& mapping, const std::wstring& name, std
     platform::RemoveSharedMappingName(name);
 }
 
-void BM_AddressLibraryLoad_Ours(benchmark::State& state) {
-    const auto& file = File();
+// The plug-in's load of the file; beside the time, the most heap it held at
+// once above what the process held before.
+void LoadOurs(benchmark::State& state, const std::filesystem::path& path) {
     const auto name = *platform::Widen(REL::database::MappingName(kLoadVersion, REL::Platform::kMSStore));
+    std::int64_t peak = 0;
     for (auto _ : state) {
         // Released untimed, as the other rows release their mappings.
         auto database = std::make_unique<REL::IDDatabase>();
-        const auto failure = database->load({file.loadPath, kLoadVersion, REL::Platform::kMSStore});
+        const std::int64_t before = heapHeld.load(std::memory_order_relaxed);
+        heapPeak.store(before, std::memory_order_relaxed);
+        const auto failure = database->load({path, kLoadVersion, REL::Platform::kMSStore});
+        peak = std::max(peak, heapPeak.load(std::memory_order_relaxed) - before);
         if (failure || !database->decodedEntries()) {
             state.SkipWithError("load failed");
             break;
@@ -109,14 +144,16 @@ void BM_AddressLibraryLoad_Ours(benchmark::State& state) {
         state.ResumeTiming();
     }
     state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations() * kEntries));
+    state.counters["heap_peak_kib"] = static_cast<double>(peak) / 1024.0;
 }
 
-void BM_AddressLibraryLoad_Floor(benchmark::State& state) {
-    const auto& file = File();
-    const auto name = MappingName("floor");
+// Read the file's bytes in one read and write as many records into a new
+// mapping: no decoder can beat it.
+void LoadFloor(benchmark::State& state, const std::filesystem::path& path, const char* row) {
+    const auto name = MappingName(row);
     const std::size_t size = kEntries * sizeof(REL::database::Mapping);
     for (auto _ : state) {
-        std::ifstream in(file.loadPath, std::ios::binary);
+        std::ifstream in(path, std::ios::binary);
         in.seekg(0, std::ios::end);
         std::vector<std::uint8_t> bytes(static_cast<std::size_t>(in.tellg()));
         in.seekg(0);
@@ -137,6 +174,22 @@ void BM_AddressLibraryLoad_Floor(benchmark::State& state) {
         state.ResumeTiming();
     }
     state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations() * kEntries));
+}
+
+void BM_AddressLibraryLoad_Ours(benchmark::State& state) {
+    LoadOurs(state, File().loadPath);
+}
+
+void BM_AddressLibraryLoad_Floor(benchmark::State& state) {
+    LoadFloor(state, File().loadPath, "floor");
+}
+
+void BM_AddressLibraryLoad_OursByOrder(benchmark::State& state, testlib::ListOrder order) {
+    LoadOurs(state, OrderPath(order));
+}
+
+void BM_AddressLibraryLoad_FloorByOrder(benchmark::State& state, testlib::ListOrder order) {
+    LoadFloor(state, OrderPath(order), "floor-order");
 }
 
 void BM_AddressLibraryLoad_Straightforward(benchmark::State& state) {
@@ -188,6 +241,24 @@ void BM_AddressLibraryLookup(benchmark::State& state) {
 BENCHMARK(BM_AddressLibraryLoad_Ours)->Unit(benchmark::kMillisecond)->MinTime(1.0);
 BENCHMARK(BM_AddressLibraryLoad_Floor)->Unit(benchmark::kMillisecond)->MinTime(1.0);
 BENCHMARK(BM_AddressLibraryLoad_Straightforward)->Unit(benchmark::kMillisecond)->MinTime(1.0);
+BENCHMARK_CAPTURE(BM_AddressLibraryLoad_OursByOrder, sorted, testlib::ListOrder::kById)
+    ->Unit(benchmark::kMillisecond)
+    ->MinTime(1.0);
+BENCHMARK_CAPTURE(BM_AddressLibraryLoad_OursByOrder, blocks, testlib::ListOrder::kBlocks)
+    ->Unit(benchmark::kMillisecond)
+    ->MinTime(1.0);
+BENCHMARK_CAPTURE(BM_AddressLibraryLoad_OursByOrder, random, testlib::ListOrder::kRandom)
+    ->Unit(benchmark::kMillisecond)
+    ->MinTime(1.0);
+BENCHMARK_CAPTURE(BM_AddressLibraryLoad_FloorByOrder, sorted, testlib::ListOrder::kById)
+    ->Unit(benchmark::kMillisecond)
+    ->MinTime(1.0);
+BENCHMARK_CAPTURE(BM_AddressLibraryLoad_FloorByOrder, blocks, testlib::ListOrder::kBlocks)
+    ->Unit(benchmark::kMillisecond)
+    ->MinTime(1.0);
+BENCHMARK_CAPTURE(BM_AddressLibraryLoad_FloorByOrder, random, testlib::ListOrder::kRandom)
+    ->Unit(benchmark::kMillisecond)
+    ->MinTime(1.0);
 BENCHMARK(BM_AddressLibraryLookup);
 
 } // namespace

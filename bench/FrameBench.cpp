@@ -1,8 +1,9 @@
 // The cost of one DispatchFrame pass in the simulated game, with 10, 100 and
-// 1,000 characters near the player: living characters in the world, and bodies
-// waiting in the loot route. Beside the time, each row reports what one pass
-// asks of the game: walks (one reader lock each), form lookups, keyword and
-// equipped tests, menu queries, console lines and log lines.
+// 1,000 characters near the player (and 10,000 in BM_Frame_World): living
+// characters in the world, and bodies waiting in the loot route. Beside the
+// time, each row reports what one pass asks of the game: walks (one reader
+// lock each), form lookups, keyword and equipped tests, menu queries, console
+// lines and log lines.
 #ifdef QUORVANE_BENCH_FRAMES
 
 #include "Utility/Log.h"
@@ -239,7 +240,7 @@ void BM_Frame_LootErrorsOnly(benchmark::State& state) {
     LootPasses(state, kErrorsOnly);
 }
 
-BENCHMARK(BM_Frame_World)->Arg(10)->Arg(100)->Arg(1000)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_Frame_World)->Arg(10)->Arg(100)->Arg(1000)->Arg(10000)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_Frame_Loot)->Arg(10)->Arg(100)->Arg(1000)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_Frame_WorldErrorsOnly)->Arg(10)->Arg(100)->Arg(1000)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_Frame_LootErrorsOnly)->Arg(10)->Arg(100)->Arg(1000)->Unit(benchmark::kMicrosecond);

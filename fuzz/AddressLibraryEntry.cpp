@@ -1,5 +1,6 @@
 #include "FuzzEntries.h"
 #include "host/AddressLibrary.h"
+#include "support/ChunkSeams.h"
 
 #include <algorithm>
 #include <vector>
@@ -8,6 +9,13 @@ namespace fuzz {
 namespace {
 
 using REL::database::Mapping;
+
+// Every chunk size up to this ends a chunk at every byte of the first 64
+// bytes of entries, and, from the second chunk on, every few entries all
+// through the input, after type bytes and inside payloads of every width.
+// Every size up to the input's length would make each input cost the square
+// of its length, and the fuzzer run a few executions a second.
+constexpr std::size_t kSeamReach = 64;
 
 // The table's order: ascending ID, equal IDs by offset.
 bool Before(const Mapping& a, const Mapping& b) {
@@ -32,6 +40,12 @@ std::string CheckAddressLibrary(const std::uint8_t* data, std::size_t size) {
     // count beyond the bytes left is refused before a table of that size exists.
     if (header.addressCount > in.remaining()) {
         return {};
+    }
+    // The plug-in reads the file a chunk at a time; the memory decoder is its oracle.
+    if (auto differs =
+            testlib::FileDecodeAgreesAtEveryChunk(header, in.position(), in.remaining(), kSeamReach);
+        !differs.empty()) {
+        return differs;
     }
     std::vector<Mapping> table(header.addressCount);
     if (REL::database::unpack_file(in, header, table.data())) {

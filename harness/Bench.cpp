@@ -116,10 +116,9 @@ double Best(double (*row)(), int runs) {
     return best;
 }
 
-// Realistic entries with every operation's ID, each put in place of the entry
-// of the nearest ID so the file keeps its shape (blocks of nearly rising IDs).
-std::vector<testlib::Pair> BenchPairs() {
-    std::vector<testlib::Pair> pairs = testlib::RealisticPairs(kEntries, 2024);
+// The entries with every operation's ID, each put in place of the entry of
+// the nearest ID so the file keeps its shape and its order.
+std::vector<testlib::Pair> WithOperations(std::vector<testlib::Pair> pairs) {
     std::set<std::uint64_t> present;
     for (const auto& pair : pairs)
         present.insert(pair.id);
@@ -218,15 +217,18 @@ int RunBenchPhases() {
         t = Now();
         FreshMapping mapping(tableSize);
         map = std::min(map, Now() - t);
+        // The load's own decoder, reading the entries from the file.
+        const auto decode = [&](REL::database::Mapping* out) {
+            std::ifstream entries(path, std::ios::binary);
+            entries.seekg(static_cast<std::streamoff>(in.position() - bytes.get()));
+            REL::database::UnpackFromFile(entries, in.remaining(), header, out);
+        };
         t = Now();
-        REL::database::istream_t entries(in.position(), in.remaining());
-        REL::database::unpack_file(entries, header,
-                                   reinterpret_cast<REL::database::Mapping*>(mapping.records()));
+        decode(reinterpret_cast<REL::database::Mapping*>(mapping.records()));
         decodeMapped = std::min(decodeMapped, Now() - t);
         std::vector<REL::database::Mapping> heap(header.addressCount);
         t = Now();
-        REL::database::istream_t again(in.position(), in.remaining());
-        REL::database::unpack_file(again, header, heap.data());
+        decode(heap.data());
         decodePrivate = std::min(decodePrivate, Now() - t);
         FreshMapping second(tableSize);
         t = Now();
@@ -295,7 +297,23 @@ int RunBench(const std::filesystem::path& self, const std::filesystem::path& dll
         std::printf("error: cannot use the work folder\n");
         return 1;
     }
-    testlib::WriteFile(std::filesystem::path(kLibrary), testlib::EncodeFile({}, 8, BenchPairs()));
+    testlib::WriteFile(std::filesystem::path(kLibrary),
+                       testlib::EncodeFile({}, 8, WithOperations(testlib::RealisticPairs(kEntries, 2024))));
+    // The same number of entries, IDs 1 to 9 apart, in each order the
+    // resolver must place fast (the native rows' files).
+    struct OrderRun {
+        const char* name;
+        testlib::ListOrder order;
+        Best3 best;
+    };
+    OrderRun orders[] = {{"sorted", testlib::ListOrder::kById, {}},
+                         {"blocks", testlib::ListOrder::kBlocks, {}},
+                         {"random", testlib::ListOrder::kRandom, {}}};
+    for (const OrderRun& order : orders) {
+        testlib::WriteFile(
+            work / order.name / kLibrary,
+            testlib::EncodeFile({}, 8, WithOperations(testlib::SpacedPairs(kEntries, order.order, 2025))));
+    }
     // The same start-up with a library of just the operations' IDs: what the
     // DLL costs whatever the library.
     const std::filesystem::path tiny = work / "tiny";
@@ -310,10 +328,20 @@ int RunBench(const std::filesystem::path& self, const std::filesystem::path& dll
         !PlayRuns(self, dll, tiny, runs, "13 entries", fixed)) {
         return 1;
     }
+    for (OrderRun& order : orders) {
+        if (!PlayRuns(self, dll, work / order.name, runs, order.name, order.best)) {
+            return 1;
+        }
+    }
     std::printf("wine best of %u with 13 entries: LoadLibrary %.2f ms\n", runs, fixed.load);
     std::printf(
         "wine best of %u with 900,000 entries: floor %.2f ms, LoadLibrary %.2f ms, straightforward %.2f ms\n",
         runs, best.floor, best.load, best.straightforward);
+    for (const OrderRun& order : orders) {
+        std::printf("wine best of %u, %s: floor %.2f ms, LoadLibrary %.2f ms\n", runs, order.name,
+                    order.best.floor, order.best.load);
+        std::printf("wine_load_%s/floor=%.2f\n", order.name, order.best.load / order.best.floor);
+    }
     std::printf("wine_load/floor=%.2f\n", best.load / best.floor);
     return 0;
 }

@@ -6,7 +6,8 @@
 namespace harness {
 
 // Writes the library into the work folder, plays `runs` children and prints
-// each run, the best of each row and "wine_load/floor=X.XX" as its last line.
+// each run, the best of each row, "wine_load_ORDER/floor=X.XX" for the files
+// in each order and "wine_load/floor=X.XX" as its last line.
 int RunBench(const std::filesystem::path& self, const std::filesystem::path& dll,
              const std::filesystem::path& work, unsigned runs);
 

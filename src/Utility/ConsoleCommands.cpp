@@ -1,5 +1,6 @@
 #include "Utility/ConsoleCommands.h"
 
+#include "Utility/FormLabel.h"
 #include "Utility/Log.h"
 #include "host/Operations.h"
 
@@ -29,7 +30,7 @@ void RunConsoleCommand(std::string_view command) {
 }
 
 std::string ToHexFormID(std::uint32_t formID) {
-    return fmt::format("0x{:x}", formID);
+    return fmt::format("{}", HexFormID{formID});
 }
 
 void RunRefCommand(std::uint32_t refFormID, std::string_view command) {

@@ -26,7 +26,9 @@ bool IsControl(char c) {
 // Every plug-in line carries this one location, whoever composed it.
 void WriteLine(std::string_view message) {
     spdlog::default_logger_raw()->log(spdlog::source_loc{__FILE__, __LINE__, SPDLOG_FUNCTION},
-                                      spdlog::level::info, "{}", message);
+                                      spdlog::level::info,
+                                      // Finished text, handed over as it is: never read as a format again.
+                                      spdlog::string_view_t(message.data(), message.size()));
 }
 } // namespace
 

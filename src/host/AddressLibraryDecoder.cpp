@@ -291,9 +291,16 @@ class WindowFill {
         return table_.Finish();
     }
 
+    // The IDs of every record handed over lie in [Lowest(), Highest()].
+    std::uint64_t Lowest() const { return allLowest_; }
+    std::uint64_t Highest() const { return allHighest_; }
+
   private:
     void Hand() {
+        allLowest_ = std::min(allLowest_, lowest_);
+        allHighest_ = std::max(allHighest_, highest_);
         table_.Take(filled_, lowest_, highest_, ascending_);
+        window_ = table_.Window();
         filled_ = 0;
         ascending_ = true;
         lowest_ = ~std::uint64_t{0};
@@ -308,38 +315,68 @@ class WindowFill {
     std::uint64_t last_ = 0;
     std::uint64_t lowest_ = ~std::uint64_t{0};
     std::uint64_t highest_ = 0;
+    std::uint64_t allLowest_ = ~std::uint64_t{0};
+    std::uint64_t allHighest_ = 0;
 };
-
-// Places what `decode` hands to its sink into the table, in file order; a
-// table that gives up on that order gets the general sort at the end.
-template <class Decode> DecodeResult PlaceDecoded(const header_t& header, Mapping* out, Decode&& decode) {
-    WindowedTable table(out, header.addressCount);
-    WindowFill fill(table);
-    if (const auto result =
-            decode([&](std::uint32_t, std::uint64_t id, std::uint64_t offset) { fill.Add(id, offset); });
-        result.kind != Kind::kDecoded) {
-        return result;
-    }
-    if (!fill.Finish()) {
-        SortAnyOrder(out, header.addressCount);
-    }
-    return {};
-}
 
 } // namespace
 
 DecodeResult DecodeSorted(istream_t& in, const header_t& header, Mapping* out) {
-    return PlaceDecoded(header, out, [&](auto&& sink) { return DecodeEntries(in, header, sink); });
+    const auto result =
+        DecodeEntries(in, header, [&](std::uint32_t i, std::uint64_t id, std::uint64_t offset) {
+            out[i] = Mapping{id, offset};
+        });
+    if (result.kind == Kind::kDecoded) {
+        std::sort(out, out + header.addressCount, Before);
+    }
+    return result;
 }
 
 DecodeResult DecodeSortedFromFile(std::istream& file, std::uint64_t wanted, const header_t& header,
-                                  Mapping* out) {
-    // Big enough that the reads are few, small enough to stay in the cache.
-    constexpr std::size_t kChunk = 256 * 1024;
-    std::unique_ptr<std::uint8_t[]> buffer(new std::uint8_t[kChunk]);
-    return PlaceDecoded(header, out, [&](auto&& sink) {
-        return DecodeFromFile(file, wanted, header, buffer.get(), kChunk, sink);
-    });
+                                  Mapping* out, std::size_t chunk) {
+    // A cut entry is moved to the buffer's front and completed there: a buffer
+    // shorter than the longest entry could not hold it, and the reads would stall.
+    chunk = std::max(chunk, kLongestEntry);
+    std::unique_ptr<std::uint8_t[]> buffer(new std::uint8_t[chunk]);
+    const auto start = file.tellg();
+    bool placed = false;
+    std::uint64_t lowest = 0;
+    std::uint64_t highest = 0;
+    {
+        WindowedTable table(out, header.addressCount);
+        WindowFill fill(table);
+        if (const auto result = DecodeFromFile(
+                file, wanted, header, buffer.get(), chunk,
+                [&](std::uint32_t, std::uint64_t id, std::uint64_t offset) { fill.Add(id, offset); });
+            result.kind != Kind::kDecoded) {
+            return result;
+        }
+        placed = fill.Finish();
+        lowest = fill.Lowest();
+        highest = fill.Highest();
+    }
+    if (placed) {
+        return {};
+    }
+    // Not a file's order: every record is in the table as read. The file is
+    // read a second time and each record goes straight to its place by
+    // bucket, rather than moving the records around the table.
+    BucketPlacement buckets(out, header.addressCount, lowest, highest);
+    file.clear();
+    if (start < 0 || !file.seekg(start)) {
+        return {Kind::kShortRead, 0};
+    }
+    if (const auto result = DecodeFromFile(
+            file, wanted, header, buffer.get(), chunk,
+            [&](std::uint32_t, std::uint64_t id, std::uint64_t offset) { buckets.Add(id, offset); });
+        result.kind != Kind::kDecoded) {
+        return result;
+    }
+    buffer.reset();
+    if (!buckets.Finish()) {
+        return {Kind::kShortRead, 0};
+    }
+    return {};
 }
 
 } // namespace REL::database

@@ -37,12 +37,20 @@ struct DecodeResult {
 };
 
 // Decodes header.addressCount entries into out, sorted ascending by ID (equal
-// IDs by offset).
+// IDs by offset): in file order, then a plain comparison sort. The plug-in
+// loads through the file decoder below; this one, with every byte at hand and
+// nothing of the file decoder's placing, is what the tests and the fuzzer
+// hold it against.
 DecodeResult DecodeSorted(istream_t& in, const header_t& header, Mapping* out);
 
-// The same from the file positioned after the header, a chunk at a time,
-// reading at most `wanted` bytes of entries.
+// Entries read from the file per chunk: big enough that the reads are few,
+// small enough to stay in the cache.
+inline constexpr std::size_t kChunk = 256 * 1024;
+
+// The same from the file positioned after the header, `chunk` bytes at a time
+// (at least the longest entry, so an entry cut by a chunk's end is completed
+// by the next read), reading at most `wanted` bytes of entries.
 DecodeResult DecodeSortedFromFile(std::istream& file, std::uint64_t wanted, const header_t& header,
-                                  Mapping* out);
+                                  Mapping* out, std::size_t chunk = kChunk);
 
 } // namespace REL::database

@@ -87,14 +87,13 @@ void ProcessOneStep(RE::TESObjectREFR* member) {
 } // namespace
 
 void SearchBodies() {
+    // Every reference of the walk passed IsValidNPC in it, a moment ago on
+    // this thread: checking it again would find the same.
     const Utility::ReferenceMap nearby = GetTargetBodies();
     for (const auto& [reference, unused] : nearby) {
-        if (IsInvalidMember(reference, "SearchBodies")) {
-            continue;
-        }
-        LogDebug("member: formID:{}", ToHexFormID(host::GetFormID(reference)));
+        LogDebug("member: formID:{}", HexFormID{host::GetFormID(reference)});
         LogDebug("member:{}", FormLabel{reference});
-        if (IsValidNPC(reference) && !MemberMap.contains(reference) && host::IsDead(reference, true)) {
+        if (!MemberMap.contains(reference) && host::IsDead(reference, true)) {
             SelectStatusForLoot(reference);
         }
     }

@@ -4,6 +4,7 @@
 #include "host/Operations.h"
 #include "platform/Platform.h"
 #include "support/ChildProcess.h"
+#include "support/ChunkSeams.h"
 #include "support/LibraryFile.h"
 #include "support/LogCapture.h"
 
@@ -16,8 +17,10 @@
 #include <fmt/format.h>
 #include <functional>
 #include <gtest/gtest.h>
+#include <istream>
 #include <optional>
 #include <random>
+#include <streambuf>
 #include <string>
 #include <vector>
 
@@ -55,8 +58,13 @@ struct Decoded {
     std::vector<Pair> pairs;
 };
 
+// Chunk sizes up to this many bytes end a chunk somewhere in every few
+// entries of a large file, inside entries of every length.
+constexpr std::size_t kManySeams = 64;
+
 // Trailing bytes after the last entry are not read; they let every entry be
-// decoded by the path for entries far from the end of the file as well.
+// decoded by the path for entries far from the end of the file as well. The
+// file decoder the plug-in runs must agree at every chunk size.
 Decoded Decode(std::int32_t pointerSize, const std::vector<RawEntry>& entries, std::uint32_t count,
                std::size_t trailing) {
     Bytes bytes = testlib::Header({}, pointerSize, count);
@@ -70,6 +78,7 @@ Decoded Decode(std::int32_t pointerSize, const std::vector<RawEntry>& entries, s
     if (result.status) {
         return result;
     }
+    EXPECT_EQ(testlib::FileDecodeAgreesAtEveryChunk(header, in.position(), in.remaining(), SIZE_MAX), "");
     std::vector<Mapping> records(header.addressCount);
     result.status = REL::database::unpack_file(in, header, records.data());
     result.pairs = Pairs(records);
@@ -196,6 +205,7 @@ TEST(Decode, RealisticFileRoundTrips) {
     REL::database::istream_t in(bytes);
     REL::database::header_t header;
     ASSERT_FALSE(REL::database::read_header(in, header));
+    EXPECT_EQ(testlib::FileDecodeAgreesAtEveryChunk(header, in.position(), in.remaining(), kManySeams), "");
     std::vector<Mapping> records(header.addressCount);
     ASSERT_FALSE(REL::database::unpack_file(in, header, records.data()));
     auto expected = pairs;
@@ -254,6 +264,7 @@ TEST_P(ArrangementTest, DecodeAndSortGiveTheOrderByIdThenOffset) {
     REL::database::istream_t in(bytes);
     REL::database::header_t header;
     ASSERT_FALSE(REL::database::read_header(in, header));
+    EXPECT_EQ(testlib::FileDecodeAgreesAtEveryChunk(header, in.position(), in.remaining(), kManySeams), "");
     std::vector<Mapping> decoded(header.addressCount);
     ASSERT_FALSE(REL::database::unpack_file(in, header, decoded.data()));
     EXPECT_EQ(Pairs(decoded), expected);
@@ -261,56 +272,79 @@ TEST_P(ArrangementTest, DecodeAndSortGiveTheOrderByIdThenOffset) {
 
 INSTANTIATE_TEST_SUITE_P(
     Sort, ArrangementTest,
-    testing::Values(ArrangementCase{"RepeatedIdsInShuffledBlocks",
-                                    [] {
-                                        std::vector<Pair> pairs;
-                                        for (std::uint64_t i = 0; i < 12000; ++i) {
-                                            pairs.push_back({1000 + i / 3, 0x100000 - 8 * i});
-                                        }
-                                        return ShuffledInBlocks(pairs, 300, 11);
-                                    }},
-                    ArrangementCase{"AscendingWithRepeatsAcrossAWindowEdge",
-                                    [] {
-                                        std::vector<Pair> pairs;
-                                        for (std::uint64_t i = 0; i < 10000; ++i) {
-                                            const std::uint64_t id = i >= 4090 && i < 4100 ? 4090 : i;
-                                            pairs.push_back({id, 0x100000 - i});
-                                        }
-                                        return pairs;
-                                    }},
-                    ArrangementCase{"SparseIdsInShuffledBlocks",
-                                    [] {
-                                        std::vector<Pair> pairs;
-                                        for (std::uint64_t i = 0; i < 10000; ++i) {
-                                            pairs.push_back({10007 * i + 5, 8 * i});
-                                        }
-                                        return ShuffledInBlocks(pairs, 100, 12);
-                                    }},
-                    ArrangementCase{"BlocksWiderThanAWindow",
-                                    [] {
-                                        std::vector<Pair> pairs;
-                                        for (std::uint64_t i = 0; i < 20000; ++i) {
-                                            pairs.push_back({i, 8 * i});
-                                        }
-                                        return ShuffledInBlocks(pairs, 6000, 13);
-                                    }},
-                    ArrangementCase{"OneRecordFarBack",
-                                    [] {
-                                        std::vector<Pair> pairs;
-                                        for (std::uint64_t i = 1; i <= 10000; ++i) {
-                                            pairs.push_back({i, 8 * i});
-                                        }
-                                        pairs.push_back({0, 4});
-                                        return pairs;
-                                    }},
-                    ArrangementCase{"Descending",
-                                    [] {
-                                        std::vector<Pair> pairs;
-                                        for (std::uint64_t i = 0; i < 10000; ++i) {
-                                            pairs.push_back({10000 - i, 8 * i});
-                                        }
-                                        return pairs;
-                                    }}),
+    testing::Values(
+        ArrangementCase{"RepeatedIdsInShuffledBlocks",
+                        [] {
+                            std::vector<Pair> pairs;
+                            for (std::uint64_t i = 0; i < 12000; ++i) {
+                                pairs.push_back({1000 + i / 3, 0x100000 - 8 * i});
+                            }
+                            return ShuffledInBlocks(pairs, 300, 11);
+                        }},
+        ArrangementCase{"AscendingWithRepeatsAcrossAWindowEdge",
+                        [] {
+                            std::vector<Pair> pairs;
+                            for (std::uint64_t i = 0; i < 10000; ++i) {
+                                const std::uint64_t id = i >= 4090 && i < 4100 ? 4090 : i;
+                                pairs.push_back({id, 0x100000 - i});
+                            }
+                            return pairs;
+                        }},
+        ArrangementCase{"SparseIdsInShuffledBlocks",
+                        [] {
+                            std::vector<Pair> pairs;
+                            for (std::uint64_t i = 0; i < 10000; ++i) {
+                                pairs.push_back({10007 * i + 5, 8 * i});
+                            }
+                            return ShuffledInBlocks(pairs, 100, 12);
+                        }},
+        ArrangementCase{"BlocksWiderThanAWindow",
+                        [] {
+                            std::vector<Pair> pairs;
+                            for (std::uint64_t i = 0; i < 20000; ++i) {
+                                pairs.push_back({i, 8 * i});
+                            }
+                            return ShuffledInBlocks(pairs, 6000, 13);
+                        }},
+        ArrangementCase{"OneRecordFarBack",
+                        [] {
+                            std::vector<Pair> pairs;
+                            for (std::uint64_t i = 1; i <= 10000; ++i) {
+                                pairs.push_back({i, 8 * i});
+                            }
+                            pairs.push_back({0, 4});
+                            return pairs;
+                        }},
+        ArrangementCase{"SpacedIdsInBlocksOfAThousand",
+                        [] { return testlib::SpacedPairs(20000, testlib::ListOrder::kBlocks, 14); }},
+        ArrangementCase{"SpacedIdsInNoOrder",
+                        [] { return testlib::SpacedPairs(20000, testlib::ListOrder::kRandom, 15); }},
+        ArrangementCase{"SpacedIdsById",
+                        [] { return testlib::SpacedPairs(20000, testlib::ListOrder::kById, 16); }},
+        ArrangementCase{"ByIdWithAShuffledStretch",
+                        [] {
+                            // Windows in place, then windows to place, then in place again.
+                            auto pairs = testlib::SpacedPairs(30000, testlib::ListOrder::kById, 17);
+                            std::mt19937_64 random(18);
+                            std::shuffle(pairs.begin() + 9000, pairs.begin() + 12500, random);
+                            return pairs;
+                        }},
+        ArrangementCase{"OneIdRepeatedInNoOrder",
+                        [] {
+                            std::vector<Pair> pairs;
+                            for (std::uint64_t i = 0; i < 12000; ++i) {
+                                pairs.push_back({i % 5 == 0 ? 7 : 12000 - i, (i * 7919) % 12000});
+                            }
+                            return pairs;
+                        }},
+        ArrangementCase{"Descending",
+                        [] {
+                            std::vector<Pair> pairs;
+                            for (std::uint64_t i = 0; i < 10000; ++i) {
+                                pairs.push_back({10000 - i, 8 * i});
+                            }
+                            return pairs;
+                        }}),
     [](const testing::TestParamInfo<ArrangementCase>& info) { return info.param.name; });
 
 // --- Decoding failures ----------------------------------------------------------
@@ -346,6 +380,72 @@ INSTANTIATE_TEST_SUITE_P(
         DecodeFailureCase{"PayloadCutShort", 8, {{0x07, Payload<std::uint16_t>(1)}}, 1, ""},
         DecodeFailureCase{"FewerEntriesThanCounted", 8, {{0x11, {}}}, 2, ""}),
     [](const testing::TestParamInfo<DecodeFailureCase>& info) { return info.param.name; });
+
+// Entries that read differently after the decoder goes back to their start,
+// as a file changed during the load would.
+class ChangingEntries : public std::streambuf {
+  public:
+    ChangingEntries(Bytes first, Bytes second) : first_(std::move(first)), second_(std::move(second)) {
+        Show(first_);
+    }
+
+  protected:
+    pos_type seekoff(off_type offset, std::ios::seekdir direction, std::ios::openmode) override {
+        if (offset != 0 || direction != std::ios::cur) {
+            return pos_type(off_type(-1));
+        }
+        return pos_type(gptr() - eback());
+    }
+    pos_type seekpos(pos_type position, std::ios::openmode) override {
+        Show(second_);
+        setg(eback(), eback() + static_cast<off_type>(position), egptr());
+        return position;
+    }
+
+  private:
+    void Show(Bytes& bytes) {
+        auto* start = reinterpret_cast<char*>(bytes.data());
+        setg(start, start, start + bytes.size());
+    }
+    Bytes first_;
+    Bytes second_;
+};
+
+TEST(Decode, EntriesThatChangeBetweenTheTwoReadsAreAShortRead) {
+    // Descending IDs: no file's order, so the decoder reads the entries twice.
+    std::vector<Pair> pairs;
+    for (std::uint64_t i = 0; i < 10000; ++i) {
+        pairs.push_back({10000 - i, 8 * i});
+    }
+    const auto body = [](const std::vector<Pair>& entries) {
+        Bytes bytes = testlib::EncodeFile({}, 8, entries);
+        REL::database::istream_t in(bytes);
+        REL::database::header_t header;
+        EXPECT_FALSE(REL::database::read_header(in, header));
+        return std::make_pair(header, Bytes(in.position(), in.position() + in.remaining()));
+    };
+    const auto [header, original] = body(pairs);
+    auto outOfRange = pairs;
+    outOfRange[5000].id = 20000;
+    auto crowded = pairs;
+    crowded[5000].id = crowded[5001].id;
+    for (const auto& changed : {outOfRange, crowded}) {
+        const Bytes second = body(changed).second;
+        ChangingEntries entries(original, second);
+        std::istream file(&entries);
+        std::vector<Mapping> table(header.addressCount);
+        const auto result = REL::database::DecodeSortedFromFile(
+            file, std::max(original.size(), second.size()), header, table.data());
+        EXPECT_EQ(result.kind, REL::database::DecodeResult::Kind::kShortRead);
+    }
+    ChangingEntries same(original, original);
+    std::istream file(&same);
+    std::vector<Mapping> table(header.addressCount);
+    EXPECT_EQ(REL::database::DecodeSortedFromFile(file, original.size(), header, table.data()).kind,
+              REL::database::DecodeResult::Kind::kDecoded);
+    EXPECT_EQ(table.front().id, 1u);
+    EXPECT_EQ(table.back().id, 10000u);
+}
 
 TEST(Decode, UnscaledEntriesNeedNoPointerSize) {
     const auto decoded = Decode(0, {{0x11, {}}, {0x11, {}}});

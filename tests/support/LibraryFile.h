@@ -175,6 +175,34 @@ inline std::vector<Pair> RealisticPairs(std::size_t count, std::uint32_t seed) {
     return pairs;
 }
 
+// The orders the resolver must place fast whatever the real file's order:
+// listed by ID, out of order within blocks of 1000 (still rising from block to
+// block), and in no order at all.
+enum class ListOrder { kById, kBlocks, kRandom };
+
+// `count` entries with IDs 1 to 9 apart and pointer-aligned offsets rising
+// with the ID, listed in the given order.
+inline std::vector<Pair> SpacedPairs(std::size_t count, ListOrder order, std::uint32_t seed) {
+    std::mt19937_64 random(seed);
+    std::vector<Pair> pairs(count);
+    std::uint64_t id = 0;
+    std::uint64_t offset = 0x1000;
+    for (auto& pair : pairs) {
+        id += 1 + random() % 9;
+        offset += 8 * (1 + random() % 16);
+        pair = Pair{id, offset};
+    }
+    if (order == ListOrder::kBlocks) {
+        for (std::size_t start = 0; start < count; start += 1000) {
+            std::shuffle(pairs.begin() + static_cast<std::ptrdiff_t>(start),
+                         pairs.begin() + static_cast<std::ptrdiff_t>(std::min(start + 1000, count)), random);
+        }
+    } else if (order == ListOrder::kRandom) {
+        std::shuffle(pairs.begin(), pairs.end(), random);
+    }
+    return pairs;
+}
+
 inline void WriteFile(const std::filesystem::path& path, const Bytes& bytes) {
     std::filesystem::create_directories(path.parent_path());
     std::ofstream file(path, std::ios::binary | std::ios::trunc);
