@@ -252,7 +252,8 @@ TEST_F(KeyRoute, AnAnswerWhoseClearingLagsIsNotTakenForANewOne) {
         for (int pass = 0; pass < 3; ++pass) {
             game.ClearConsole();
             CollectCheckedCandidates(false);
-            EXPECT_THAT(game.Console(), testing::ElementsAreArray(pass == 0 ? entry.secondPass : std::vector<std::string>{}))
+            EXPECT_THAT(game.Console(),
+                        testing::ElementsAreArray(pass == 0 ? entry.secondPass : std::vector<std::string>{}))
                 << entry.what << ", pass " << pass;
             EXPECT_THAT(KeytappedMap, IsEmpty()) << entry.what;
             EXPECT_TRUE(KeyRouteAnswerClearing(character)) << entry.what;
