@@ -258,12 +258,13 @@ bool ClearKeyRouteAnswer(RE::TESObjectREFR* character) {
     if (!HasMappedKeyword(character, keyword::kCandidateCheckReady)) {
         return false;
     }
-    // With nothing out, it is the answer already seen, its clearing on its way.
-    if (doubt && request.unanswered == 0) {
-        return true;
-    }
+    // With nothing out, it is the answer already seen, its clearing on its way. The body's loot route
+    // waits for it to go, so it is asked once more: a pass that never saw the gap (the clearing and a
+    // late answer both carried out behind a menu) would otherwise leave the body waiting for good.
     RemoveCandidateKeywords(character);
-    SeeOneAnswer(request, doubt);
+    if (!doubt || request.unanswered > 0) {
+        SeeOneAnswer(request, doubt);
+    }
     return true;
 }
 

@@ -257,9 +257,12 @@ TEST_F(KeyRoute, AnAnswerWhoseClearingLagsIsNotTakenForANewOne) {
                 << entry.what << ", pass " << pass;
             EXPECT_THAT(KeytappedMap, IsEmpty()) << entry.what;
             EXPECT_TRUE(KeyRouteAnswerClearing(character)) << entry.what;
-            EXPECT_TRUE(ClearKeyRouteAnswer(character)) << entry.what << ": the key route's answer";
         }
-        EXPECT_THAT(game.Console(), IsEmpty()) << entry.what << ": nothing cleared twice";
+        // Met dead meanwhile: the key route's answer; the body's loot route waits for it to go.
+        EXPECT_TRUE(ClearKeyRouteAnswer(character)) << entry.what;
+        EXPECT_THAT(game.Console(), ElementsAre(RemoveCandidates(character))) << entry.what;
+        EXPECT_TRUE(KeyRouteAnswerClearing(character)) << entry.what;
+        game.ClearConsole();
 
         ClearAnswer(character);
         EXPECT_FALSE(KeyRouteAnswerClearing(character)) << entry.what;
