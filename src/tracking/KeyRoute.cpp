@@ -74,14 +74,34 @@ Verdict ReadVerdict(RE::TESObjectREFR* character) {
     return Verdict::kOK;
 }
 
-// One answer of the request's character has been seen and cleared; true when it was the last one
-// out, and the entry goes.
-bool SeeOneAnswer(CandidateRequest& request) {
+// One answer of the request's character has been seen and its clearing sent. `doubt`: the last
+// answer's clearing had not been seen to take effect, so this one may be that answer again.
+void SeeOneAnswer(CandidateRequest& request, bool doubt) {
     request.ask = CandidateAsk::kAnswered;
-    if (request.unanswered <= 1) {
+    request.clearing = true;
+    if (request.unanswered > 0) {
+        --request.unanswered;
+        request.doubtful += doubt ? 1 : 0;
+    } else if (request.doubtful > 0 && !doubt) {
+        --request.doubtful;
+    }
+}
+
+// Every answer asked for seen, none in doubt, and the last clearing carried out.
+bool Settled(const CandidateRequest& request) {
+    return request.unanswered == 0 && request.doubtful == 0 && !request.clearing;
+}
+
+// Whether the answer keywords on the character are still the one last seen, its clearing not yet
+// carried out. The first pass that sees the ready keyword gone ends the clearing.
+bool StillClearing(RE::TESObjectREFR* character, CandidateRequest& request) {
+    if (!request.clearing) {
+        return false;
+    }
+    if (HasMappedKeyword(character, keyword::kCandidateCheckReady)) {
         return true;
     }
-    --request.unanswered;
+    request.clearing = false;
     return false;
 }
 
@@ -230,14 +250,27 @@ void RequestCandidateCheck(RE::TESObjectREFR* character, bool forced, CandidateA
 
 bool ClearKeyRouteAnswer(RE::TESObjectREFR* character) {
     const auto asked = CandidateMap.find(character);
-    if (asked == CandidateMap.end() || !HasMappedKeyword(character, keyword::kCandidateCheckReady)) {
+    if (asked == CandidateMap.end()) {
         return false;
     }
+    CandidateRequest& request = asked->second.value;
+    const bool doubt = StillClearing(character, request);
+    if (!HasMappedKeyword(character, keyword::kCandidateCheckReady)) {
+        return false;
+    }
+    // With nothing out, it is the answer already seen, its clearing on its way. The body's loot route
+    // waits for it to go, so it is asked once more: a pass that never saw the gap (the clearing and a
+    // late answer both carried out behind a menu) would otherwise leave the body waiting for good.
     RemoveCandidateKeywords(character);
-    if (SeeOneAnswer(asked->second.value)) {
-        CandidateMap.erase(character);
+    if (!doubt || request.unanswered > 0) {
+        SeeOneAnswer(request, doubt);
     }
     return true;
+}
+
+bool KeyRouteAnswerClearing(RE::TESObjectREFR* character) {
+    const auto asked = CandidateMap.find(character);
+    return asked != CandidateMap.end() && StillClearing(character, asked->second.value);
 }
 
 void DropKeyRouteRequests(RE::TESObjectREFR* character) {
@@ -251,8 +284,14 @@ void CollectCheckedCandidates(bool dialogue) {
             answered.push_back(character);
             continue;
         }
+        const bool doubt = StillClearing(character, entry.value);
+        if (Settled(entry.value)) {
+            answered.push_back(character);
+            continue;
+        }
         const Verdict verdict = ReadVerdict(character);
-        if (verdict == Verdict::kWaiting) {
+        // With nothing out, an answer whose clearing is on its way is the one already seen.
+        if (verdict == Verdict::kWaiting || (doubt && entry.value.unanswered == 0)) {
             continue;
         }
         CharacterSet* selection = SelectionFor(entry.value, character, dialogue);
@@ -265,9 +304,7 @@ void CollectCheckedCandidates(bool dialogue) {
             (*selection)[character] = true;
         }
         RemoveCandidateKeywords(character);
-        if (SeeOneAnswer(entry.value)) {
-            answered.push_back(character);
-        }
+        SeeOneAnswer(entry.value, doubt);
     }
     for (RE::TESObjectREFR* character : answered) {
         CandidateMap.erase(character);

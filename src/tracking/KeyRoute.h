@@ -39,4 +39,7 @@ void RemoveCandidateKeywords(RE::TESObjectREFR* character);
 // that route's: it is cleared (true) before the loot route reads the character's keywords. Once the
 // loot route asks for a character itself, the key and dialogue requests for it are dropped.
 bool ClearKeyRouteAnswer(RE::TESObjectREFR* character);
+// A key or dialogue answer on the character whose clearing has not yet taken effect: the loot route
+// waits for it to go before it asks, or it would read that answer as its own.
+bool KeyRouteAnswerClearing(RE::TESObjectREFR* character);
 void DropKeyRouteRequests(RE::TESObjectREFR* character);

@@ -163,6 +163,9 @@ void ProcessForStageDead(RE::TESObjectREFR* body) {
         LogError("MonitoringBodiesForLoot: Unknown Error. {} is not memorizedArmor", FormLabel{body});
         CacheArmorClothCombination(body);
     }
+    if (KeyRouteAnswerClearing(body)) {
+        return;
+    }
     // From this request on, a check answer on the body is the loot route's.
     DropKeyRouteRequests(body);
     CallAddKeywordForLoot(host::GetFormID(body));

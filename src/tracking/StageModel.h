@@ -37,6 +37,14 @@ struct CandidateRequest {
     // answers landing together are seen as one: the entry then stays until the loot route takes the
     // character or a loading screen frees it.
     std::uint32_t unanswered = 0;
+    // A RemoveCandidateKeywords sent for a seen answer, not yet seen to have taken effect. The script
+    // may carry it out frames later; until a pass sees the ready keyword gone, the answer keywords on
+    // the character are that old answer's, and the entry stays (also with nothing out) to say so.
+    bool clearing = false;
+    // Answers counted while the old one could still have been on the character: seen again before its
+    // clearing took effect, an answer is taken for a new one (as a quick script's would be), but may have
+    // been the old one. As many later answers are still this entry's to clear, so it stays for them.
+    std::uint32_t doubtful = 0;
 };
 
 extern std::unordered_map<RE::TESObjectREFR*, Stage> MemberMap; // bodies of the loot route

@@ -44,6 +44,13 @@ class KeyRoute : public StrippingWorld {
         return fmt::format("cgf \"zzQuorvane.AddKeywordForCandidates\" \"{}\" \"{}\" \"true\"",
                            character->formID, forcedOrDead);
     }
+    // The script carrying out RemoveCandidateKeywords.
+    void ClearAnswer(RE::TESObjectREFR* character) {
+        for (const char* keyword :
+             {"QVCandidateCheckReady", "QVConditionOK", "QVConditionNG", "QVConditionShouldShowSuit"}) {
+            game.Untag(character, keyword);
+        }
+    }
     std::string RemoveCandidates(RE::TESObjectREFR* character) {
         return fmt::format("cgf \"zzQuorvane.RemoveCandidateKeywords\" {}", character->formID);
     }
@@ -166,10 +173,18 @@ TEST_F(KeyRoute, AnAnswerSelectsByWhoAskedAndWhereItIsCollected) {
         EXPECT_EQ(CandidateMap.at(character).ask, A::kAnswered) << entry.what;
         EXPECT_EQ(CandidateMap.at(character).unanswered, 1u) << entry.what;
 
-        // The last answer out takes the entry with it.
+        // The last answer out takes the entry with it, once its clearing is seen carried out.
+        ClearAnswer(character);
+        CollectCheckedCandidates(entry.inDialogue);
+        game.Tag(character, "QVCandidateCheckReady");
+        game.Tag(character, "QVConditionOK");
+        CollectCheckedCandidates(entry.inDialogue);
+        EXPECT_TRUE(CandidateMap.contains(character)) << entry.what;
+        ClearAnswer(character);
         game.ClearConsole();
         CollectCheckedCandidates(entry.inDialogue);
         EXPECT_FALSE(CandidateMap.contains(character)) << entry.what;
+        EXPECT_THAT(game.Console(), IsEmpty()) << entry.what;
     }
 }
 
@@ -189,15 +204,80 @@ TEST_F(KeyRoute, WithTheKeyOffAnswersStillOutAreOnlyCleared) {
     CurrentSpeaker = partner;
     State_Dialog();
     EXPECT_THAT(game.Console(), UnorderedElementsAre(RemoveCandidates(picked), RemoveCandidates(partner)));
-    EXPECT_THAT(CandidateMap, IsEmpty());
     EXPECT_THAT(KeytappedMap, IsEmpty());
     EXPECT_THAT(DialogMap, IsEmpty());
 
+    // The entries go once their clearing is seen carried out, with no line of their own.
     game.ClearConsole();
     log.Clear();
+    ClearAnswer(picked);
+    ClearAnswer(partner);
+    State_StrippingByKey();
+    EXPECT_THAT(CandidateMap, IsEmpty());
+    EXPECT_THAT(game.Console(), IsEmpty());
+    EXPECT_THAT(log.Lines(), IsEmpty());
+
     State_StrippingByKey();
     EXPECT_THAT(game.Console(), IsEmpty());
     EXPECT_THAT(log.Lines(), IsEmpty());
+}
+
+// A slow script carries RemoveCandidateKeywords out frames later: until a pass sees the ready keyword
+// gone, the answer on the character is the one already seen. With nothing else out it is neither
+// cleared again nor read by anyone; with a second request out it is counted (a quick script's second
+// answer looks the same), and the answer that lands after the clearing is still this entry's.
+TEST_F(KeyRoute, AnAnswerWhoseClearingLagsIsNotTakenForANewOne) {
+    struct Case {
+        const char* what;
+        std::uint32_t requests;
+        std::vector<std::string> secondPass; // console of a pass that still sees the first answer
+    };
+    RE::TESObjectREFR* character = Dressed("Npc");
+    const std::vector<Case> cases{
+        {"nothing else out", 1, {}},
+        {"a second request out", 2, {RemoveCandidates(character)}},
+    };
+    for (const Case& entry : cases) {
+        CandidateMap.clear();
+        KeytappedMap.clear();
+        game.ClearConsole();
+        game.Tag(character, "QVCandidateCheckReady");
+        game.Tag(character, "QVConditionOK");
+        CandidateMap[character] = {CandidateAsk::kKey, entry.requests};
+
+        CollectCheckedCandidates(false);
+        EXPECT_THAT(KeytappedMap, ElementsAre(Key(character))) << entry.what;
+        KeytappedMap.clear();
+
+        for (int pass = 0; pass < 3; ++pass) {
+            game.ClearConsole();
+            CollectCheckedCandidates(false);
+            EXPECT_THAT(game.Console(),
+                        testing::ElementsAreArray(pass == 0 ? entry.secondPass : std::vector<std::string>{}))
+                << entry.what << ", pass " << pass;
+            EXPECT_THAT(KeytappedMap, IsEmpty()) << entry.what;
+            EXPECT_TRUE(KeyRouteAnswerClearing(character)) << entry.what;
+        }
+        // Met dead meanwhile: the key route's answer; the body's loot route waits for it to go.
+        EXPECT_TRUE(ClearKeyRouteAnswer(character)) << entry.what;
+        EXPECT_THAT(game.Console(), ElementsAre(RemoveCandidates(character))) << entry.what;
+        EXPECT_TRUE(KeyRouteAnswerClearing(character)) << entry.what;
+        game.ClearConsole();
+
+        ClearAnswer(character);
+        EXPECT_FALSE(KeyRouteAnswerClearing(character)) << entry.what;
+        if (entry.requests == 2) {
+            // The second request's answer, landing after the clearing: collected, selecting nobody.
+            game.Tag(character, "QVCandidateCheckReady");
+            game.Tag(character, "QVConditionOK");
+            CollectCheckedCandidates(false);
+            EXPECT_THAT(game.Console(), ElementsAre(RemoveCandidates(character))) << entry.what;
+            EXPECT_THAT(KeytappedMap, IsEmpty()) << entry.what;
+            ClearAnswer(character);
+        }
+        CollectCheckedCandidates(false);
+        EXPECT_FALSE(CandidateMap.contains(character)) << entry.what;
+    }
 }
 
 TEST_F(KeyRoute, CollectionMovesAnsweredCandidatesAndWaitsForTheRest) {
@@ -220,8 +300,11 @@ TEST_F(KeyRoute, CollectionMovesAnsweredCandidatesAndWaitsForTheRest) {
 
     EXPECT_THAT(KeytappedMap, ElementsAre(Key(ok)));
     EXPECT_THAT(DialogMap, IsEmpty());
-    EXPECT_THAT(CandidateMap, UnorderedElementsAre(Key(undecided), Key(waiting)));
     EXPECT_THAT(game.Console(), UnorderedElementsAre(RemoveCandidates(ok), RemoveCandidates(refused)));
+    ClearAnswer(ok);
+    ClearAnswer(refused);
+    CollectCheckedCandidates(false);
+    EXPECT_THAT(CandidateMap, UnorderedElementsAre(Key(undecided), Key(waiting)));
     EXPECT_EQ(ArmorClothCombinationCache.at(ok), 2);
     EXPECT_FALSE(ShowSpaceSuitCache.at(ok));
     EXPECT_FALSE(ShowSpaceSuitCache.contains(refused));
@@ -477,8 +560,10 @@ TEST_F(KeyRouteInTheWorld, AnAnswerArrivingAfterThePressIsStillCollectedAndStrip
                                 jacket->formID),
                     fmt::format("0x{:x}.EquipItem 0x{:x}", npc->formID, dummy->formID),
                     fmt::format("cgf \"zzQuorvane.PlayEffect\" \"{}\" \"0026319b\" \"0.5\"", npc->formID)));
-    EXPECT_THAT(CandidateMap, IsEmpty());
     EXPECT_THAT(KeytappedMap, IsEmpty());
+    ClearAnswer(npc);
+    State_StrippingByKey();
+    EXPECT_THAT(CandidateMap, IsEmpty());
 }
 
 struct GatedLine {
