@@ -4,7 +4,9 @@
 #include "Utility/Collectors.h"
 #include "host/GameTypes.h"
 
-// The cached player reference. Worker thread only; set by RefreshPlayerRef, never cleared.
+// The cached player reference. Worker thread only. RefreshPlayerRef sets it and looks it up again
+// when it no longer reads the player's form ID; in play nothing clears it (the tests' fresh-process
+// reset does).
 extern RE::TESObjectREFR* PlayerRef;
 
 void RefreshPlayerRef();
