@@ -1,6 +1,6 @@
 #include "Utility/MenuQueries.h"
 
-#include "support/MenuWorld.h"
+#include "support/TestWorld.h"
 
 #include <gtest/gtest.h>
 
@@ -22,7 +22,7 @@ Names Concat(std::initializer_list<Names> parts) {
     return all;
 }
 
-void OpenAll(MenuWorld& ui, const std::vector<const char*>& menus) {
+void OpenAll(TestWorld& ui, const std::vector<const char*>& menus) {
     for (const char* menu : menus) {
         ui.Open({menu});
     }
@@ -62,7 +62,7 @@ TEST(CanProcessFrame, DecidesByPlayerHudAndMenus) {
     };
     for (const GateCase& test : cases) {
         SCOPED_TRACE(test.name);
-        MenuWorld ui;
+        TestWorld ui;
         ui.SetPlayerLoaded(test.player);
         OpenAll(ui, test.open);
         EXPECT_EQ(CanProcessFrame(test.skipMenuChecks), test.expected);
@@ -72,7 +72,7 @@ TEST(CanProcessFrame, DecidesByPlayerHudAndMenus) {
 }
 
 TEST(CanProcessFrame, AsksInOrderAndStopsAtTheFirstDecision) {
-    MenuWorld ui;
+    TestWorld ui;
     EXPECT_FALSE(CanProcessFrame(false));
     EXPECT_TRUE(ui.Queries().empty()) << "no menu is asked before a game is loaded";
 
@@ -108,14 +108,14 @@ TEST(MenuGroups, EachGroupAsksItsMenusInOrderAndStopsAtTheFirstOpen) {
     for (const GroupCase& group : groups) {
         SCOPED_TRACE(group.name);
         {
-            MenuWorld ui;
+            TestWorld ui;
             ui.SetPlayerLoaded(true);
             ui.Open({"HUDMenu", "PickpocketMenu", "DialogueMenu"});
             EXPECT_FALSE(group.test());
             EXPECT_EQ(ui.Queries(), group.menus);
         }
         for (std::size_t i = 0; i < group.menus.size(); ++i) {
-            MenuWorld ui;
+            TestWorld ui;
             ui.Open({group.menus[i].c_str()});
             EXPECT_TRUE(group.test()) << group.menus[i];
             EXPECT_EQ(ui.Queries(), Names(group.menus.begin(), group.menus.begin() + i + 1));
@@ -124,7 +124,7 @@ TEST(MenuGroups, EachGroupAsksItsMenusInOrderAndStopsAtTheFirstOpen) {
 }
 
 TEST(MenuGroups, BlockingAsksSystemCraftingTerminalTradeAndStops) {
-    MenuWorld ui;
+    TestWorld ui;
     EXPECT_FALSE(IsBlockingMenuOpen());
     EXPECT_EQ(ui.Queries(), Concat({kSystem, kCrafting, kTerminal, kTrade}));
 
@@ -153,7 +153,7 @@ TEST(IsMenuOpenByName, DialogueCountsOnlyWithoutABlockingMenu) {
     };
     for (const ByNameCase& test : cases) {
         SCOPED_TRACE(test.name);
-        MenuWorld ui;
+        TestWorld ui;
         OpenAll(ui, test.open);
         EXPECT_EQ(IsMenuOpenByName(test.asked), test.expected);
         EXPECT_EQ(ui.StringsMade(), ui.StringsReleased());
@@ -161,7 +161,7 @@ TEST(IsMenuOpenByName, DialogueCountsOnlyWithoutABlockingMenu) {
 }
 
 TEST(IsMenuOpenByName, DialogueAlwaysMakesBothQueries) {
-    MenuWorld ui;
+    TestWorld ui;
     EXPECT_FALSE(IsMenuOpenByName("DialogueMenu"));
     EXPECT_EQ(ui.Queries(), Concat({{"DialogueMenu"}, kSystem, kCrafting, kTerminal, kTrade}));
 
@@ -171,7 +171,7 @@ TEST(IsMenuOpenByName, DialogueAlwaysMakesBothQueries) {
 }
 
 TEST(IsMenuOpenByName, EmptyNameIsAskedWithoutMakingAString) {
-    MenuWorld ui;
+    TestWorld ui;
     EXPECT_FALSE(IsMenuOpenByName(""));
     EXPECT_EQ(ui.Queries(), Names{"<empty>"});
     EXPECT_EQ(ui.StringsMade(), 0);

@@ -2,8 +2,8 @@
 #include "support/AllocationFailure.h"
 #include "support/ConsoleCapture.h"
 #include "support/LogCapture.h"
-#include "support/MenuWorld.h"
 #include "support/SettingsState.h"
+#include "support/TestWorld.h"
 
 #include <algorithm>
 #include <cstdlib>
@@ -683,7 +683,7 @@ TEST_F(SettingsFileTest, ParseErrorIsShownToThePlayerOnlyInPlay) {
     for (const GateCase& test : cases) {
         SCOPED_TRACE(test.name);
         ResetSettingsToDefaults();
-        MenuWorld ui;
+        TestWorld ui;
         ui.SetPlayerLoaded(test.player);
         for (const char* menu : test.open) {
             ui.Open({menu});
@@ -762,7 +762,7 @@ TEST_F(SettingsFileTest, HostileFilesAreRefusedAndTheLastGoodLoadStays) {
         const StoreSnapshot before = SnapshotStore();
         ASSERT_EQ(IntSettings("CorpseVisualEffect")["CorpseTimer"], 7);
 
-        MenuWorld ui;
+        TestWorld ui;
         ui.SetPlayerLoaded(true);
         ui.Open({"HUDMenu"});
         ui.Open({"PauseMenu"});

@@ -2,7 +2,7 @@
 
 #include "equipment/CorpseLooks.h"
 
-#include "support/LootWorld.h"
+#include "support/TestWorld.h"
 
 #include <fmt/format.h>
 #include <gmock/gmock.h>

@@ -1,7 +1,7 @@
 #include "equipment/DummySuits.h"
 
 #include "World.h"
-#include "support/StrippingWorld.h"
+#include "support/TestWorld.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>

@@ -3,7 +3,7 @@
 #include "equipment/Looting.h"
 
 #include "Utility/Collectors.h"
-#include "support/LootWorld.h"
+#include "support/TestWorld.h"
 
 #include <algorithm>
 #include <fmt/format.h>

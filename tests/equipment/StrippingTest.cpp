@@ -1,7 +1,7 @@
 #include "equipment/Stripping.h"
 
 #include "equipment/Looting.h"
-#include "support/StrippingWorld.h"
+#include "support/TestWorld.h"
 
 #include <algorithm>
 #include <gmock/gmock.h>

@@ -1,9 +1,9 @@
 #include "pickpocket/PickpocketRoute.h"
 
-#include "pickpocket/PickpocketGame.h"
 #include "support/AllocationFailure.h"
 #include "support/LogCapture.h"
 #include "support/SettingsState.h"
+#include "support/TestWorld.h"
 #include "tracking/NearbyScan.h"
 #include "tracking/StageModel.h"
 
@@ -39,24 +39,28 @@ std::string RemoveKeyword(const RE::TESForm* who, const std::string& keyword) {
 
 class PickpocketRoute : public ::testing::Test {
   protected:
+    PickpocketRoute() {
+        world.LoadPlayer(world.Cell("PickpocketRoom"));
+        world.AddTheftRanks();
+    }
     void SetUp() override {
         ResetSettingsToDefaults();
         ForgetPickpocketTargets();
         PlayerRef = nullptr;
         world.AddPickpocketDummies(LeftOutDummies());
         world.SetTheftRank(4);
-        npc = world.Character("Guard");
-        cloth = world.Armor("Shirt", "ArmorTypeApparelOrNakedBody");
-        hat = world.Armor("Cap", "ArmorTypeApparelHead");
-        suit = world.Armor("Suit", "ArmorTypeSpacesuitBody");
-        helmet = world.Armor("Visor", "ArmorTypeSpacesuitHelmet");
-        pack = world.Armor("Pack", "ArmorTypeSpacesuitBackpack");
+        npc = world.Nearby("Guard");
+        cloth = world.Armor("Shirt", {"ArmorTypeApparelOrNakedBody"});
+        hat = world.Armor("Cap", {"ArmorTypeApparelHead"});
+        suit = world.Armor("Suit", {"ArmorTypeSpacesuitBody"});
+        helmet = world.Armor("Visor", {"ArmorTypeSpacesuitHelmet"});
+        pack = world.Armor("Pack", {"ArmorTypeSpacesuitBackpack"});
     }
     void TearDown() override {
         ResetSettingsToDefaults();
         ForgetPickpocketTargets();
         PlayerRef = nullptr;
-        EXPECT_EQ(world.OpenLocks(), 0);
+        EXPECT_EQ(world.OpenLocks(), 0u);
         world.World().Boundary(false); // the game's own checks: game strings released, locks given back
         EXPECT_THAT(world.World().Violations(), IsEmpty());
     }
@@ -75,7 +79,7 @@ class PickpocketRoute : public ::testing::Test {
                 AddKeyword(who, "QVPickpocket" + type)};
     }
 
-    PickpocketGame world;
+    TestWorld world;
     LogCapture log;
     RE::TESObjectREFR* npc = nullptr;
     RE::TESObjectARMO* cloth = nullptr;
@@ -101,7 +105,7 @@ class OfferByLevel : public PickpocketRoute, public ::testing::WithParamInterfac
 TEST_P(OfferByLevel, TheftLevelAgainstTheDefaultLevelsOfTheFiveTypes) {
     world.SetTheftRank(GetParam().theftLevel);
     for (RE::TESObjectARMO* armor : {cloth, hat, suit, helmet, pack}) {
-        world.Wear(npc, armor);
+        world.Give(npc, armor);
     }
     AddPickpocketItems(npc);
 
@@ -111,7 +115,7 @@ TEST_P(OfferByLevel, TheftLevelAgainstTheDefaultLevelsOfTheFiveTypes) {
         expected.insert(expected.end(), lines.begin(), lines.end());
     }
     expected.push_back(AddKeyword(npc, "QVPickpocketStart"));
-    EXPECT_THAT(world.Lines(), ElementsAreArray(expected));
+    EXPECT_THAT(world.Console(), ElementsAreArray(expected));
 }
 
 // Defaults: Hat 1, Helmet 1, Cloth 2, Backpack 3, Spacesuit 4.
@@ -126,49 +130,49 @@ INSTANTIATE_TEST_SUITE_P(
 TEST_F(PickpocketRoute, OffersOnlyWhatTheLevelAllowsAndLogsEachStep) {
     world.SetTheftRank(2);
     SetLevels(1, 1, 3, 1, 3);
-    world.Wear(npc, cloth);
-    world.Wear(npc, suit);
+    world.Give(npc, cloth);
+    world.Give(npc, suit);
     AddPickpocketItems(npc);
 
     const std::string clothDummy = "Dummy_Cloth_for_PickPocket";
-    EXPECT_THAT(world.Lines(),
+    EXPECT_THAT(world.Console(),
                 ElementsAre(fmt::format("{}.additem {} 1", Hex(npc), Hex(world.Dummy("Cloth"))),
                             AddKeyword(npc, "QVPickpocketCloth"), AddKeyword(npc, "QVPickpocketStart")));
-    EXPECT_THAT(log.Lines(),
-                ElementsAre("debug: GetTraditionalLootingOn():true", "debug: GetTraditionalLootingOn():true",
-                            "AddPickpocketItems: Guard", "GetArmorType: Shirt is Cloth",
-                            "GetArmorType: Suit is Spacesuit",
-                            "AllowTypeByTheftLevel: type:Cloth, level:2, PPLevel:1",
-                            "GetArmorType: " + clothDummy + " is " + clothDummy,
-                            "  ConsoleCommand: " + world.Lines()[0], "  ConsoleCommand: " + world.Lines()[1],
-                            "AllowTypeByTheftLevel: type:Spacesuit, level:2, PPLevel:3",
-                            "  ConsoleCommand: " + world.Lines()[2]));
+    EXPECT_THAT(log.Lines(), ElementsAre("debug: GetTraditionalLootingOn():true",
+                                         "debug: GetTraditionalLootingOn():true", "AddPickpocketItems: Guard",
+                                         "GetArmorType: Shirt is Cloth", "GetArmorType: Suit is Spacesuit",
+                                         "AllowTypeByTheftLevel: type:Cloth, level:2, PPLevel:1",
+                                         "GetArmorType: " + clothDummy + " is " + clothDummy,
+                                         "  ConsoleCommand: " + world.Console()[0],
+                                         "  ConsoleCommand: " + world.Console()[1],
+                                         "AllowTypeByTheftLevel: type:Spacesuit, level:2, PPLevel:3",
+                                         "  ConsoleCommand: " + world.Console()[2]));
 }
 
 TEST_F(PickpocketRoute, SharedTypeIsOfferedOnceAndDummySuitsCountAsWorn) {
     RE::TESObjectARMO* dummySuit =
-        world.ArmorWith("Dummy_Suit", {"ArmorTypeApparelOrNakedBody", "QVDontStripThis"});
-    world.Wear(npc, dummySuit);
-    world.Wear(npc, cloth);
+        world.Armor("Dummy_Suit", {"ArmorTypeApparelOrNakedBody", "QVDontStripThis"});
+    world.Give(npc, dummySuit);
+    world.Give(npc, cloth);
     AddPickpocketItems(npc);
 
     std::vector<std::string> expected = Offer(npc, "Cloth");
     expected.push_back(AddKeyword(npc, "QVPickpocketStart"));
-    EXPECT_THAT(world.Lines(), ElementsAreArray(expected));
+    EXPECT_THAT(world.Console(), ElementsAreArray(expected));
 }
 
 TEST_F(PickpocketRoute, UntypedArmorOrMissingDummyOffersNothing) {
-    world.Wear(npc, world.ArmorWith("Ring", {}));
+    world.Give(npc, world.Armor("Ring", {}));
     AddPickpocketItems(npc);
     EXPECT_TRUE(log.Contains("GetArmorType: Ring is ERROR"));
     EXPECT_TRUE(log.Contains("weapon(Dummy_ERROR_for_PickPocket) was not found."));
-    EXPECT_THAT(world.Lines(), ElementsAre(AddKeyword(npc, "QVPickpocketStart")));
+    EXPECT_THAT(world.Console(), ElementsAre(AddKeyword(npc, "QVPickpocketStart")));
 }
 
 TEST_F(PickpocketRoute, UnwornArmorIsNotOffered) {
     world.Give(npc, hat, 1, false);
     AddPickpocketItems(npc);
-    EXPECT_THAT(world.Lines(), ElementsAre(AddKeyword(npc, "QVPickpocketStart")));
+    EXPECT_THAT(world.Console(), ElementsAre(AddKeyword(npc, "QVPickpocketStart")));
 }
 
 // --- Theft level -----------------------------------------------------------
@@ -185,26 +189,26 @@ TEST_F(PickpocketRoute, TheftLevelIsTheSignedRankOfTheTheftForm) {
 TEST_F(PickpocketRoute, WithoutAPlayerOnlyLevelZeroTypesAreOffered) {
     SetLevels(1, 0, 4, 1, 3);
     world.RemovePlayer();
-    world.Wear(npc, cloth);
-    world.Wear(npc, hat);
+    world.Give(npc, cloth);
+    world.Give(npc, hat);
     AddPickpocketItems(npc);
     std::vector<std::string> expected = Offer(npc, "Hat");
     expected.push_back(AddKeyword(npc, "QVPickpocketStart"));
-    EXPECT_THAT(world.Lines(), ElementsAreArray(expected));
+    EXPECT_THAT(world.Console(), ElementsAreArray(expected));
 }
 
 // --- Resolving thefts ------------------------------------------------------
 
 TEST_F(PickpocketRoute, StolenDummyMovesTheWornArmorAndTakesTheDummyBack) {
     world.SetPlayableFlag(hat, false);
-    world.Wear(npc, hat);
+    world.Give(npc, hat);
     world.Tag(npc, "QVPickpocketHat");
     world.Give(world.Player(), world.Dummy("Hat"), 1, false);
 
     ResolvePickpocketTheft(npc);
 
     EXPECT_TRUE(world.Playable(hat));
-    EXPECT_THAT(world.Lines(),
+    EXPECT_THAT(world.Console(),
                 ElementsAre(fmt::format("{}.UnequipItem {}", Hex(npc), Hex(hat)),
                             fmt::format("cgf \"zzQuorvane.StealItemFromOtherInventory\" \"{}\" \"{}\"",
                                         Dec(npc), Dec(hat)),
@@ -217,15 +221,15 @@ TEST_F(PickpocketRoute, StolenDummyMovesTheWornArmorAndTakesTheDummyBack) {
 }
 
 TEST_F(PickpocketRoute, OnlyTheStolenTypeIsResolvedWhileAnotherIsPending) {
-    world.Wear(npc, cloth);
-    world.Wear(npc, suit);
+    world.Give(npc, cloth);
+    world.Give(npc, suit);
     world.Give(npc, world.Dummy("Cloth"), 1, false);
     world.Tag(npc, "QVPickpocketCloth");
     world.Tag(npc, "QVPickpocketSpacesuit");
 
     ResolvePickpocketTheft(npc);
 
-    EXPECT_THAT(world.Lines(),
+    EXPECT_THAT(world.Console(),
                 ElementsAre(fmt::format("{}.UnequipItem {}", Hex(npc), Hex(suit)),
                             fmt::format("cgf \"zzQuorvane.StealItemFromOtherInventory\" \"{}\" \"{}\"",
                                         Dec(npc), Dec(suit)),
@@ -247,8 +251,8 @@ void PrintTo(const LateKeywordCase& row, std::ostream* out) {
 class LateKeywordRemoval : public PickpocketRoute, public ::testing::WithParamInterface<LateKeywordCase> {};
 
 TEST_P(LateKeywordRemoval, OneStolenDummyMovesOneArmorPerMenuSession) {
-    RE::TESObjectARMO* spare = world.Armor("Beret", "ArmorTypeApparelHead");
-    world.Wear(npc, hat);
+    RE::TESObjectARMO* spare = world.Armor("Beret", {"ArmorTypeApparelHead"});
+    world.Give(npc, hat);
     // No frame passes here, so the first theft's lines land only after the second session's
     // theft: a second cap keeps that one's unequip from finding none.
     world.Give(npc, hat, 1, false);
@@ -257,7 +261,7 @@ TEST_P(LateKeywordRemoval, OneStolenDummyMovesOneArmorPerMenuSession) {
     PickpocketTargetList[npc] = true;
     const std::string steal = "cgf \"zzQuorvane.StealItemFromOtherInventory\"";
     const auto steals = [&] {
-        const std::vector<std::string> lines = world.Lines();
+        const std::vector<std::string> lines = world.Console();
         return std::count_if(lines.begin(), lines.end(),
                              [&](const std::string& line) { return line.rfind(steal, 0) == 0; });
     };
@@ -266,13 +270,13 @@ TEST_P(LateKeywordRemoval, OneStolenDummyMovesOneArmorPerMenuSession) {
     ASSERT_EQ(steals(), 1);
     if (GetParam().secondPieceOfType) {
         // The beret takes the caps' slot, so they are no longer worn.
-        world.Wear(npc, spare);
+        world.Give(npc, spare);
     }
-    world.ClearLines();
+    world.ClearConsole();
     State_Pickpocket();
     State_Pickpocket();
     EXPECT_EQ(steals(), 0);
-    EXPECT_THAT(world.Lines(), ::testing::Each(AddKeyword(npc, "QVPickpocketDone")));
+    EXPECT_THAT(world.Console(), ::testing::Each(AddKeyword(npc, "QVPickpocketDone")));
 
     // The next menu session is a new offer, and a new theft is honoured.
     HouseKeepPickpocket();
@@ -280,7 +284,7 @@ TEST_P(LateKeywordRemoval, OneStolenDummyMovesOneArmorPerMenuSession) {
     State_Pickpocket();
     world.Tag(npc, "QVPickpocketStart");
     world.Tag(npc, "QVPickpocketHat");
-    world.ClearLines();
+    world.ClearConsole();
     State_Pickpocket();
     EXPECT_EQ(steals(), 1);
 }
@@ -291,7 +295,7 @@ INSTANTIATE_TEST_SUITE_P(Lag, LateKeywordRemoval,
 
 // Nothing of the type can be moved, but the stolen dummy is the plug-in's token all the same.
 TEST_F(PickpocketRoute, StolenDummyWithoutStrippableArmorDropsTheKeywordAndTakesTheDummyBack) {
-    world.Wear(npc, world.ArmorWith("Dummy_Suit", {"ArmorTypeApparelOrNakedBody", "QVDontStripThis"}));
+    world.Give(npc, world.Armor("Dummy_Suit", {"ArmorTypeApparelOrNakedBody", "QVDontStripThis"}));
     world.Tag(npc, "QVPickpocketCloth");
     world.Give(world.Player(), world.Dummy("Cloth"), 1, false);
 
@@ -302,14 +306,14 @@ TEST_F(PickpocketRoute, StolenDummyWithoutStrippableArmorDropsTheKeywordAndTakes
                      "keyword(QVPickpocketCloth)"));
     EXPECT_TRUE(log.Contains("part:Cloth, name:Dummy_Cloth_for_PickPocket"));
     EXPECT_TRUE(log.Contains("flagItem:Dummy_Cloth_for_PickPocket, num:1"));
-    EXPECT_THAT(world.Lines(), ElementsAre(RemoveKeyword(npc, "QVPickpocketCloth"),
-                                           fmt::format("0x14.RemoveItem {} 99", Hex(world.Dummy("Cloth"))),
-                                           AddKeyword(npc, "QVPickpocketDone")));
+    EXPECT_THAT(world.Console(), ElementsAre(RemoveKeyword(npc, "QVPickpocketCloth"),
+                                             fmt::format("0x14.RemoveItem {} 99", Hex(world.Dummy("Cloth"))),
+                                             AddKeyword(npc, "QVPickpocketDone")));
 
     // A second pass before the script has dropped the keyword resolves nothing again.
-    world.ClearLines();
+    world.ClearConsole();
     ResolvePickpocketTheft(npc);
-    EXPECT_THAT(world.Lines(), ElementsAre(AddKeyword(npc, "QVPickpocketDone")));
+    EXPECT_THAT(world.Console(), ElementsAre(AddKeyword(npc, "QVPickpocketDone")));
 }
 
 // A data file left out the hat's dummy: the game does not know it.
@@ -319,14 +323,14 @@ class PickpocketRouteWithoutTheHatDummy : public PickpocketRoute {
 };
 
 TEST_F(PickpocketRouteWithoutTheHatDummy, MissingDummyFormStillMovesTheArmor) {
-    world.Wear(npc, hat);
+    world.Give(npc, hat);
     world.Tag(npc, "QVPickpocketHat");
 
     ResolvePickpocketTheft(npc);
 
     EXPECT_TRUE(log.Contains("weapon(Dummy_Hat_for_PickPocket) was not found."));
     EXPECT_TRUE(log.Contains("weapon is null"));
-    EXPECT_THAT(world.Lines(),
+    EXPECT_THAT(world.Console(),
                 ElementsAre(fmt::format("{}.UnequipItem {}", Hex(npc), Hex(hat)),
                             fmt::format("cgf \"zzQuorvane.StealItemFromOtherInventory\" \"{}\" \"{}\"",
                                         Dec(npc), Dec(hat)),
@@ -335,24 +339,23 @@ TEST_F(PickpocketRouteWithoutTheHatDummy, MissingDummyFormStillMovesTheArmor) {
 
 TEST_F(PickpocketRoute, FinishedOrUnofferedCharacters) {
     ResolvePickpocketTheft(nullptr);
-    EXPECT_THAT(world.Lines(), IsEmpty());
+    EXPECT_THAT(world.Console(), IsEmpty());
 
     ResolvePickpocketTheft(npc); // offered nothing: finished at once
-    EXPECT_THAT(world.Lines(), ElementsAre(AddKeyword(npc, "QVPickpocketDone")));
+    EXPECT_THAT(world.Console(), ElementsAre(AddKeyword(npc, "QVPickpocketDone")));
 
-    world.ClearLines();
-    world.Wear(npc, hat);
+    world.ClearConsole();
+    world.Give(npc, hat);
     world.Tag(npc, "QVPickpocketHat");
     world.Tag(npc, "QVPickpocketDone");
     ResolvePickpocketTheft(npc);
-    EXPECT_THAT(world.Lines(), IsEmpty());
+    EXPECT_THAT(world.Console(), IsEmpty());
 }
 
 TEST_F(PickpocketRoute, CollectorsGoByTableNamesAndSkipDummySuits) {
-    RE::TESObjectARMO* dummySuit =
-        world.ArmorWith("Dummy_Suit", {"ArmorTypeSpacesuitBody", "QVDontStripThis"});
-    world.Wear(npc, dummySuit);
-    world.Wear(npc, hat);
+    RE::TESObjectARMO* dummySuit = world.Armor("Dummy_Suit", {"ArmorTypeSpacesuitBody", "QVDontStripThis"});
+    world.Give(npc, dummySuit);
+    world.Give(npc, hat);
     world.Give(npc, cloth, 1, false);
     world.Give(npc, world.Dummy("Helmet"), 1, false);
     world.Give(npc, world.Weapon("Dummy_Rifle_for_PickPocket", {"QVForPickpocket"}), 1, false);
@@ -374,7 +377,7 @@ TEST_F(PickpocketRoute, CollectorsGoByTableNamesAndSkipDummySuits) {
 // --- Clean-up after the menu -----------------------------------------------
 
 TEST_F(PickpocketRoute, HouseKeepingTakesLeftoverDummiesBackAndEmptiesTheList) {
-    RE::TESObjectREFR* done = world.Character("Trader");
+    RE::TESObjectREFR* done = world.Nearby("Trader");
     world.Give(npc, world.Dummy("Cloth"), 1, false);
     world.Give(npc, world.Dummy("Hat"), 2, false);
     world.Give(done, world.Dummy("Helmet"), 1, false);
@@ -386,7 +389,7 @@ TEST_F(PickpocketRoute, HouseKeepingTakesLeftoverDummiesBackAndEmptiesTheList) {
 
     const auto linesFor = [this](const RE::TESForm* who) {
         std::vector<std::string> mine;
-        for (const std::string& line : world.Lines()) {
+        for (const std::string& line : world.Console()) {
             if (line.rfind(Hex(who) + ".", 0) == 0 || line.find(" " + Dec(who)) != std::string::npos) {
                 mine.push_back(line);
             }
@@ -402,7 +405,7 @@ TEST_F(PickpocketRoute, HouseKeepingTakesLeftoverDummiesBackAndEmptiesTheList) {
     EXPECT_EQ(npcLines.back(), cleanNpc);
     EXPECT_THAT(linesFor(done),
                 ElementsAre(fmt::format("cgf \"zzQuorvane.RemovePickpocketKeywords\" {}", Dec(done))));
-    EXPECT_EQ(world.Lines().size(), 4u);
+    EXPECT_EQ(world.Console().size(), 4u);
     EXPECT_TRUE(log.Contains(fmt::format("HouseKeepPickpocket: member:Guard({})", Hex(npc))));
     EXPECT_EQ(log.Lines().back(), "ClearListForPickpocketTarget");
     EXPECT_THAT(PickpocketTargetList, IsEmpty());
@@ -411,15 +414,15 @@ TEST_F(PickpocketRoute, HouseKeepingTakesLeftoverDummiesBackAndEmptiesTheList) {
 // --- The route, frame by frame ---------------------------------------------
 
 TEST_F(PickpocketRoute, FirstFrameOffersAndListsNearbyCharactersLaterFramesResolve) {
-    RE::TESObjectREFR* holder = world.Character("Holder"); // already carries a dummy
-    RE::TESObjectREFR* started = world.Character("Started");
-    RE::TESObjectREFR* far = world.Character("Far", 50.0f);
-    world.Wear(npc, hat);
-    world.Wear(holder, hat);
+    RE::TESObjectREFR* holder = world.Nearby("Holder"); // already carries a dummy
+    RE::TESObjectREFR* started = world.Nearby("Started");
+    RE::TESObjectREFR* far = world.Nearby("Far", 50.0f);
+    world.Give(npc, hat);
+    world.Give(holder, hat);
     world.Give(holder, world.Dummy("Cloth"), 1, false);
-    world.Wear(started, hat);
+    world.Give(started, hat);
     world.Tag(started, "QVPickpocketStart");
-    world.Wear(far, hat);
+    world.Give(far, hat);
 
     State_Pickpocket();
 
@@ -427,16 +430,16 @@ TEST_F(PickpocketRoute, FirstFrameOffersAndListsNearbyCharactersLaterFramesResol
                 UnorderedElementsAre(::testing::Key(npc), ::testing::Key(holder), ::testing::Key(started)));
     std::vector<std::string> offered = Offer(npc, "Hat");
     offered.push_back(AddKeyword(npc, "QVPickpocketStart"));
-    EXPECT_THAT(world.Lines(), ElementsAreArray(offered));
+    EXPECT_THAT(world.Console(), ElementsAreArray(offered));
 
     // The script has answered; the player took the hat dummy from the guard.
-    world.ClearLines();
+    world.ClearConsole();
     world.Tag(npc, "QVPickpocketStart");
     world.Tag(npc, "QVPickpocketHat");
     State_Pickpocket();
 
     EXPECT_THAT(
-        world.Lines(),
+        world.Console(),
         UnorderedElementsAre(
             fmt::format("{}.UnequipItem {}", Hex(npc), Hex(hat)),
             fmt::format("cgf \"zzQuorvane.StealItemFromOtherInventory\" \"{}\" \"{}\"", Dec(npc), Dec(hat)),
@@ -448,29 +451,29 @@ TEST_F(PickpocketRoute, FirstFrameOffersAndListsNearbyCharactersLaterFramesResol
 // is on the character, its type keywords may still be on their way. Judged earlier, it would be marked
 // done with its dummy unresolved; a character offered nothing is done at once all the same.
 TEST_F(PickpocketRoute, GivenCharacterIsJudgedOnlyOnceItsStartKeywordIsThere) {
-    RE::TESObjectREFR* bare = world.Character("Bare"); // wears nothing, so is offered nothing
-    world.Wear(npc, hat);
+    RE::TESObjectREFR* bare = world.Nearby("Bare"); // wears nothing, so is offered nothing
+    world.Give(npc, hat);
     State_Pickpocket();
-    world.ClearLines();
+    world.ClearConsole();
 
     State_Pickpocket();
     State_Pickpocket();
-    EXPECT_THAT(world.Lines(),
+    EXPECT_THAT(world.Console(),
                 ElementsAre(AddKeyword(bare, "QVPickpocketDone"), AddKeyword(bare, "QVPickpocketDone")));
 
-    world.ClearLines();
+    world.ClearConsole();
     world.Tag(npc, "QVPickpocketHat");
     world.Tag(npc, "QVPickpocketStart");
     State_Pickpocket();
-    EXPECT_THAT(world.Lines(), ::testing::Contains(RemoveKeyword(npc, "QVPickpocketHat")));
-    EXPECT_THAT(world.Lines(), ::testing::Contains(AddKeyword(npc, "QVPickpocketDone")));
+    EXPECT_THAT(world.Console(), ::testing::Contains(RemoveKeyword(npc, "QVPickpocketHat")));
+    EXPECT_THAT(world.Console(), ::testing::Contains(AddKeyword(npc, "QVPickpocketDone")));
 }
 
 TEST_F(PickpocketRoute, PerfectTouchOffLeavesTheMenuAlone) {
     Stored(kPerfectTouch) = false;
-    world.Wear(npc, hat);
+    world.Give(npc, hat);
     State_Pickpocket();
-    EXPECT_THAT(world.Lines(), IsEmpty());
+    EXPECT_THAT(world.Console(), IsEmpty());
     EXPECT_THAT(PickpocketTargetList, IsEmpty());
 }
 
@@ -489,13 +492,13 @@ TEST_F(PickpocketRoute, ATheftStoppedAnywhereIsFinishedByTheNextPass) {
     std::size_t reached = 0;
     for (std::size_t nth = 0; nth < kEnoughRuns; ++nth) {
         ForgetPickpocketTargets();
-        RE::TESObjectREFR* guard = world.Character("Guard" + std::to_string(nth));
-        RE::TESObjectARMO* cap = world.Armor("Cap" + std::to_string(nth), "ArmorTypeApparelHead");
-        world.Wear(guard, cap);
+        RE::TESObjectREFR* guard = world.Nearby("Guard" + std::to_string(nth));
+        RE::TESObjectARMO* cap = world.Armor("Cap" + std::to_string(nth), {"ArmorTypeApparelHead"});
+        world.Give(guard, cap);
         world.Tag(guard, "QVPickpocketHat");
         world.Take(player, dummy);
         world.Give(player, dummy, 1, false);
-        world.ClearLines();
+        world.ClearConsole();
         bool stopped = false;
         if (!RunWithFailedAllocation(
                 nth,
@@ -517,7 +520,7 @@ TEST_F(PickpocketRoute, ATheftStoppedAnywhereIsFinishedByTheNextPass) {
         game.Boundary(false);
         const std::string where = "failed allocation " + std::to_string(nth);
         ASSERT_EQ(StoppedTheft.character, nullptr) << where;
-        const std::vector<std::string> lines = world.Lines();
+        const std::vector<std::string> lines = world.Console();
         const bool began = std::find(lines.begin(), lines.end(),
                                      fmt::format("{}.UnequipItem {}", Hex(guard), Hex(cap))) != lines.end();
         if (!began) {

@@ -2,7 +2,7 @@
 #include "Utility/Log.h"
 #include "schedule/Worker.h"
 #include "support/AllocationFailure.h"
-#include "support/StrippingWorld.h"
+#include "support/TestWorld.h"
 
 #include <algorithm>
 #include <gmock/gmock.h>
@@ -25,7 +25,7 @@ class KeyRoute : public StrippingWorld {
         RefreshPlayerRef();
     }
     // The route's keywords and the data file's dummy suits; gives the clothes dummy.
-    static RE::TESObjectARMO* Furnish(StrippingGame& into) {
+    static RE::TESObjectARMO* Furnish(TestWorld& into) {
         for (const char* keyword : {"QVCandidateCheckReady", "QVConditionOK", "QVConditionNG", "QVIAMSpeaker",
                                     "QVConditionShouldShowSuit", "QVCorpseCheckReady", "QVStateLooted"}) {
             into.Keyword(keyword);
@@ -576,8 +576,7 @@ TEST_F(KeyRoute, EveryLineOfAStripGoesThroughItsOwnGate) {
     // first strip changes the world (the jacket dropped, the coat taken), so
     // every level plays in a game of its own.
     for (std::int32_t level = 0; level <= 3; ++level) {
-        sim::BoundWorld levelWorld;
-        StrippingGame levelGame{*levelWorld};
+        TestWorld levelGame{TestWorld::KeywordNaming::kEnterIntoKeywordMap};
         levelGame.LoadPlayer(levelGame.Cell());
         RE::TESObjectCELL* levelRoom = levelGame.Player()->parentCell;
         Furnish(levelGame);

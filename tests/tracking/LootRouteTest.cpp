@@ -6,7 +6,7 @@
 
 #include "schedule/Worker.h"
 #include "support/AllocationFailure.h"
-#include "support/LootWorld.h"
+#include "support/TestWorld.h"
 #include "tracking/KeyRoute.h"
 
 #include <algorithm>

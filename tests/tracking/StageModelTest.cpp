@@ -1,4 +1,4 @@
-#include "support/StrippingWorld.h"
+#include "support/TestWorld.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
