@@ -72,7 +72,9 @@ class TestWorld {
     RE::TESObjectWEAP* Weapon(const std::string& editorID, const std::vector<std::string>& keywordIDs) {
         return world_->AddWeapon(editorID, keywordIDs);
     }
-    RE::TESObjectCELL* Cell(const std::string& editorID = "Cell") { return world_->AddCell(Unique(editorID)); }
+    RE::TESObjectCELL* Cell(const std::string& editorID = "Cell") {
+        return world_->AddCell(Unique(editorID));
+    }
     bool Playable(const RE::TESForm* form) const { return world_->Playable(form); }
     void SetPlayableFlag(RE::TESForm* form, bool playable) { world_->SetPlayable(form, playable); }
 
