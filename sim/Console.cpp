@@ -192,7 +192,9 @@ void World::PutKeyword(RE::TESObjectREFR* ref, const char* name) {
     }
 }
 
-bool World::Unanswered(RE::TESObjectREFR* ref, const std::string& call) {
+// Not const: it counts the request in the character's record.
+bool World::Unanswered(RE::TESObjectREFR* ref, // NOLINT(readability-make-member-function-const)
+                       const std::string& call) {
     FormRecord* record = Record(ref);
     const int nth = ++record->requests[call];
     const auto never = record->answers.neverAnswer.find(call);

@@ -28,9 +28,10 @@ int RunSoak(const std::string& program, std::uint64_t frames, unsigned seed, con
     if (midFrameMenus) {
         add(midFrameFlag);
     }
-    const std::string keywordFlag = "--keyword-delay", answerFlag = "--answer-delay";
-    const std::string keywordText = std::to_string(keywordDelay.value_or(0)),
-                      answerText = std::to_string(answerDelay.value_or(0));
+    const std::string keywordFlag = "--keyword-delay";
+    const std::string answerFlag = "--answer-delay";
+    const std::string keywordText = std::to_string(keywordDelay.value_or(0));
+    const std::string answerText = std::to_string(answerDelay.value_or(0));
     if (keywordDelay) {
         add(keywordFlag);
         add(keywordText);

@@ -105,7 +105,8 @@ int main(int argc, char** argv) {
         if (arg == "--help" || arg == "-h") {
             std::cout << kHelp;
             return 0;
-        } else if (arg == "--list-forms") {
+        }
+        if (arg == "--list-forms") {
             return sim::ListForms(i + 1 < argc ? argv[i + 1] : "");
         }
         if (arg == "--expand" || arg == "--name-forms") {

@@ -783,9 +783,9 @@ int main(int argc, char** argv) {
         } else if (arg == "--timeline") {
             args.timeline = argv[i + 1];
         } else if (arg == "--keyword-delay") {
-            args.keywordDelay = std::atoi(argv[i + 1]);
+            args.keywordDelay = static_cast<int>(std::strtol(argv[i + 1], nullptr, 10));
         } else if (arg == "--answer-delay") {
-            args.answerDelay = std::atoi(argv[i + 1]);
+            args.answerDelay = static_cast<int>(std::strtol(argv[i + 1], nullptr, 10));
         } else {
             std::cerr
                 << "usage: quorvane-soak [--frames N] [--seed N] [--timeline OUT.svg] [--mid-frame-menus] "

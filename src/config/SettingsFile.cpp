@@ -385,7 +385,9 @@ std::string EffectiveText(std::int32_t value) {
 // Names of the store's table that no row gives, as a test or an unknown read entered them.
 template <class Table> std::vector<std::string> EnteredNames(const Table& table, SettingCategory category) {
     std::vector<std::string> names;
-    for (const auto& [name, value] : table) {
+    for (const auto& entry : table) {
+        // A named variable, not a structured binding: clang 14 cannot capture those.
+        const std::string& name = entry.first;
         const bool isRow = std::any_of(kSettingRows.begin(), kSettingRows.end(), [&](const SettingRow& row) {
             return row.category == category && row.name == name;
         });

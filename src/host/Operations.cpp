@@ -28,7 +28,8 @@ template <class Entry> constexpr std::uint64_t ExtentOf() {
     if constexpr (std::is_function_v<Target>) {
         return 1;
     } else {
-        return sizeof(Target);
+        // The global holds a Target (often a pointer): its size is what is read.
+        return sizeof(Target); // NOLINT(bugprone-sizeof-expression)
     }
 }
 } // namespace
