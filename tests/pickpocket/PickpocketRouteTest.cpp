@@ -499,21 +499,12 @@ TEST_F(PickpocketRoute, ATheftStoppedAnywhereIsFinishedByTheNextPass) {
         world.Take(player, dummy);
         world.Give(player, dummy, 1, false);
         world.ClearConsole();
-        bool stopped = false;
-        if (!RunWithFailedAllocation(
-                nth,
-                [&] {
-                    try {
-                        ResolvePickpocketTheft(guard);
-                    } catch (...) {
-                        stopped = true;
-                    }
-                },
-                nth % 2 == 1)) {
+        const FailedPass pass = RunPassWithFailedAllocation(nth, [&] { ResolvePickpocketTheft(guard); });
+        if (pass == FailedPass::kNotReached) {
             break;
         }
         ++reached;
-        if (stopped) {
+        if (pass == FailedPass::kStopped) {
             ClearListForPickpocketTarget();
         }
         FinishStoppedTheft();

@@ -86,3 +86,21 @@ void operator delete(void* block, const std::nothrow_t&) noexcept {
 void operator delete[](void* block, const std::nothrow_t&) noexcept {
     std::free(block);
 }
+
+FailedPass RunPassWithFailedAllocation(std::size_t nth, const std::function<void()>& pass) {
+    bool stopped = false;
+    const bool reached = RunWithFailedAllocation(
+        nth,
+        [&] {
+            try {
+                pass();
+            } catch (...) {
+                stopped = true;
+            }
+        },
+        nth % 2 == 1);
+    if (!reached) {
+        return FailedPass::kNotReached;
+    }
+    return stopped ? FailedPass::kStopped : FailedPass::kWhole;
+}

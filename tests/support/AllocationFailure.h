@@ -19,3 +19,14 @@ enum class AllocationScope { kWorkThread, kEveryThread };
 // times.
 bool RunWithFailedAllocation(std::size_t nth, const std::function<void()>& work, bool forGood = false,
                              AllocationScope scope = AllocationScope::kWorkThread);
+
+// How a pass came through a sweep's failed allocation.
+enum class FailedPass {
+    kNotReached, // the pass allocates no more than `nth` times: the sweep is over
+    kWhole,      // it ran to its end
+    kStopped,    // an exception stopped it, as the worker's pass would be stopped
+};
+
+// One step of a sweep over a pass: allocation `nth` fails, and for odd `nth` every one after it too,
+// so the sweep tries both a passing shortage and memory that does not come back.
+FailedPass RunPassWithFailedAllocation(std::size_t nth, const std::function<void()>& pass);

@@ -687,21 +687,12 @@ TEST_F(KeyRoute, AStripStoppedAnywhereIsFinishedByTheNextPass) {
             KeytappedMap[npc] = true;
             ShowSpaceSuitCache[npc] = c.spacesuit;
             game.ClearConsole();
-            bool stopped = false;
-            if (!RunWithFailedAllocation(
-                    nth,
-                    [&] {
-                        try {
-                            ProcessByKey(false);
-                        } catch (...) {
-                            stopped = true;
-                        }
-                    },
-                    nth % 2 == 1)) {
+            const FailedPass pass = RunPassWithFailedAllocation(nth, [&] { ProcessByKey(false); });
+            if (pass == FailedPass::kNotReached) {
                 break;
             }
             ++reached;
-            if (stopped) {
+            if (pass == FailedPass::kStopped) {
                 ResetParameter();
                 ASSERT_THAT(KeytappedMap, IsEmpty());
             }

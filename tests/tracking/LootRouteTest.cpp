@@ -260,21 +260,12 @@ TEST_F(LootWorld, ALootDressingStoppedAnywhereIsFinishedByTheNextPass) {
         MemberMap[body] = kLootWaiting;
         ShowSpaceSuitCache[body] = true;
         PreparedLootBodies[body][suit] = LootPreparation::kSpareAdded;
-        bool stopped = false;
-        if (!RunWithFailedAllocation(
-                nth,
-                [&] {
-                    try {
-                        MonitoringBodiesForLoot();
-                    } catch (...) {
-                        stopped = true;
-                    }
-                },
-                nth % 2 == 1)) {
+        const FailedPass pass = RunPassWithFailedAllocation(nth, [&] { MonitoringBodiesForLoot(); });
+        if (pass == FailedPass::kNotReached) {
             break;
         }
         ++reached;
-        if (stopped) {
+        if (pass == FailedPass::kStopped) {
             ResetParameter();
         }
         FinishStoppedStrips();
